@@ -1,0 +1,12 @@
+# Sanitizer builds: ASan+UBSan (PC_SANITIZE) or TSan (PC_TSAN), applied to the whole tree.
+if(PC_SANITIZE AND PC_TSAN)
+  message(FATAL_ERROR "PC_SANITIZE and PC_TSAN cannot be combined")
+endif()
+if(PC_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(PC_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,58 @@
+# Target helpers: shared libraries, plug-ins loaded by name, programs, test suites and benchmarks.
+
+# A shared library linked by programs (lib<name>.so in the program folder).
+function(pc_shared_library name)
+  add_library(${name} SHARED ${ARGN})
+  pc_warnings(${name})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# A plug-in loaded by file name: <Name>.so without the lib prefix, in the program folder.
+function(pc_plugin name)
+  add_library(${name} MODULE ${ARGN})
+  pc_warnings(${name})
+  set_target_properties(${name} PROPERTIES PREFIX "" BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  add_dependencies(pc_plugins ${name})
+endfunction()
+
+# A program of the program folder.
+function(pc_program name)
+  add_executable(${name} ${ARGN})
+  pc_warnings(${name})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# Every plug-in, so that test suites that load plug-ins can depend on all of them.
+if(NOT TARGET pc_plugins)
+  add_custom_target(pc_plugins)
+endif()
+
+# A GoogleTest suite: pc_test(<name> SOURCES ... LIBS ...). Suites build into the build tree, not the
+# program folder; fixtures make their own program folder (tests/support).
+function(pc_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  pc_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_dependencies(${name} pc_plugins pc_program_folder)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# A Google Benchmark program (built in CI, not run there).
+function(pc_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  pc_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  add_dependencies(${name} pc_plugins pc_program_folder)
+endfunction()
+
+# A build-time generator of program-folder data; it is a build tool, so it stays out of the program folder.
+function(pc_generator name)
+  add_executable(${name} ${ARGN})
+  pc_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gen)
+endfunction()

@@ -1,0 +1,56 @@
+// Temporary program folders for tests.
+#include "support/temp_program_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+fs::path DefaultProgramFolder() { return fs::path(PC_BIN_DIR); }
+
+TempProgramFolder::TempProgramFolder() {
+  std::string tmpl = (fs::temp_directory_path() / "pc-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a temporary program folder";
+  }
+  path_ = tmpl;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(DefaultProgramFolder(), ec)) {
+    if (entry.path().extension() == ".so" || entry.path().filename().string().find(".so.") != std::string::npos) {
+      fs::create_symlink(entry.path(), path_ / entry.path().filename(), ec);
+    }
+  }
+  platform::OverrideProgramFolder(path_);
+}
+
+TempProgramFolder::~TempProgramFolder() {
+  platform::ClearProgramFolderOverride();
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempProgramFolder::operator/(std::string_view rel) const {
+  return path_ / platform::ToNativeSeparators(rel);
+}
+
+void TempProgramFolder::CopyFromDefault(std::string_view rel) const {
+  const fs::path from = DefaultProgramFolder() / platform::ToNativeSeparators(rel);
+  const fs::path to = *this / rel;
+  fs::create_directories(to.parent_path());
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void TempProgramFolder::Write(std::string_view rel, std::string_view bytes) const {
+  const fs::path to = *this / rel;
+  fs::create_directories(to.parent_path());
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testsupport
