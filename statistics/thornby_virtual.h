@@ -25,5 +25,7 @@ class CThornbyVirtual {
 
 extern "C" {
 // Stores a new statistics object through its argument (null when it cannot be made); returns 1.
+// Exported by the statistics plug-in.
+int CreateObject_RAVELINVIRTUAL(CThornbyVirtual** object);
 using CreateObject_RAVELINVIRTUAL_Fn = int (*)(CThornbyVirtual** object);
 }
