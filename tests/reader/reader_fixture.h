@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_mapping.h"
+#include "platform/last_error.h"
 #include "reader/garnock_virtual.h"
 #include "support/prn_file_writer.h"
 #include "support/temp_program_folder.h"
