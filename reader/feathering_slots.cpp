@@ -13,10 +13,10 @@ int NotYetAvailable(std::atomic<bool>& said, const char* slot) {
   return 0;
 }
 
-#define PC_NOT_YET(slot)                          \
-  do {                                            \
-    static std::atomic<bool> said{false};         \
-    return NotYetAvailable(said, slot);           \
+#define PC_NOT_YET(slot)                  \
+  do {                                    \
+    static std::atomic<bool> said{false}; \
+    return NotYetAvailable(said, slot);   \
   } while (0)
 
 }  // namespace

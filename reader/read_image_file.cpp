@@ -377,8 +377,8 @@ int CReadImageFile::CountCompleteSections() {
   if (bScanSections == 0 || dwLinesPerSection == 0 || strFilePath.empty()) return nCompleteSections;
   bScanSections = 0;
   const std::uint32_t sections = prn::SectionCount(PrnHeader.dwHeight, dwLinesPerSection);
-  for (int counted = 0; counted < kSectionsPerScan && static_cast<std::uint32_t>(nCompleteSections) < sections;
-       ++counted) {
+  for (int counted = 0;
+       counted < kSectionsPerScan && static_cast<std::uint32_t>(nCompleteSections) < sections; ++counted) {
     const std::string path = prn::SectionFileName(strFilePath, nCompleteSections);
     if (!FileExists(path)) break;
     auto file = platform::ReadOnlyFile::Open(path);

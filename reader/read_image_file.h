@@ -54,9 +54,10 @@ class CReadImageFile : public CGarnockVirtual {
   std::uint32_t GetSeamlessEclosionLine() override;
   void DeleteUsedSections(int line) override;
   int CountCompleteSections() override;
-  int ReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns, int nDouble,
-                                       std::uint16_t wNoDouble, std::uint16_t unused, int tileRows,
-                                       int tilesPerRow, int tileCount, std::uint32_t printXDpi) override;
+  int ReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns,
+                                       int nDouble, std::uint16_t wNoDouble, std::uint16_t unused,
+                                       int tileRows, int tilesPerRow, int tileCount,
+                                       std::uint32_t printXDpi) override;
   int HasDownTile() override;
   int HasDownFile() override;
   int HasRightTile() override;

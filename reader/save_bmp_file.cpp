@@ -79,8 +79,8 @@ class TempFile {
 int WriteBmp(const char* path, const std::uint8_t* data, int width, int lines, int bits, int twoPlanes) {
   if (path == nullptr || *path == '\0' || data == nullptr || width <= 0 || lines <= 0) return kFault;
   const bool grey = bits == 2;
-  const std::uint64_t stride =
-      grey ? (static_cast<std::uint64_t>(width) + 3) / 4 * 4 : (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+  const std::uint64_t stride = grey ? (static_cast<std::uint64_t>(width) + 3) / 4 * 4
+                                    : (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
   const std::uint32_t offset = grey ? 1078 : 62;
   const std::uint64_t imageSize = stride * static_cast<std::uint64_t>(lines);
   if (imageSize + offset > 0xFFFFFFFFull) return kFault;  // no BMP that large

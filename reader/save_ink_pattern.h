@@ -17,7 +17,9 @@ namespace saveink {
 inline constexpr int kBlocks = 256;
 inline constexpr int kSide = 256;  // pixels and rows of a block
 
-inline constexpr std::size_t PatternBytes(int bits) { return static_cast<std::size_t>(kBlocks) * 8192 * bits; }
+inline constexpr std::size_t PatternBytes(int bits) {
+  return static_cast<std::size_t>(kBlocks) * 8192 * bits;
+}
 
 // Rank 0 to 65535 of pixel (x, y) in the 256 × 256 Bayer matrix.
 inline std::uint32_t BayerRank(std::uint32_t x, std::uint32_t y) {

@@ -90,7 +90,8 @@ void BM_ReadColorRowPass(benchmark::State& state) {
     std::uint8_t* dst = pass.data();
     for (std::uint32_t c = 0; c < kChannels; ++c) {
       for (std::uint32_t row = 0; row < kRows; ++row, dst += kBytesPerLine) {
-        if (r.reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) != 1) {
+        if (r.reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) !=
+            1) {
           state.SkipWithError("ReadColorRow failed");
           return;
         }

@@ -104,9 +104,15 @@ TEST_F(ReaderTest, RefusesFilesThatCannotBeJobs) {
     std::uint32_t error;
     bool failsAtFile;  // else the header was taken and only the job is refused
   } cases[] = {
-      {"", 0, EINVAL, true},           {"absent.prn", 0, ENOENT, true},   {"empty.prn", 0, ENODATA, true},
-      {"short64.prn", 0, ENODATA, true}, {"short48.prn", 0, ENODATA, true}, {"short84.prn", 0, ENODATA, true},
-      {"tiny.prn", 0, ENODATA, true},  {"short.prn", 2, ENODATA, true},   {"absent.prn", 3, ENOENT, true},
+      {"", 0, EINVAL, true},
+      {"absent.prn", 0, ENOENT, true},
+      {"empty.prn", 0, ENODATA, true},
+      {"short64.prn", 0, ENODATA, true},
+      {"short48.prn", 0, ENODATA, true},
+      {"short84.prn", 0, ENODATA, true},
+      {"tiny.prn", 0, ENODATA, true},
+      {"short.prn", 2, ENODATA, true},
+      {"absent.prn", 3, ENOENT, true},
       {"nowidth.prn", 0, EINVAL, false},
   };
   std::vector<std::uint8_t> row(64);

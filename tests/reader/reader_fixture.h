@@ -41,10 +41,11 @@ class ReaderTest : public ::testing::Test {
   ::testing::AssertionResult RowMatches(const _VUNT_Prn_Image_Info& h, int line, int colour) {
     std::vector<std::uint8_t> got(h.dwBytesPerLine, 0xCD);
     if (reader_->ReadColorRow(line, got.data(), colour) != 1) {
-      return ::testing::AssertionFailure() << "line " << line << " colour " << colour << " not read, error "
-                                           << platform::LastError();
+      return ::testing::AssertionFailure()
+             << "line " << line << " colour " << colour << " not read, error " << platform::LastError();
     }
-    if (got != testsupport::ExpectedRow(h, static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(colour))) {
+    if (got !=
+        testsupport::ExpectedRow(h, static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(colour))) {
       return ::testing::AssertionFailure() << "line " << line << " colour " << colour << " has wrong bytes";
     }
     return ::testing::AssertionSuccess();

@@ -25,7 +25,8 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
 TEST_F(ReaderTest, MirrorTablesReverseBitsAndPixels) {
   struct Case {
     std::uint8_t in, oneBit, twoBit;
-  } cases[] = {{1, 128, 64}, {3, 192, 192}, {4, 32, 16}, {0x1B, 0xD8, 0xE4}, {0x80, 0x01, 0x02}, {0xF0, 0x0F, 0x0F}};
+  } cases[] = {{1, 128, 64},       {3, 192, 192},      {4, 32, 16},
+               {0x1B, 0xD8, 0xE4}, {0x80, 0x01, 0x02}, {0xF0, 0x0F, 0x0F}};
   for (const Case& c : cases) {
     EXPECT_EQ(reader_->GetMirrorTable1Bit(c.in), c.oneBit) << int(c.in);
     EXPECT_EQ(reader_->GetMirrorTable2Bit(c.in), c.twoBit) << int(c.in);
@@ -122,7 +123,8 @@ TEST_F(ReaderTest, FeatheringSlotsFailCleanlyForNow) {
   EXPECT_EQ(reader_->CopyLineA(0, line, 0), 0);
   EXPECT_EQ(reader_->CopyLineB(0, line, 0), 0);
   EXPECT_EQ(reader_->GetSeamlessEclosionLine(), 0u);
-  EXPECT_EQ(reader_->HasDownTile() + reader_->HasDownFile() + reader_->HasRightTile() + reader_->HasRightFile(), 0);
+  EXPECT_EQ(
+      reader_->HasDownTile() + reader_->HasDownFile() + reader_->HasRightTile() + reader_->HasRightFile(), 0);
   EXPECT_EQ(reader_->GetMsepOffset(), 0);
   reader_->FreeLineBuffers();
   reader_->FreeMsepBuffers();

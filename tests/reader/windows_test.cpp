@@ -86,7 +86,9 @@ TEST_F(ReaderTest, ViewRetryIsBoundedGrowsAndCancels) {
   auto set = library_.Function<SetReadCancel_GARNOCKVIRTUAL_Fn>("SetReadCancel_GARNOCKVIRTUAL");
   ASSERT_NE(set, nullptr);
   std::atomic<int> cancel{0};
-  ASSERT_EQ(set(reader_.get(), [](void* c) { return static_cast<std::atomic<int>*>(c)->load(); }, &cancel), 1);
+  ASSERT_EQ(set(
+                reader_.get(), [](void* c) { return static_cast<std::atomic<int>*>(c)->load(); }, &cancel),
+            1);
   writer.WriteLines(PathOf("late2.prn"), 10);
   ASSERT_EQ(reader_->OpenPrintFile(PathOf("late2.prn").c_str(), 0), 1);
   std::thread canceller([&] {

@@ -32,14 +32,16 @@ _VUNT_Prn_Image_Info MakePrnHeader(std::uint32_t width, std::uint32_t height, st
 }
 
 std::uint8_t PrnByte(std::uint32_t line, std::uint32_t colour, std::uint64_t i) {
-  std::uint64_t v = (static_cast<std::uint64_t>(line) * 0x9E3779B1u) ^ (colour * 0x85EBCA77u) ^ (i * 0xC2B2AE3Du);
+  std::uint64_t v =
+      (static_cast<std::uint64_t>(line) * 0x9E3779B1u) ^ (colour * 0x85EBCA77u) ^ (i * 0xC2B2AE3Du);
   v ^= v >> 15;
   v *= 0x2C1B3C6Du;
   v ^= v >> 13;
   return static_cast<std::uint8_t>(v);
 }
 
-std::vector<std::uint8_t> ExpectedRow(const _VUNT_Prn_Image_Info& h, std::uint32_t line, std::uint32_t colour) {
+std::vector<std::uint8_t> ExpectedRow(const _VUNT_Prn_Image_Info& h, std::uint32_t line,
+                                      std::uint32_t colour) {
   std::vector<std::uint8_t> row(h.dwBytesPerLine);
   for (std::uint32_t i = 0; i < h.dwBytesPerLine; ++i) row[i] = PrnByte(line, colour, i);
   return row;
@@ -69,14 +71,16 @@ void PrnFileWriter::WriteLines(const std::filesystem::path& path, std::uint32_t 
   WriteBytes(path, bytes, false);
 }
 
-void PrnFileWriter::AppendLines(const std::filesystem::path& path, std::uint32_t from, std::uint32_t to) const {
+void PrnFileWriter::AppendLines(const std::filesystem::path& path, std::uint32_t from,
+                                std::uint32_t to) const {
   WriteBytes(path, Lines(from, to), true);
 }
 
 std::filesystem::path PrnFileWriter::WriteSection(const std::string& jobPath, std::uint32_t linesPerSection,
                                                   std::uint32_t k, std::uint64_t keepBytes) const {
   const std::uint32_t from = k * linesPerSection;
-  const std::uint32_t to = std::min<std::uint64_t>(header_.dwHeight, static_cast<std::uint64_t>(from) + linesPerSection);
+  const std::uint32_t to =
+      std::min<std::uint64_t>(header_.dwHeight, static_cast<std::uint64_t>(from) + linesPerSection);
   std::vector<std::uint8_t> bytes = k == 0 ? Header() : std::vector<std::uint8_t>{};
   const auto data = Lines(from, std::max(from, to));
   bytes.insert(bytes.end(), data.begin(), data.end());

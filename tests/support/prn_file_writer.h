@@ -18,7 +18,8 @@ _VUNT_Prn_Image_Info MakePrnHeader(std::uint32_t width, std::uint32_t height, st
 
 // The byte at index i of colour row c of line y: distinct for nearby lines, colours and bytes.
 std::uint8_t PrnByte(std::uint32_t line, std::uint32_t colour, std::uint64_t i);
-std::vector<std::uint8_t> ExpectedRow(const _VUNT_Prn_Image_Info& h, std::uint32_t line, std::uint32_t colour);
+std::vector<std::uint8_t> ExpectedRow(const _VUNT_Prn_Image_Info& h, std::uint32_t line,
+                                      std::uint32_t colour);
 
 class PrnFileWriter {
  public:
