@@ -18,7 +18,8 @@ bool WriteFile(const std::filesystem::path& path, std::string_view bytes, std::e
 // Test hook: called after the temporary file is complete and flushed, just before the rename. When it
 // returns false the write stops there, as if the machine had lost power, and WriteFile fails. Pass
 // nullptr to remove the hook. Not for production code.
-using BeforeRenameHook = bool (*)(const std::filesystem::path& temporary, const std::filesystem::path& target);
+using BeforeRenameHook = bool (*)(const std::filesystem::path& temporary,
+                                  const std::filesystem::path& target);
 void SetBeforeRenameHookForTests(BeforeRenameHook hook);
 
 }  // namespace atomicfile

@@ -176,9 +176,9 @@ struct __POC_PRINT_PARAM {
   // 2. Nozzle and head group.
   std::uint16_t wStepOffsetBase = 0;
   std::int16_t nBiDirectionBase[3] = {};
-  std::int16_t nBiDirection[6][3] = {};  // media
-  std::int32_t nPassStepOffset[33] = {};  // media
-  float fPassStepOffset[33] = {};         // media
+  std::int16_t nBiDirection[6][3] = {};          // media
+  std::int32_t nPassStepOffset[33] = {};         // media
+  float fPassStepOffset[33] = {};                // media
   std::int32_t* nHeadOffsetBaseLeftX = nullptr;  // per channel
   std::int32_t* nHeadOffsetBaseRightX = nullptr;
   std::int32_t* nHeadOffsetLeftX = nullptr;  // per channel, media
@@ -472,10 +472,12 @@ struct __POC_PRINT_PARAM {
 };
 
 // The thirteen per-channel arrays, for code that walks them all.
-#define POC_PER_CHANNEL_ARRAYS(X)                                                                   \
-  X(nColorChannel) X(nHeadOffsetBaseLeftX) X(nHeadOffsetBaseRightX) X(nNozzlesAdjustArray)         \
-  X(bColorChannelSwitch) X(wColorParity) X(fHeadOffsetVolt) X(fBaseHeadVolt) X(fSetTemperature)      \
+// clang-format off
+#define POC_PER_CHANNEL_ARRAYS(X)                                                              \
+  X(nColorChannel) X(nHeadOffsetBaseLeftX) X(nHeadOffsetBaseRightX) X(nNozzlesAdjustArray)     \
+  X(bColorChannelSwitch) X(wColorParity) X(fHeadOffsetVolt) X(fBaseHeadVolt) X(fSetTemperature)  \
   X(nHeadOffsetLeftX) X(nHeadOffsetRightX) X(nHeadOffsetY) X(nHeadOffsetBaseY)
+// clang-format on
 
 // Sets the thirteen pointers to null without releasing anything.
 void PocNullChannelArrays(__POC_PRINT_PARAM& p);

@@ -21,7 +21,8 @@ inline int POCReadMirrow(CPrintConfigFile& cfg, std::string strFolder, std::stri
 
 // Binds the configuration object to the record (nulling its array pointers), then reads the version
 // part.
-inline int POCGoReadVersionManagerParam(CPrintConfigFile& cfg, __POC_PRINT_PARAM& record, std::string strFolder) {
+inline int POCGoReadVersionManagerParam(CPrintConfigFile& cfg, __POC_PRINT_PARAM& record,
+                                        std::string strFolder) {
   cfg.PCFSetPrintParam(&record);
   return cfg.PCFGoReadVersionManagerParam(std::move(strFolder));
 }

@@ -312,14 +312,19 @@ std::vector<SectionDef> Build() {
 
 std::size_t ElementSize(Type t) {
   switch (t) {
-    case Type::U8: return 1;
+    case Type::U8:
+      return 1;
     case Type::U16:
-    case Type::I16: return 2;
+    case Type::I16:
+      return 2;
     case Type::I32:
     case Type::U32:
-    case Type::F32: return 4;
-    case Type::F64: return 8;
-    case Type::Text: return kPocTextSize;
+    case Type::F32:
+      return 4;
+    case Type::F64:
+      return 8;
+    case Type::Text:
+      return kPocTextSize;
   }
   return 0;
 }

@@ -24,9 +24,9 @@ enum class Shape { Scalar, Fixed, PerChannel };
 // Departures from the plain form of a type.
 enum class Form {
   Plain,
-  WrittenAsReal,   // an integer written with "%f" and read back by its integer part
-  ReadAsInt16,     // a 32-bit field whose value keeps its low 16 bits, sign-extended, on reading
-  IndexDefault,    // an array whose element i defaults to i
+  WrittenAsReal,  // an integer written with "%f" and read back by its integer part
+  ReadAsInt16,    // a 32-bit field whose value keeps its low 16 bits, sign-extended, on reading
+  IndexDefault,   // an array whose element i defaults to i
 };
 
 struct KeyDef {
@@ -34,11 +34,11 @@ struct KeyDef {
   Type type;
   Shape shape;
   Form form;
-  std::uint32_t count;       // elements of a fixed array; 1 for a scalar
+  std::uint32_t count;  // elements of a fixed array; 1 for a scalar
   double numDefault;
-  const char* textDefault;   // text fields only
-  std::size_t offset;        // of the field, or of the array pointer for per-channel arrays
-  bool interleaveWithNext;   // arrays written index by index together with the next entry
+  const char* textDefault;  // text fields only
+  std::size_t offset;       // of the field, or of the array pointer for per-channel arrays
+  bool interleaveWithNext;  // arrays written index by index together with the next entry
 };
 
 struct SectionDef {
@@ -62,27 +62,44 @@ void* ElementAddress(__POC_PRINT_PARAM& p, const KeyDef& key, std::uint32_t inde
 
 template <typename T>
 constexpr Type TypeOf() {
-  if constexpr (std::is_same_v<T, std::uint8_t>) return Type::U8;
-  else if constexpr (std::is_same_v<T, std::uint16_t>) return Type::U16;
-  else if constexpr (std::is_same_v<T, std::int16_t>) return Type::I16;
-  else if constexpr (std::is_same_v<T, std::int32_t>) return Type::I32;
-  else if constexpr (std::is_same_v<T, std::uint32_t>) return Type::U32;
-  else if constexpr (std::is_same_v<T, float>) return Type::F32;
-  else if constexpr (std::is_same_v<T, double>) return Type::F64;
-  else if constexpr (std::is_same_v<T, char[kPocTextSize]>) return Type::Text;
-  else static_assert(sizeof(T) == 0, "field type without a file form");
+  if constexpr (std::is_same_v<T, std::uint8_t>)
+    return Type::U8;
+  else if constexpr (std::is_same_v<T, std::uint16_t>)
+    return Type::U16;
+  else if constexpr (std::is_same_v<T, std::int16_t>)
+    return Type::I16;
+  else if constexpr (std::is_same_v<T, std::int32_t>)
+    return Type::I32;
+  else if constexpr (std::is_same_v<T, std::uint32_t>)
+    return Type::U32;
+  else if constexpr (std::is_same_v<T, float>)
+    return Type::F32;
+  else if constexpr (std::is_same_v<T, double>)
+    return Type::F64;
+  else if constexpr (std::is_same_v<T, char[kPocTextSize]>)
+    return Type::Text;
+  else
+    static_assert(sizeof(T) == 0, "field type without a file form");
 }
 
 template <typename F>
 KeyDef Describe(const char* name, std::size_t offset, Form form, double numDefault, const char* textDefault) {
   if constexpr (std::is_pointer_v<F>) {
-    return {name, TypeOf<std::remove_pointer_t<F>>(), Shape::PerChannel, form, 0, numDefault, textDefault, offset,
-            false};
+    return {
+        name, TypeOf<std::remove_pointer_t<F>>(), Shape::PerChannel, form, 0, numDefault, textDefault, offset,
+        false};
   } else if constexpr (std::is_same_v<F, char[kPocTextSize]>) {
     return {name, Type::Text, Shape::Scalar, form, 1, numDefault, textDefault, offset, false};
   } else if constexpr (std::is_array_v<F>) {
-    return {name,   TypeOf<std::remove_extent_t<F>>(), Shape::Fixed, form, static_cast<std::uint32_t>(std::extent_v<F>),
-            numDefault, textDefault, offset, false};
+    return {name,
+            TypeOf<std::remove_extent_t<F>>(),
+            Shape::Fixed,
+            form,
+            static_cast<std::uint32_t>(std::extent_v<F>),
+            numDefault,
+            textDefault,
+            offset,
+            false};
   } else {
     return {name, TypeOf<F>(), Shape::Scalar, form, 1, numDefault, textDefault, offset, false};
   }

@@ -51,42 +51,70 @@ void ReadElement(CIniFile& ini, const char* section, const KeyDef& k, const std:
   }
   if (k.type == Type::F32 || k.type == Type::F64) {
     const double v = ini.GetDouble(section, key, def);
-    if (k.type == Type::F32) Put(at, static_cast<float>(v));
-    else Put(at, v);
+    if (k.type == Type::F32)
+      Put(at, static_cast<float>(v));
+    else
+      Put(at, v);
     return;
   }
   const std::int32_t v = ini.GetInt(section, key, static_cast<std::int32_t>(static_cast<std::int64_t>(def)));
   switch (k.type) {
-    case Type::U8: Put(at, static_cast<std::uint8_t>(v)); break;
-    case Type::U16: Put(at, static_cast<std::uint16_t>(v)); break;
-    case Type::I16: Put(at, static_cast<std::int16_t>(v)); break;
+    case Type::U8:
+      Put(at, static_cast<std::uint8_t>(v));
+      break;
+    case Type::U16:
+      Put(at, static_cast<std::uint16_t>(v));
+      break;
+    case Type::I16:
+      Put(at, static_cast<std::int16_t>(v));
+      break;
     case Type::I32:
       Put(at, k.form == Form::ReadAsInt16 ? static_cast<std::int32_t>(static_cast<std::int16_t>(v)) : v);
       break;
-    case Type::U32: Put(at, static_cast<std::uint32_t>(v)); break;
-    default: break;
+    case Type::U32:
+      Put(at, static_cast<std::uint32_t>(v));
+      break;
+    default:
+      break;
   }
 }
 
-void WriteElement(CIniFile& ini, const char* section, const KeyDef& k, const std::string& key, const void* at) {
+void WriteElement(CIniFile& ini, const char* section, const KeyDef& k, const std::string& key,
+                  const void* at) {
   switch (k.type) {
     case Type::Text: {
       const char* text = static_cast<const char*>(at);
       ini.WriteString(section, key, std::string(text, strnlen(text, kPocTextSize)));
       return;
     }
-    case Type::F32: ini.WriteDouble(section, key, static_cast<double>(Take<float>(at))); return;
-    case Type::F64: ini.WriteDouble(section, key, Take<double>(at)); return;
-    default: break;
+    case Type::F32:
+      ini.WriteDouble(section, key, static_cast<double>(Take<float>(at)));
+      return;
+    case Type::F64:
+      ini.WriteDouble(section, key, Take<double>(at));
+      return;
+    default:
+      break;
   }
   std::int64_t v = 0;
   switch (k.type) {
-    case Type::U8: v = Take<std::uint8_t>(at); break;
-    case Type::U16: v = Take<std::uint16_t>(at); break;
-    case Type::I16: v = Take<std::int16_t>(at); break;
-    case Type::I32: v = Take<std::int32_t>(at); break;
-    case Type::U32: v = Take<std::uint32_t>(at); break;
-    default: break;
+    case Type::U8:
+      v = Take<std::uint8_t>(at);
+      break;
+    case Type::U16:
+      v = Take<std::uint16_t>(at);
+      break;
+    case Type::I16:
+      v = Take<std::int16_t>(at);
+      break;
+    case Type::I32:
+      v = Take<std::int32_t>(at);
+      break;
+    case Type::U32:
+      v = Take<std::uint32_t>(at);
+      break;
+    default:
+      break;
   }
   if (k.form == Form::WrittenAsReal) {
     ini.WriteDouble(section, key, static_cast<double>(v));
@@ -100,7 +128,8 @@ double ElementDefault(const KeyDef& k, std::uint32_t index) {
   return k.form == Form::IndexDefault ? static_cast<double>(index) : k.numDefault;
 }
 
-void ReadSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PARAM& p, std::uint32_t channels) {
+void ReadSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PARAM& p,
+                 std::uint32_t channels) {
   for (const KeyDef& k : s.keys) {
     const std::uint32_t n = machinecfg::ElementCount(k, channels);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -111,7 +140,8 @@ void ReadSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PAR
   }
 }
 
-void WriteSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PARAM& p, std::uint32_t channels) {
+void WriteSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PARAM& p,
+                  std::uint32_t channels) {
   const auto& keys = s.keys;
   for (std::size_t first = 0; first < keys.size();) {
     // A run of interleaved arrays is written index by index, the others one array at a time.

@@ -37,7 +37,8 @@ class CPrintConfigFile {
 
   // Language/lgcfg.cfg under the folder: 1 and the three values (missing keys: "chs", "Config.ini",
   // 0) when it was read, also keeping the folder and the name; 0 with nothing changed otherwise.
-  int PCFReadMirrow(std::string strFolder, std::string& strLanguage, std::string& strName, int& nShowConfigName);
+  int PCFReadMirrow(std::string strFolder, std::string& strLanguage, std::string& strName,
+                    int& nShowConfigName);
 
   // config/PTD.pdc under the folder into the record's version part: 1 when all 548 bytes were read
   // and the channel count is sane, 0 with the version part unchanged otherwise.

@@ -29,7 +29,8 @@ class IniFileTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   void Put(std::string_view bytes) {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::string Contents() const {
     std::ifstream in(path_, std::ios::binary);
@@ -96,8 +97,7 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndKeepsLines) {
 }
 
 TEST_F(IniFileTest, TypedGetsConvertTheLeadingNumber) {
-  CIniFile ini = Loaded(
-      "[N]\na=12abc\nb=abc\nc= -7\nd=2.5xyz\ne=4294967295\nf=1e3\ng=7.000000\nh=,5\n");
+  CIniFile ini = Loaded("[N]\na=12abc\nb=abc\nc= -7\nd=2.5xyz\ne=4294967295\nf=1e3\ng=7.000000\nh=,5\n");
   EXPECT_EQ(ini.GetInt("N", "a", 5), 12);
   EXPECT_EQ(ini.GetInt("N", "b", 5), 0);
   EXPECT_EQ(ini.GetInt("N", "missing", 5), 5);
@@ -127,7 +127,8 @@ TEST_F(IniFileTest, WritePlacesLines) {
        "[A]\nk=5\n[B]\nm=1\nn=7\n"},
       {"header on the last line", "[A]\nk=5\n[B]", "B", "n", "[A]\nk=5\n[B]\nn=7\n"},
       {"missing section is appended", "[A]\nk=5\n", "S", "n", "[A]\nk=5\n[S]\nn = 7\n"},
-      {"comments and crlf of other lines survive", "; top\r\n[A]\r\nk=5\r\n", "A", "k", "; top\n[A]\nk = 7\n"},
+      {"comments and crlf of other lines survive", "; top\r\n[A]\r\nk=5\r\n", "A", "k",
+       "; top\n[A]\nk = 7\n"},
   };
   for (const auto& c : cases) {
     CIniFile ini = Loaded(c.before);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "common/atomic_file.h"
 #include "common/locale_free.h"
@@ -28,9 +28,18 @@ TEST(LocaleFree, LeadingIntegers) {
     const char* text;
     std::int32_t expected;
   } cases[] = {
-      {"12abc", 12}, {"  -7", -7}, {"+5", 5}, {"abc", 0}, {"", 0}, {"-", 0}, {" 7.9", 7},
-      {"4294967295", -1}, {"3000000000", static_cast<std::int32_t>(3000000000u)},
-      {"4294967296", INT32_MAX}, {"-2147483649", INT32_MIN}, {"99999999999999999999999", INT32_MAX},
+      {"12abc", 12},
+      {"  -7", -7},
+      {"+5", 5},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {" 7.9", 7},
+      {"4294967295", -1},
+      {"3000000000", static_cast<std::int32_t>(3000000000u)},
+      {"4294967296", INT32_MAX},
+      {"-2147483649", INT32_MIN},
+      {"99999999999999999999999", INT32_MAX},
   };
   for (const auto& c : cases) EXPECT_EQ(localefree::ParseLeadingInt32(c.text), c.expected) << c.text;
   EXPECT_EQ(localefree::ParseLeadingInt64("-9223372036854775808"), INT64_MIN);
@@ -49,9 +58,16 @@ TEST(TextCodec, Utf8Validity) {
     const char* bytes;
     bool valid;
   } cases[] = {
-      {"plain", true},        {"中文", true},          {"\xC3\xA9", true},       {"\xC3", false},
-      {"\xC0\xAF", false},    {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false},  {"\xF4\x90\x80\x80", false},
-      {"\xF0\x9F\x98\x80", true}, {"\xC4\xE3\xBA\xC3", false},
+      {"plain", true},
+      {"中文", true},
+      {"\xC3\xA9", true},
+      {"\xC3", false},
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xC4\xE3\xBA\xC3", false},
   };
   for (const auto& c : cases) EXPECT_EQ(textcodec::IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }
@@ -60,12 +76,25 @@ TEST(TextCodec, DecodesMarksAndLegacyText) {
   textcodec::Encoding e;
   EXPECT_EQ(textcodec::DecodeText("\xEF\xBB\xBFok", &e), "ok");
   EXPECT_EQ(e, textcodec::Encoding::Utf8Bom);
-  EXPECT_EQ(textcodec::DecodeText(std::string_view("\xFF\xFE" "A\0" "B\0", 6), &e), "AB");
+  EXPECT_EQ(textcodec::DecodeText(std::string_view("\xFF\xFE"
+                                                   "A\0"
+                                                   "B\0",
+                                                   6),
+                                  &e),
+            "AB");
   EXPECT_EQ(e, textcodec::Encoding::Utf16LE);
-  EXPECT_EQ(textcodec::DecodeText(std::string_view("\xFF\xFE" "A\0" "B", 5), &e), "A\xEF\xBF\xBD");
+  EXPECT_EQ(textcodec::DecodeText(std::string_view("\xFF\xFE"
+                                                   "A\0"
+                                                   "B",
+                                                   5),
+                                  &e),
+            "A\xEF\xBF\xBD");
   EXPECT_EQ(textcodec::DecodeText("\xC4\xE3\xBA\xC3", &e), "你好");
   EXPECT_EQ(e, textcodec::Encoding::Gb18030);
-  EXPECT_EQ(textcodec::DecodeText("\xEF\xBB" "A", &e), textcodec::Gb18030ToUtf8("\xEF\xBB") + "A");
+  EXPECT_EQ(textcodec::DecodeText("\xEF\xBB"
+                                  "A",
+                                  &e),
+            textcodec::Gb18030ToUtf8("\xEF\xBB") + "A");
 }
 
 TEST(TextCodec, PrefixNeverCutsACharacter) {

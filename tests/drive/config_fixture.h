@@ -39,7 +39,7 @@ inline bool SameElement(__POC_PRINT_PARAM& a, __POC_PRINT_PARAM& b, const machin
   const void* y = machinecfg::ElementAddress(b, k, index);
   if (x == nullptr || y == nullptr) return false;
   if (k.type == Type::Text) return std::strcmp(static_cast<const char*>(x), static_cast<const char*>(y)) == 0;
-  const std::size_t size = k.type == Type::U8                            ? 1
+  const std::size_t size = k.type == Type::U8                             ? 1
                            : (k.type == Type::U16 || k.type == Type::I16) ? 2
                            : k.type == Type::F64                          ? 8
                                                                           : 4;

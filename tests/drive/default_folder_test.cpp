@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "config_fixture.h"
 #include "drive/corvane_config.h"
 

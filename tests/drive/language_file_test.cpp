@@ -20,7 +20,8 @@ TEST_F(LanguageFileTest, EmptyFileGivesDefaultsAndKeepsFolderAndName) {
 }
 
 TEST_F(LanguageFileTest, ValuesAreRead) {
-  folder_.Write("Language/lgcfg.cfg", "[CONFIG_CFG]\r\nstrLanguage=en\r\nstrName = Model_A.ini\r\nnShowConfigName=1\r\n");
+  folder_.Write("Language/lgcfg.cfg",
+                "[CONFIG_CFG]\r\nstrLanguage=en\r\nstrName = Model_A.ini\r\nnShowConfigName=1\r\n");
   std::string lang, name;
   int show = 0;
   ASSERT_EQ(cfg_.PCFReadMirrow(Folder(), lang, name, show), 1);

@@ -43,15 +43,27 @@ void SetDistinct(__POC_PRINT_PARAM& p, const KeyDef& k, std::uint32_t index, int
   void* at = machinecfg::ElementAddress(p, k, index);
   ASSERT_NE(at, nullptr) << k.name;
   switch (k.type) {
-    case Type::U8: *static_cast<std::uint8_t*>(at) = static_cast<std::uint8_t>(100 + n % 150); break;
-    case Type::U16: *static_cast<std::uint16_t*>(at) = static_cast<std::uint16_t>(40000 + n); break;
-    case Type::I16: *static_cast<std::int16_t*>(at) = static_cast<std::int16_t>(-1 - n); break;
+    case Type::U8:
+      *static_cast<std::uint8_t*>(at) = static_cast<std::uint8_t>(100 + n % 150);
+      break;
+    case Type::U16:
+      *static_cast<std::uint16_t*>(at) = static_cast<std::uint16_t>(40000 + n);
+      break;
+    case Type::I16:
+      *static_cast<std::int16_t*>(at) = static_cast<std::int16_t>(-1 - n);
+      break;
     case Type::I32:
       *static_cast<std::int32_t*>(at) = k.form == machinecfg::Form::ReadAsInt16 ? -300 - n : -100000 - n * 7;
       break;
-    case Type::U32: *static_cast<std::uint32_t*>(at) = 3000000000u + static_cast<std::uint32_t>(n); break;
-    case Type::F32: *static_cast<float*>(at) = static_cast<float>(n) + 0.25f; break;
-    case Type::F64: *static_cast<double*>(at) = n * 1.5 + 0.125; break;
+    case Type::U32:
+      *static_cast<std::uint32_t*>(at) = 3000000000u + static_cast<std::uint32_t>(n);
+      break;
+    case Type::F32:
+      *static_cast<float*>(at) = static_cast<float>(n) + 0.25f;
+      break;
+    case Type::F64:
+      *static_cast<double*>(at) = n * 1.5 + 0.125;
+      break;
     case Type::Text: {
       const std::string t = "值 " + std::to_string(n) + " C:\\prn";
       std::memcpy(at, t.c_str(), t.size() + 1);
@@ -63,11 +75,12 @@ void SetDistinct(__POC_PRINT_PARAM& p, const KeyDef& k, std::uint32_t index, int
 TEST_F(MachineConfigTest, EmptyFileGivesEveryDefaultAndAllocatesTheArrays) {
   ASSERT_EQ(ReadFile(""), 1);
   const __POC_PRINT_PARAM& p = *record_;
-  for (const void* a : {static_cast<const void*>(p.nColorChannel), static_cast<const void*>(p.bColorChannelSwitch),
-                        static_cast<const void*>(p.wColorParity), static_cast<const void*>(p.nHeadOffsetBaseLeftX),
-                        static_cast<const void*>(p.nHeadOffsetBaseRightX), static_cast<const void*>(p.fHeadOffsetVolt),
-                        static_cast<const void*>(p.fBaseHeadVolt), static_cast<const void*>(p.nNozzlesAdjustArray),
-                        static_cast<const void*>(p.fSetTemperature)}) {
+  for (const void* a :
+       {static_cast<const void*>(p.nColorChannel), static_cast<const void*>(p.bColorChannelSwitch),
+        static_cast<const void*>(p.wColorParity), static_cast<const void*>(p.nHeadOffsetBaseLeftX),
+        static_cast<const void*>(p.nHeadOffsetBaseRightX), static_cast<const void*>(p.fHeadOffsetVolt),
+        static_cast<const void*>(p.fBaseHeadVolt), static_cast<const void*>(p.nNozzlesAdjustArray),
+        static_cast<const void*>(p.fSetTemperature)}) {
     EXPECT_NE(a, nullptr);
   }
   for (int i = 0; i < 16; ++i) {
@@ -84,12 +97,13 @@ TEST_F(MachineConfigTest, EmptyFileGivesEveryDefaultAndAllocatesTheArrays) {
   EXPECT_EQ(p.nDPIPointMode[5], 5);
   EXPECT_EQ(p.nDPIPointMode[15], 15);
   // Print section: the non-zero defaults.
-  for (std::int32_t v : {p.bYMarginWidthShowEnable, p.bDeletePrnAfterTaskFinish, p.nOpenPanelEnable, p.nNetworkPrinting,
-                         p.bMoveToLeftOpenLeftLight, p.bMoveToLeftOpenRightLight, p.bMoveToRightOpenLeftLight,
-                         p.bMoveToRightOpenRightLight, p.bUVWhiteOrColorMoveYMode, p.bVarnishOpenLeftLight,
-                         p.bVarnishOpenRightLight, p.bWhiteAndColorOpenLeftLight, p.bWhiteAndColorOpenRightLight,
-                         p.nWhiteInkMixingMode, p.bShowflashSwitchEnable, p.nHardWareMemorySizeMultiple,
-                         p.nPrintDataBufPoolSizeMultiple, p.nCleanFileCount}) {
+  for (std::int32_t v :
+       {p.bYMarginWidthShowEnable, p.bDeletePrnAfterTaskFinish, p.nOpenPanelEnable, p.nNetworkPrinting,
+        p.bMoveToLeftOpenLeftLight, p.bMoveToLeftOpenRightLight, p.bMoveToRightOpenLeftLight,
+        p.bMoveToRightOpenRightLight, p.bUVWhiteOrColorMoveYMode, p.bVarnishOpenLeftLight,
+        p.bVarnishOpenRightLight, p.bWhiteAndColorOpenLeftLight, p.bWhiteAndColorOpenRightLight,
+        p.nWhiteInkMixingMode, p.bShowflashSwitchEnable, p.nHardWareMemorySizeMultiple,
+        p.nPrintDataBufPoolSizeMultiple, p.nCleanFileCount}) {
     EXPECT_EQ(v, 1);
   }
   EXPECT_EQ(p.wCleaningPrintNumInterval, 1000);
@@ -119,7 +133,8 @@ TEST_F(MachineConfigTest, WriteThenReadRoundTripsEveryKey) {
   std::size_t elements = 0;
   for (const auto& s : machinecfg::Sections()) {
     for (const KeyDef& k : s.keys) {
-      for (std::uint32_t i = 0; i < machinecfg::ElementCount(k, 16); ++i, ++elements) SetDistinct(*record_, k, i, ++n);
+      for (std::uint32_t i = 0; i < machinecfg::ElementCount(k, 16); ++i, ++elements)
+        SetDistinct(*record_, k, i, ++n);
     }
   }
   // Keep the derived values out of the way.
@@ -147,7 +162,8 @@ TEST_F(MachineConfigTest, WriteThenReadRoundTripsEveryKey) {
 }
 
 TEST_F(MachineConfigTest, WriteOrderAndDroppedLines) {
-  ASSERT_EQ(ReadFile("; machine of hall 2\n[PARAMS_MOVEMENT]\nunknownKey=3\nwBoardsType=300\n[OLD]\nx=1\n"), 1);
+  ASSERT_EQ(ReadFile("; machine of hall 2\n[PARAMS_MOVEMENT]\nunknownKey=3\nwBoardsType=300\n[OLD]\nx=1\n"),
+            1);
   EXPECT_EQ(record_->wBoardsType, 300);
   ASSERT_EQ(cfg_.PCFWriteConfigIni(Folder(), "Config.ini"), 1);
   const std::string text = Read("Config.ini");
@@ -213,10 +229,10 @@ TEST_F(MachineConfigTest, ValueForms) {
 
   ASSERT_EQ(cfg_.PCFWriteConfigIni(Folder(), "Config.ini"), 1);
   const std::string text = Read("Config.ini");
-  for (const char* line : {"nNozzlesAdjustArray[0] = 7.000000\n", "uiScrapingSpeed = 3000.000000\n",
-                           "dwFCBEdgeBegin = -1\n", "dwFCBEdgeEnd = -1\n", "byCleaningMode = 44\n",
-                           "nSingleRowNozzleDPI = -25536\n", "fSetTemperature[0]=35.000000\n",
-                           "dbJogDistance=0.100000\n", "uiScrapingAcceDistance = 3000\n"}) {
+  for (const char* line :
+       {"nNozzlesAdjustArray[0] = 7.000000\n", "uiScrapingSpeed = 3000.000000\n", "dwFCBEdgeBegin = -1\n",
+        "dwFCBEdgeEnd = -1\n", "byCleaningMode = 44\n", "nSingleRowNozzleDPI = -25536\n",
+        "fSetTemperature[0]=35.000000\n", "dbJogDistance=0.100000\n", "uiScrapingAcceDistance = 3000\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
@@ -230,7 +246,9 @@ TEST_F(MachineConfigTest, DerivedValues) {
       {"[PARAMS_PRINT]\nbQueuePrintEnable=1\nbQueuePrintShowEnable=0\n", 0, 0},
       {"[PARAMS_PRINT]\nbQueuePrintEnable=1\nbQueuePrintShowEnable=1\n", 1, 0},
       {"[PARAM_NOZZLE_HEAD]\nnEpson4HSelectMode=3\n[PARAMS_PRINT]\nbWhiteInkCtrlShowEnable=1\n", 0, 0},
-      {"[PARAM_NOZZLE_HEAD]\nnEpson4HSelectMode=3\nwUsableHeadNumber=8\n[PARAMS_PRINT]\nbWhiteInkCtrlShowEnable=1\n", 0, 3},
+      {"[PARAM_NOZZLE_HEAD]\nnEpson4HSelectMode=3\nwUsableHeadNumber=8\n[PARAMS_PRINT]"
+       "\nbWhiteInkCtrlShowEnable=1\n",
+       0, 3},
       {"[PARAM_NOZZLE_HEAD]\nnEpson4HSelectMode=3\n", 0, 3},
   };
   for (const auto& c : cases) {
@@ -248,8 +266,9 @@ TEST_F(MachineConfigTest, LongTextsAreCutToTheField) {
   const std::string exact(259, 'p');
   std::string chinese;
   while (chinese.size() < 300) chinese += "材";  // 3 bytes each
-  ASSERT_EQ(ReadFile("[PARAMS_PRINT]\nstrPrnFileFolderPath=" + exact + "\n[PARAMS_PRINT_MEDIA_TYPE]\nszCurMediaType=" +
-                     std::string(400, 'm') + "\nszMediaStorePath=" + chinese + "\n"),
+  ASSERT_EQ(ReadFile("[PARAMS_PRINT]\nstrPrnFileFolderPath=" + exact +
+                     "\n[PARAMS_PRINT_MEDIA_TYPE]\nszCurMediaType=" + std::string(400, 'm') +
+                     "\nszMediaStorePath=" + chinese + "\n"),
             1);
   EXPECT_EQ(std::string(record_->strPrnFileFolderPath), exact);
   EXPECT_EQ(std::string(record_->szCurMediaType), std::string(259, 'm'));
@@ -277,7 +296,8 @@ TEST_F(MachineConfigTest, FailuresLeaveRecordAndFilesAlone) {
 
   // A save that fails is reported, and the old file stays whole.
   folder_.Write("Config.ini", "[PARAMS_MOVEMENT]\nwBoardsType=300\n");
-  atomicfile::SetBeforeRenameHookForTests([](const std::filesystem::path&, const std::filesystem::path&) { return false; });
+  atomicfile::SetBeforeRenameHookForTests(
+      [](const std::filesystem::path&, const std::filesystem::path&) { return false; });
   EXPECT_EQ(cfg_.PCFWriteConfigIni(Folder(), "Config.ini"), 0);
   atomicfile::SetBeforeRenameHookForTests(nullptr);
   EXPECT_EQ(Read("Config.ini"), "[PARAMS_MOVEMENT]\nwBoardsType=300\n");
