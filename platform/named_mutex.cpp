@@ -1,22 +1,20 @@
-// flock-held lock files as named mutexes.
+// Lock files as named mutexes.
 //
-// The protocol between the three parties (holders, creators, probers):
-// - a holder removes its lock file only while it still holds the lock, so a creator that locked a file
-//   which is no longer the one at the path (fstat differs from stat) knows it lost and tries again;
-// - a prober opens without creating and takes a shared lock for an instant: that never breaks a
-//   holder, and a creator that happens to meet such an instant retries briefly before it believes the
-//   mutex exists.
+// The lock is an open-file-description lock on the whole file: like flock it belongs to the open file
+// and goes with the holder's process however that ends, and unlike flock it can be tested without
+// being taken (F_OFD_GETLK), so that the frequent probes never make a concurrent Create believe the
+// mutex exists.
+//
+// A holder removes its lock file only while it still holds the lock; a creator that locked a file
+// which is no longer the one at the path (fstat differs from stat) lost a race and tries again.
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/ipc_names.h"
@@ -24,10 +22,6 @@
 
 namespace platform {
 namespace {
-
-// Real time, not the process clock: this only outlasts a prober's microseconds-long shared lock.
-constexpr int kCreateAttempts = 5;
-constexpr auto kCreateRetryPause = std::chrono::microseconds(500);
 
 std::optional<std::string> LockPath(std::string_view name) {
   if (name.empty()) {
@@ -37,6 +31,15 @@ std::optional<std::string> LockPath(std::string_view name) {
   auto folder = RuntimeFolder();
   if (!folder) return std::nullopt;
   return (*folder / (EncodeObjectName(name) + ".lock")).string();
+}
+
+struct flock WholeFile(short type) {
+  struct flock lk {};
+  lk.l_type = type;
+  lk.l_whence = SEEK_SET;
+  lk.l_start = 0;
+  lk.l_len = 0;
+  return lk;
 }
 
 bool SameFile(int fd, const std::string& path) {
@@ -68,30 +71,28 @@ std::optional<NamedMutex> NamedMutex::Create(std::string_view name, bool* alread
   if (alreadyExists != nullptr) *alreadyExists = false;
   const auto path = LockPath(name);
   if (!path) return std::nullopt;
-  int busy = 0;
   while (true) {
     const int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       SetLastError(static_cast<std::uint32_t>(errno));
       return std::nullopt;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    struct flock lk = WholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lk) == 0) {
       if (SameFile(fd, *path)) return NamedMutex(fd, *path);
-      ::close(fd);  // the holder we waited for removed this file; the path names a new one
+      ::close(fd);  // the holder we met removed this file; the path names a new one
       continue;
     }
     const int err = errno;
     ::close(fd);
-    if (err != EWOULDBLOCK) {
+    if (err == EAGAIN || err == EACCES) {
+      if (alreadyExists != nullptr) *alreadyExists = true;
+      SetLastError(EEXIST);
+    } else {
       SetLastError(static_cast<std::uint32_t>(err));
-      return std::nullopt;
     }
-    if (++busy >= kCreateAttempts) break;
-    std::this_thread::sleep_for(kCreateRetryPause);
+    return std::nullopt;
   }
-  if (alreadyExists != nullptr) *alreadyExists = true;
-  SetLastError(EEXIST);
-  return std::nullopt;
 }
 
 bool NamedMutex::Exists(std::string_view name) {
@@ -102,9 +103,15 @@ bool NamedMutex::Exists(std::string_view name) {
     if (errno != ENOENT) SetLastError(static_cast<std::uint32_t>(errno));
     return false;
   }
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops the shared lock when we got it
-  return held;
+  struct flock lk = WholeFile(F_WRLCK);
+  const bool tested = ::fcntl(fd, F_OFD_GETLK, &lk) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!tested) {
+    SetLastError(static_cast<std::uint32_t>(err));
+    return false;
+  }
+  return lk.l_type != F_UNLCK;
 }
 
 void NamedMutex::Release() {

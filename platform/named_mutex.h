@@ -2,7 +2,7 @@
 // "server runs" signal of the log server.
 //
 // A named mutex is a lock file "<name>.lock" in the runtime folder on which its holder keeps an
-// exclusive flock. The kernel drops the lock when the holder's process ends in any way, so a crashed
+// exclusive lock (flock-like, see the source). The kernel drops the lock when the holder's process ends in any way, so a crashed
 // holder never leaves a mutex behind. A mutex exists while somebody holds it, in this process or
 // another; a second Create of a held name, in the same process too, reports that it exists.
 #pragma once
