@@ -4,14 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 #include <utility>
-#include <algorithm>
 
 #include "platform/clock.h"
 #include "platform/last_error.h"
@@ -30,6 +32,10 @@ constexpr char kServerProgram[] = "Sablet.exe";
 constexpr std::int64_t kLogItSelfMaxDays = 9;
 constexpr std::uint32_t kSendPeriodMs = 1000;
 constexpr std::uint32_t kStopPollMs = 100;
+// The channel wait once the logger is being destroyed: with the wait under way when the stop came and
+// the last pass, it keeps the sender well inside kStopWaitMs.
+constexpr std::uint32_t kStoppingWaitMs = 1000;
+static_assert(CLogClient::kChannelWaitMs < CLogClient::kStopWaitMs);
 
 bool LogServerRuns() { return platform::NamedMutex::Exists(LOG_SERVER_MUTEX_NAME); }
 
@@ -81,7 +87,8 @@ CLogClient::~CLogClient() {
   m_state->m_bStop.store(1, std::memory_order_relaxed);
   if (m_sender.joinable()) {
     const std::uint32_t start = platform::clock::TickCount();
-    while (m_state->m_bEnded.load(std::memory_order_acquire) == 0 && platform::clock::Since(start) < kStopWaitMs) {
+    while (m_state->m_bEnded.load(std::memory_order_acquire) == 0 &&
+           platform::clock::Since(start) < kStopWaitMs) {
       platform::clock::Sleep(10);
     }
     if (m_state->m_bEnded.load(std::memory_order_acquire) != 0) {
@@ -171,8 +178,8 @@ void CLogClient::SendQueued(State& s) {
   }
   char line[160];
   if (queueDropped != 0) {
-    std::snprintf(line, sizeof line, "WriteLog: %zu log records dropped: more than %zu were waiting", queueDropped,
-                  kQueueLimit);
+    std::snprintf(line, sizeof line, "WriteLog: %zu log records dropped: more than %zu were waiting",
+                  queueDropped, kQueueLimit);
     WriteLogItSelf(line);
   }
   if (batch.empty()) return;
@@ -181,7 +188,8 @@ void CLogClient::SendQueued(State& s) {
   if (!s.m_SFMClient.Open(LOG_MEMSHARE_NAME, platform::SharedMemory::Access::ReadWrite)) return;
   _LOG_MEMSHARE_PARAM* mem = logmem::FromMapping(s.m_SFMClient.View(), s.m_SFMClient.ViewSize());
   if (mem == nullptr) {
-    std::snprintf(line, sizeof line, "_WriteToMem Error! the log memory has %zu bytes; %zu log records dropped",
+    std::snprintf(line, sizeof line,
+                  "_WriteToMem Error! the log memory has %zu bytes; %zu log records dropped",
                   s.m_SFMClient.ViewSize(), batch.size());
     WriteLogItSelf(line);
     s.m_SFMClient.Close();
@@ -201,7 +209,7 @@ void CLogClient::SendQueued(State& s) {
       ++badChannel;
       continue;
     }
-    switch (_WriteToMem(*mem, record->nLevel, *record, waitMs)) {
+    switch (_WriteToMem(*mem, record->nLevel, *record, waitMs, s.m_bStop)) {
       case SendResult::Sent:
         break;
       case SendResult::TimedOut:
@@ -219,23 +227,24 @@ void CLogClient::SendQueued(State& s) {
   s.m_SFMClient.Close();
 
   if (timedOut != 0) {
-    std::snprintf(line, sizeof line, "_WriteToMem: %zu log records dropped: the log channel stayed full or locked",
-                  timedOut);
+    std::snprintf(line, sizeof line,
+                  "_WriteToMem: %zu log records dropped: the log channel stayed full or locked", timedOut);
     WriteLogItSelf(line);
   }
   if (serverGone != 0) {
-    std::snprintf(line, sizeof line, "_WriteToMem: %zu log records dropped: the log server ended", serverGone);
+    std::snprintf(line, sizeof line, "_WriteToMem: %zu log records dropped: the log server ended",
+                  serverGone);
     WriteLogItSelf(line);
   }
   if (badChannel != 0) {
-    std::snprintf(line, sizeof line, "_WriteToMem: %zu log records dropped: the log memory's count is out of range",
-                  badChannel);
+    std::snprintf(line, sizeof line,
+                  "_WriteToMem: %zu log records dropped: the log memory's count is out of range", badChannel);
     WriteLogItSelf(line);
   }
 }
 
 CLogClient::SendResult CLogClient::_WriteToMem(_LOG_MEMSHARE_PARAM& mem, int nLevel, const LOG_RECORD& record,
-                                               std::uint32_t waitMs) {
+                                               std::uint32_t waitMs, const std::atomic<int>& stopping) {
   const std::string_view text(record.szLog, ::strnlen(record.szLog, LOG_TEXT_SIZE));
   const std::uint32_t start = platform::clock::TickCount();
   std::uint32_t lastProbe = start;
@@ -249,7 +258,10 @@ CLogClient::SendResult CLogClient::_WriteToMem(_LOG_MEMSHARE_PARAM& mem, int nLe
       case logmem::AppendResult::Full:
         break;
     }
-    if (platform::clock::Since(start) >= waitMs) return SendResult::TimedOut;
+    // Once a stop is asked, the destructor's bound must hold: the wait shrinks.
+    const std::uint32_t bound =
+        stopping.load(std::memory_order_relaxed) != 0 ? std::min(waitMs, kStoppingWaitMs) : waitMs;
+    if (platform::clock::Since(start) >= bound) return SendResult::TimedOut;
     // A server that died holding the lock, or full, never frees the channel: stop waiting for it.
     if (platform::clock::Since(lastProbe) >= kServerProbeMs) {
       lastProbe = platform::clock::TickCount();
@@ -260,17 +272,21 @@ CLogClient::SendResult CLogClient::_WriteToMem(_LOG_MEMSHARE_PARAM& mem, int nLe
 }
 
 void CLogClient::_CreateListWindow() {
-  static std::atomic<bool> reported{false};
   try {
     if (LogServerRuns()) return;
-    const fs::path program = platform::ProgramFile(kServerProgram);
     if (platform::StartProgram(kServerProgram)) return;
-    if (reported.exchange(true)) return;
-    std::string line = "_CreateListWindow Error! cannot start " + program.string() + ": " +
-                       std::strerror(static_cast<int>(platform::LastError()));
-    WriteLogItSelf(line);
+    const int err = static_cast<int>(platform::LastError());
+    // Once per logItSelf file: every logger of a process without the server would say the same.
+    static std::mutex reportedLock;  // protects reported
+    static std::set<std::string> reported;
+    const fs::path program = platform::ProgramFile(kServerProgram);
+    {
+      std::lock_guard lock(reportedLock);
+      if (!reported.insert(program.string()).second) return;
+    }
+    WriteLogItSelf("_CreateListWindow Error! cannot start " + program.string() + ": " + std::strerror(err));
   } catch (...) {
-    if (!reported.exchange(true)) WriteLogItSelf("_CreateListWindow Error!");
+    WriteLogItSelf("_CreateListWindow Error!");
   }
 }
 
@@ -289,7 +305,8 @@ void WriteLogF(CLogClient* pLog, int nLevel, const char* szFormat, ...) {
   const int n = std::vsnprintf(text, sizeof text, szFormat, args);
   va_end(args);
   if (n < 0) return;
-  pLog->WriteLog(nLevel, std::string_view(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1)));
+  pLog->WriteLog(nLevel,
+                 std::string_view(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1)));
 }
 
 void WriteLogItSelf(std::string_view message) {
@@ -298,8 +315,8 @@ void WriteLogItSelf(std::string_view message) {
   try {
     const platform::LocalTime t = platform::LocalNow();
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "\r\n%d年%.2d月%.2d日%.2d:%.2d:%.2d ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(stamp, sizeof stamp, "\r\n%d年%.2d月%.2d日%.2d:%.2d:%.2d ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     std::string line = stamp;
     line.append(message);
 

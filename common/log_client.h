@@ -112,7 +112,7 @@ class CLogClient {
   static void SendQueued(State& state);
   enum class SendResult { Sent, ServerGone, TimedOut, BadChannel };
   static SendResult _WriteToMem(_LOG_MEMSHARE_PARAM& mem, int nLevel, const LOG_RECORD& record,
-                                std::uint32_t waitMs);
+                                std::uint32_t waitMs, const std::atomic<int>& stopping);
   static void _CreateListWindow();
 
   std::shared_ptr<State> m_state;

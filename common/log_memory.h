@@ -34,14 +34,15 @@ static_assert(offsetof(_LOG_MEMSHARE_PARAM, nLock) == 0);
 static_assert(offsetof(_LOG_MEMSHARE_PARAM, nCount) == 4);
 static_assert(offsetof(_LOG_MEMSHARE_PARAM, szLog) == 8);
 static_assert(offsetof(_LOG_MEMSHARE_PARAM, nLevel) == 8 + 4096 * 1024);
-static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free, "the lock word is shared between processes");
+static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free,
+              "the lock word is shared between processes");
 
 namespace logmem {
 
 // The channel inside a mapping, or null when the mapping is too small to hold it.
 inline _LOG_MEMSHARE_PARAM* FromMapping(void* data, std::size_t size) {
   return data != nullptr && size >= sizeof(_LOG_MEMSHARE_PARAM) ? static_cast<_LOG_MEMSHARE_PARAM*>(data)
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 inline std::atomic_ref<std::int32_t> LockWord(_LOG_MEMSHARE_PARAM& mem) { return std::atomic_ref(mem.nLock); }
@@ -49,7 +50,8 @@ inline std::atomic_ref<std::int32_t> Count(_LOG_MEMSHARE_PARAM& mem) { return st
 
 inline bool TryLock(_LOG_MEMSHARE_PARAM& mem) {
   std::int32_t expected = 0;
-  return LockWord(mem).compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+  return LockWord(mem).compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                               std::memory_order_relaxed);
 }
 inline void Unlock(_LOG_MEMSHARE_PARAM& mem) { LockWord(mem).store(0, std::memory_order_release); }
 
@@ -63,7 +65,9 @@ enum class AppendResult {
 // The writer's side: one attempt to append one record; never waits. text is cut to 1023 bytes.
 inline AppendResult TryAppend(_LOG_MEMSHARE_PARAM& mem, std::int32_t level, std::string_view text) {
   if (LockWord(mem).load(std::memory_order_relaxed) != 0) return AppendResult::Busy;
-  if (Count(mem).load(std::memory_order_relaxed) >= LOG_MEM_SLOT_COUNT) return AppendResult::Full;
+  const std::int32_t polled = Count(mem).load(std::memory_order_relaxed);
+  if (polled < 0 || polled > LOG_MEM_SLOT_COUNT) return AppendResult::BadCount;
+  if (polled == LOG_MEM_SLOT_COUNT) return AppendResult::Full;
   if (!TryLock(mem)) return AppendResult::Busy;
   // Only the value under the lock counts: the one polled above may have changed since.
   const std::int32_t count = Count(mem).load(std::memory_order_relaxed);

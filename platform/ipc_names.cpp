@@ -44,7 +44,8 @@ std::string IpcNamespace() {
 
 std::optional<std::filesystem::path> RuntimeFolder() {
   std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg == '/' && OwnedPrivateFolder(xdg)) {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+      xdg != nullptr && *xdg == '/' && OwnedPrivateFolder(xdg)) {
     base = std::filesystem::path(xdg) / "printer-control";
   } else {
     base = "/tmp/printer-control-" + std::to_string(::getuid());
@@ -62,8 +63,8 @@ std::string EncodeObjectName(std::string_view name) {
   out.reserve(name.size());
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '_' || c == '-';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
     // A leading '.' would make "." and ".." names.
     if (plain && !(c == '.' && out.empty())) {
       out += ch;

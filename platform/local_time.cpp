@@ -25,7 +25,8 @@ const ClockOrigin gOrigin;
 
 std::chrono::milliseconds ProcessClockLead() {
   const auto virtualMs = static_cast<std::int64_t>(clock::TickCount64() - gOrigin.virtualMs);
-  const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - gOrigin.real).count();
+  const auto realMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - gOrigin.real).count();
   const std::int64_t lead = virtualMs - realMs;
   // The two clocks are read a moment apart and truncated to milliseconds: a lead this small is that
   // rounding, and leaving it out keeps an unscaled wall time exactly the system's.
@@ -47,7 +48,7 @@ LocalTime ToLocalTime(std::chrono::system_clock::time_point t) {
     ms += 1000;
     --secs;
   }
-  std::tm tm {};
+  std::tm tm{};
   ::localtime_r(&secs, &tm);
   LocalTime out;
   out.year = tm.tm_year + 1900;
@@ -68,7 +69,8 @@ std::optional<std::chrono::system_clock::time_point> FileModificationTime(const 
     return std::nullopt;
   }
   const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
 }  // namespace platform

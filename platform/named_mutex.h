@@ -2,9 +2,9 @@
 // "server runs" signal of the log server.
 //
 // A named mutex is a lock file "<name>.lock" in the runtime folder on which its holder keeps an
-// exclusive lock (flock-like, see the source). The kernel drops the lock when the holder's process ends in any way, so a crashed
-// holder never leaves a mutex behind. A mutex exists while somebody holds it, in this process or
-// another; a second Create of a held name, in the same process too, reports that it exists.
+// exclusive lock (flock-like, see the source). The kernel drops the lock when the holder's process ends in
+// any way, so a crashed holder never leaves a mutex behind. A mutex exists while somebody holds it, in this
+// process or another; a second Create of a held name, in the same process too, reports that it exists.
 #pragma once
 
 #include <optional>

@@ -95,13 +95,15 @@ std::filesystem::path ProgramFile(std::string_view exeName) {
   std::string name = ToNativeSeparators(exeName);
   if (name.size() > 4) {
     std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".exe") name.resize(name.size() - 4);
   }
   return ProgramPath(name);
 }
 
-std::optional<pid_t> StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+std::optional<pid_t> StartDetached(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args) {
   if (::access(program.c_str(), F_OK) != 0) {
     SetLastError(static_cast<std::uint32_t>(errno));
     return std::nullopt;

@@ -19,7 +19,8 @@ std::filesystem::path ProgramFile(std::string_view exeName);
 
 // Starts program with args (argv[0] is the program's path). nullopt (LastError set: ENOENT when the
 // file is missing, EACCES when it is not executable) when it could not be started.
-std::optional<pid_t> StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args = {});
+std::optional<pid_t> StartDetached(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args = {});
 
 // StartDetached(ProgramFile(exeName)).
 std::optional<pid_t> StartProgram(std::string_view exeName, const std::vector<std::string>& args = {});

@@ -1,4 +1,6 @@
 // Wall time following the process clock, the local calendar and file modification times.
+#include "platform/local_time.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 
 #include "platform/clock.h"
-#include "platform/local_time.h"
 #include "support/temp_program_folder.h"
 
 using namespace std::chrono;

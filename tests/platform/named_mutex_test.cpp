@@ -1,4 +1,6 @@
 // Named mutexes: holding, probing, isolation between namespaces and release by a killed holder.
+#include "platform/named_mutex.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 
 #include "platform/ipc_names.h"
 #include "platform/last_error.h"
-#include "platform/named_mutex.h"
 
 namespace fs = std::filesystem;
 using platform::NamedMutex;

@@ -1,4 +1,6 @@
 // Starting programs of the program folder detached.
+#include "platform/process_start.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "platform/last_error.h"
-#include "platform/process_start.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,6 @@
 // Named shared memory: create or open, access, removal, owner-only permissions.
+#include "platform/shared_memory.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +11,6 @@
 
 #include "platform/ipc_names.h"
 #include "platform/last_error.h"
-#include "platform/shared_memory.h"
 
 using platform::SharedMemory;
 
