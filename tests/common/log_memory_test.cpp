@@ -87,7 +87,7 @@ TEST(LogMemory, TextsAreCutAtTheSlotAndAlwaysTerminated) {
   const Case cases[] = {
       {std::string(1023, 'a'), 1023},         {std::string(1024, 'b'), 1023}, {std::string(5000, 'c'), 1023},
       {std::string(1021, 'd') + hanzi, 1021},  // a character across the cut goes whole
-      {std::string(1020, 'e') + hanzi, 1023},  // one that ends at the cut stays
+      {std::string(1020, 'e') + hanzi + "tail", 1023},  // one that ends at the cut stays
       {std::string("before\0after", 12), 6},   // as "%s" copies
   };
   for (const Case& c : cases) {
