@@ -2,12 +2,16 @@
 #include "platform/file_mapping.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/last_error.h"
@@ -26,6 +30,36 @@ std::uint64_t PageSize() {
 bool Fail(int code) {
   SetLastError(static_cast<std::uint32_t>(code));
   return false;
+}
+
+// The copy in progress on this thread, if any. Initial-exec TLS: the handler must not allocate.
+__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* tCopyGuard = nullptr;
+struct sigaction gPreviousBusAction {};
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  if (sigjmp_buf* guard = tCopyGuard) {
+    tCopyGuard = nullptr;
+    siglongjmp(*guard, 1);
+  }
+  // Not a guarded copy: behave as if this handler was never installed.
+  const struct sigaction& prev = gPreviousBusAction;
+  if ((prev.sa_flags & SA_SIGINFO) != 0 && prev.sa_sigaction != nullptr) {
+    prev.sa_sigaction(sig, info, context);
+  } else if (prev.sa_handler != SIG_IGN && prev.sa_handler != SIG_DFL && prev.sa_handler != nullptr) {
+    prev.sa_handler(sig);
+  } else {
+    // Returning re-runs the faulting access, which now meets the default action.
+    ::signal(SIGBUS, SIG_DFL);
+  }
+}
+
+void InstallBusHandler() {
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  // NODEFER: the handler leaves by siglongjmp without restoring the mask.
+  action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &gPreviousBusAction);
 }
 
 }  // namespace
@@ -177,6 +211,22 @@ void MappedView::Unmap() {
     length_ = 0;
     offset_ = 0;
   }
+}
+
+bool CopyFromView(void* dst, const std::uint8_t* src, std::size_t n) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallBusHandler);
+  sigjmp_buf guard;
+  if (sigsetjmp(guard, 0) != 0) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return Fail(EIO);
+  }
+  tCopyGuard = &guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(dst, src, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tCopyGuard = nullptr;
+  return true;
 }
 
 }  // namespace platform

@@ -89,4 +89,9 @@ class MappedView {
   std::uint64_t offset_ = 0;
 };
 
+// Copies n bytes out of a mapped view. A file cut short under its view turns a touch of the lost pages
+// into SIGBUS; here that ends the copy with false (LastError EIO) instead of the process. dst may
+// then hold part of the bytes.
+bool CopyFromView(void* dst, const std::uint8_t* src, std::size_t n);
+
 }  // namespace platform

@@ -1,0 +1,130 @@
+// ReadColorRow over the passes of a realistic job (720 dpi, 2 bits, 1.6 m wide, 8 channels, 360 rows
+// per channel and pass, channels 800 lines apart so that every channel lies in another window),
+// next to memcpy of the same bytes from memory, in the same run.
+//
+// The job file (about 630 MB) is written once into the temporary folder and kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "common/prn_header.h"
+#include "platform/dynamic_library.h"
+#include "platform/program_folder.h"
+#include "reader/garnock_virtual.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kWidth = 45354;  // 1.6 m at 720 dpi
+constexpr std::uint32_t kBytesPerLine = (kWidth * 2 + 31) / 32 * 4;
+constexpr std::uint32_t kChannels = 8;
+constexpr std::uint32_t kRows = 360;
+constexpr std::uint32_t kChannelOffset = 800;  // lines; one window holds about 720
+constexpr std::uint32_t kPassStep = 45;        // 8 passes per band
+constexpr std::uint32_t kBases = 1000;
+constexpr std::uint32_t kHeight = kBases + (kChannels - 1) * kChannelOffset + kRows;
+constexpr std::uint64_t kPassBytes = static_cast<std::uint64_t>(kChannels) * kRows * kBytesPerLine;
+
+fs::path JobFile() {
+  const fs::path path = fs::temp_directory_path() / "pc-bench-reader-job.prn";
+  _VUNT_Prn_Image_Info h;
+  h.dwMagic = prn::kMagicVunt;
+  h.dwXDpi = h.dwYDpi = 720;
+  h.dwBytesPerLine = kBytesPerLine;
+  h.dwHeight = kHeight;
+  h.dwWidth = kWidth;
+  h.dwColorNum = kChannels;
+  h.dwBitsPerPixel = 2;
+  h.dwPassNum = 8;
+  const std::uint64_t size = 64 + prn::ImageBytes(h);
+  std::error_code ec;
+  if (fs::file_size(path, ec) == size) return path;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::uint8_t header[64];
+  prn::EncodeHeader(1, h, header);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  std::vector<char> line(static_cast<std::size_t>(prn::BytesPerLineAllColours(h)));
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>((y * 131 + i * 7) >> 3);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  return path;
+}
+
+struct Reader {
+  Reader() {
+    platform::OverrideProgramFolder(PC_BIN_DIR);  // the built save-ink patterns
+    auto lib = platform::Library::Load("Garnock.dll");
+    if (!lib) return;
+    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
+    CGarnockVirtual* raw = nullptr;
+    if (create == nullptr || create(&raw) != 1 || raw == nullptr) return;
+    reader.reset(raw);
+    opened = reader->OpenPrintFile(JobFile().c_str(), 0) == 1;
+  }
+  std::unique_ptr<CGarnockVirtual> reader;
+  bool opened = false;
+};
+
+Reader& TheReader() {
+  static Reader r;
+  return r;
+}
+
+void BM_ReadColorRowPass(benchmark::State& state) {
+  Reader& r = TheReader();
+  if (!r.opened) {
+    state.SkipWithError("the reader or the job cannot be opened");
+    return;
+  }
+  std::vector<std::uint8_t> pass(kPassBytes);
+  std::uint32_t n = 0;
+  for (auto _ : state) {
+    const std::uint32_t base = (n++ * kPassStep) % kBases;
+    const auto offset = static_cast<std::uint32_t>(state.range(0));
+    std::uint8_t* dst = pass.data();
+    for (std::uint32_t c = 0; c < kChannels; ++c) {
+      for (std::uint32_t row = 0; row < kRows; ++row, dst += kBytesPerLine) {
+        if (r.reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) !=
+            1) {
+          state.SkipWithError("ReadColorRow failed");
+          return;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(pass.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+}
+// Argument: lines between channels; 800 puts every channel in another window (the case to judge),
+// 40 puts the whole pass in one window (the reader's cost without re-mapping).
+BENCHMARK(BM_ReadColorRowPass)->Arg(kChannelOffset)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows copied from memory: the bound the reader is measured against.
+void BM_MemcpyPass(benchmark::State& state) {
+  std::vector<std::uint8_t> source(kPassBytes * 2);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> pass(kPassBytes);
+  std::uint32_t n = 0;
+  for (auto _ : state) {
+    const std::uint8_t* src = source.data() + (n++ % 8) * (kPassBytes / 8);
+    std::uint8_t* dst = pass.data();
+    for (std::uint32_t i = 0; i < kChannels * kRows; ++i, dst += kBytesPerLine, src += kBytesPerLine) {
+      std::memcpy(dst, src, kBytesPerLine);
+    }
+    benchmark::DoNotOptimize(pass.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+}
+BENCHMARK(BM_MemcpyPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

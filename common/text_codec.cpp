@@ -1,0 +1,187 @@
+// Text decoding through glibc's iconv (see text_codec.h).
+#include "common/text_codec.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+namespace textcodec {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Owns one iconv descriptor.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) ::iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// Converts the whole input; on an invalid or truncated sequence either gives up (strict) or emits
+// U+FFFD for the unit that failed and goes on. unit is the input step to skip (1 byte, 2 for UTF-16).
+std::optional<std::string> Run(std::string_view in, const char* from, const char* to, bool strict,
+                               std::size_t unit) {
+  Iconv cd(to, from);
+  if (!cd.ok()) return std::nullopt;
+  std::string out;
+  out.reserve(in.size() * 3 / 2 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t left = in.size();
+  char buf[4096];
+  while (left > 0) {
+    char* dst = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = ::iconv(cd.get(), &src, &left, &dst, &room);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (strict) return std::nullopt;
+    // EILSEQ or EINVAL (truncated at the end): replace one unit and resynchronise.
+    out.append(kReplacement);
+    const std::size_t skip = left < unit ? left : unit;
+    src += skip;
+    left -= skip;
+    ::iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  // Flush any shift state (none for these encodings, but iconv asks for it).
+  char* dst = buf;
+  std::size_t room = sizeof buf;
+  ::iconv(cd.get(), nullptr, nullptr, &dst, &room);
+  out.append(buf, static_cast<std::size_t>(dst - buf));
+  return out;
+}
+
+}  // namespace
+
+Encoding DetectMark(std::string_view b, std::size_t* markLength) {
+  std::size_t len = 0;
+  Encoding e = Encoding::Utf8;
+  if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xFE) {
+    e = Encoding::Utf16LE;
+    len = 2;
+  } else if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFE &&
+             static_cast<unsigned char>(b[1]) == 0xFF) {
+    e = Encoding::Utf16BE;
+    len = 2;
+  } else if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") {
+    e = Encoding::Utf8Bom;
+    len = 3;
+  }
+  if (markLength != nullptr) *markLength = len;
+  return e;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::optional<std::string> Convert(std::string_view bytes, const char* from, const char* to) {
+  return Run(bytes, from, to, true, 1);
+}
+
+std::optional<std::string> Utf8ToGb18030(std::string_view utf8) { return Convert(utf8, "UTF-8", "GB18030"); }
+
+std::string Gb18030ToUtf8(std::string_view gb) {
+  auto r = Run(gb, "GB18030", "UTF-8", false, 1);
+  return r ? *r : std::string();
+}
+
+std::string DecodeText(std::string_view bytes, Encoding* detected) {
+  std::size_t mark = 0;
+  Encoding e = DetectMark(bytes, &mark);
+  const std::string_view body = bytes.substr(mark);
+  std::string out;
+  switch (e) {
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+      auto r = Run(body, e == Encoding::Utf16LE ? "UTF-16LE" : "UTF-16BE", "UTF-8", false, 2);
+      out = r ? *r : std::string();
+      break;
+    }
+    case Encoding::Utf8Bom:
+      // A marked file that is not valid UTF-8 keeps its valid parts; the rest is replaced.
+      out = IsValidUtf8(body) ? std::string(body) : Run(body, "UTF-8", "UTF-8", false, 1).value_or("");
+      break;
+    case Encoding::Utf8:
+    case Encoding::Gb18030:
+      if (IsValidUtf8(body)) {
+        e = Encoding::Utf8;
+        out = std::string(body);
+      } else {
+        e = Encoding::Gb18030;
+        out = Gb18030ToUtf8(body);
+      }
+      break;
+  }
+  if (detected != nullptr) *detected = e;
+  return out;
+}
+
+std::string_view Utf8Prefix(std::string_view s, std::size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  std::size_t n = maxBytes;
+  // Step back over continuation bytes to the start of the character that would be cut.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.emplace_back(text.substr(start, stop - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace textcodec
