@@ -28,6 +28,11 @@ void CDataProcessing::SetLogger(dataproc::LogSink* logger) {
   m_PassParamPool.SetLogger(logger);
 }
 
+void CDataProcessing::SetLogClient(CLogClient* client) {
+  m_LogClientSink.Reset(client);
+  SetLogger(client != nullptr ? &m_LogClientSink : nullptr);
+}
+
 int CDataProcessing::POCIsMultipleSeamlessEclosion(const char* fileName) {
   return fileName != nullptr && std::strchr(fileName, '_') != nullptr ? 1 : 0;
 }

@@ -27,6 +27,7 @@
 #include "dataproc/buffer_pool_manager.h"
 #include "dataproc/debug_dump.h"
 #include "dataproc/hor_combin.h"
+#include "dataproc/log_client_sink.h"
 #include "dataproc/halbeck_log.h"
 #include "reader/garnock_virtual.h"
 #include "statistics/thornby_virtual.h"
@@ -111,6 +112,8 @@ class CDataProcessing : public CBasicPrintVirtual {
   // --- Wiring.
   // The logger of the library's lines, handed to the rings too; not owned.
   void SetLogger(dataproc::LogSink* logger);
+  // Logs through the process logger (CDrumlinVirtual::GetLogger); null stops logging.
+  void SetLogClient(CLogClient* client);
   // The wall clock of the time stamp (tests inject a fixed time).
   void SetWallClock(std::function<std::time_t()> clock) { m_fnWallClock = std::move(clock); }
   dataproc::DumpVolume& GetDumpVolume() { return m_DumpVolume; }
@@ -234,6 +237,7 @@ class CDataProcessing : public CBasicPrintVirtual {
   CGarnockVirtual* Reader(const char* operation);
   dataproc::HorCombinJob CombinJob();
 
+  dataproc::LogClientSink m_LogClientSink;
   mutable std::mutex m_csErrorHistory;  // protects m_mapErrorHistory
   std::map<std::uint32_t, std::uint32_t> m_mapErrorHistory;
   std::function<std::time_t()> m_fnWallClock;

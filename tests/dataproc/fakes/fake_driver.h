@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/params_pass_info.h"
 #include "dataproc/basic_print_virtual.h"
 
 namespace dpfakes {
@@ -26,7 +27,13 @@ struct FakeDriverConfig {
   double yAdjustMotorGearRate = 0.0;
   std::uint16_t wNozzleDPI = 360;
   std::uint16_t horCombinCode = 1;           // slot 2
-  int channelCount = 4;                      // pass record size 86 + 4 x channels
+  std::uint32_t channelCount = 4;            // pass record size 86 + 4 x channels
+};
+
+// A pass record as slot 19 received it; info.nChannelShift is null, the array is beside it.
+struct RecordedPass {
+  __PARAMS_PASS_INFO info;
+  std::vector<std::int32_t> channelShift;
 };
 
 template <class Base>
@@ -72,11 +79,15 @@ class FakeDriver : public Base {
     return previous;
   }
   void POCSetFillInkMode(int mode) override { fillInkMode_.store(mode); }
-  int GetSizeParamsPassInfo() override { return 86 + 4 * config.channelCount; }
+  int GetSizeParamsPassInfo() override { return static_cast<int>(PassInfoRingBytes(config.channelCount)); }
   void WritePrintParamBufferPoolManager(void* record) override {
-    const auto* bytes = static_cast<const std::uint8_t*>(record);
+    if (record == nullptr) return;
+    RecordedPass pass{*static_cast<const __PARAMS_PASS_INFO*>(record), {}};
+    if (pass.info.nChannelShift != nullptr)
+      pass.channelShift.assign(pass.info.nChannelShift, pass.info.nChannelShift + config.channelCount);
+    pass.info.nChannelShift = nullptr;
     std::lock_guard lock(mutex_);
-    records_.emplace_back(bytes, bytes + GetSizeParamsPassInfo());
+    records_.push_back(std::move(pass));
   }
 
   // Every code posted through slot 16, 0 included, in posting order.
@@ -91,7 +102,7 @@ class FakeDriver : public Base {
       if (c != 0) codes.push_back(c);
     return codes;
   }
-  std::vector<std::vector<std::uint8_t>> Records() const {
+  std::vector<RecordedPass> Records() const {
     std::lock_guard lock(mutex_);
     return records_;
   }
@@ -104,7 +115,7 @@ class FakeDriver : public Base {
   std::atomic<int> fillInkMode_{-1};
   mutable std::mutex mutex_;  // protects posted_ and records_
   std::vector<std::uint32_t> posted_;
-  std::vector<std::vector<std::uint8_t>> records_;
+  std::vector<RecordedPass> records_;
 };
 
 // Slot 20 for the stand-alone fake (the data-processing object brings its own).
