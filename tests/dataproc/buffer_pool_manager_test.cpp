@@ -183,6 +183,7 @@ TEST(BufferPoolManager, RefusesWhatItCannotDoAndLogsIt) {
   EXPECT_EQ(ring.GetPoolSize(), 0u);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // In a child process limited to 1 GiB of address space: 0 when a 3 GiB Init fails cleanly.
 int InitUnderAddressLimit() {
   rlimit limit{};
@@ -193,6 +194,7 @@ int InitUnderAddressLimit() {
   std::uint8_t b = 0;
   return init == 0 && ring.DataWrite(&b, 1) == 0 ? 0 : 1;
 }
+#endif
 
 TEST(BufferPoolManager, InitReportsAnAllocationThatFails) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
