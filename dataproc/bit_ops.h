@@ -24,7 +24,7 @@ inline std::int64_t TwoBitStride(std::int64_t pixels) { return (2 * pixels + 31)
 // 2 for mode 2, 3 for mode 3) into pixel k of the matching 2-bit row. rows counts every row of every
 // channel; padding pixels beyond pixels are ignored. Modes outside 0 to 3 leave the 2-bit rows as
 // they are.
-void WidenOneBitRows(const std::uint8_t* oneBit, std::uint8_t* twoBit, std::int64_t rows,
-                     std::int64_t pixels, int mode);
+void WidenOneBitRows(const std::uint8_t* oneBit, std::uint8_t* twoBit, std::int64_t rows, std::int64_t pixels,
+                     int mode);
 
 }  // namespace dataproc

@@ -59,14 +59,16 @@ int CDataProcessing::POCReadSeamlessEclosionData(char* path, std::uint32_t lines
   return reader ? reader->ReadSeamlessEclosionData(path, lines, nDouble, wNoDouble, wShiftedColors) : 0;
 }
 
-int CDataProcessing::POCReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns,
-                                                         int nDouble, std::uint16_t wNoDouble, std::uint16_t unused,
+int CDataProcessing::POCReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines,
+                                                         std::uint32_t columns, int nDouble,
+                                                         std::uint16_t wNoDouble, std::uint16_t unused,
                                                          int tileRows, int tilesPerRow, int tileCount,
                                                          std::uint32_t printXDpi) {
   CGarnockVirtual* reader = Reader("POCReadMultipleSeamlessEclosionData");
-  return reader ? reader->ReadMultipleSeamlessEclosionData(path, bandLines, columns, nDouble, wNoDouble, unused,
-                                                           tileRows, tilesPerRow, tileCount, printXDpi)
-                : 0;
+  return reader
+             ? reader->ReadMultipleSeamlessEclosionData(path, bandLines, columns, nDouble, wNoDouble, unused,
+                                                        tileRows, tilesPerRow, tileCount, printXDpi)
+             : 0;
 }
 
 int CDataProcessing::POCReadVerSeamlessEclosionTemplate(std::uint32_t lines, std::uint32_t bits) {
@@ -168,12 +170,13 @@ void CDataProcessing::POCGetVorCombinOffsetPluse(double* step, double* lastA, do
 
 int CDataProcessing::_POCBitTransformationProcess(const std::uint8_t* oneBit, std::uint8_t* twoBit,
                                                   int rowsPerChannel, int pixelsPerRow) {
-  dataproc::WidenOneBitRows(oneBit, twoBit, static_cast<std::int64_t>(nChannelNum) * rowsPerChannel, pixelsPerRow,
-                            stPocPrintParam.nBitTransformationMode);
+  dataproc::WidenOneBitRows(oneBit, twoBit, static_cast<std::int64_t>(nChannelNum) * rowsPerChannel,
+                            pixelsPerRow, stPocPrintParam.nBitTransformationMode);
   return 1;
 }
 
-int CDataProcessing::_POCFillBitBuf(std::uint8_t* dst, int dstBit, int count, const std::uint8_t* src, int srcBit) {
+int CDataProcessing::_POCFillBitBuf(std::uint8_t* dst, int dstBit, int count, const std::uint8_t* src,
+                                    int srcBit) {
   return dataproc::FillBits(dst, dstBit, count, src, srcBit) ? 1 : 0;
 }
 
@@ -195,7 +198,8 @@ void CDataProcessing::POCGetLattice(int glyph, int offset, int count) {
     dataproc::Log(m_pLogger, "POCGetLattice: %d bytes at %d refused", count, offset);
     return;
   }
-  std::memcpy(pTimeStampBits.get() + offset, dataproc::TimeStampGlyph(glyph), static_cast<std::size_t>(count));
+  std::memcpy(pTimeStampBits.get() + offset, dataproc::TimeStampGlyph(glyph),
+              static_cast<std::size_t>(count));
 }
 
 void CDataProcessing::POCFreeLattice() { pTimeStampBits.reset(); }

@@ -26,9 +26,9 @@
 #include "dataproc/basic_print_virtual.h"
 #include "dataproc/buffer_pool_manager.h"
 #include "dataproc/debug_dump.h"
+#include "dataproc/halbeck_log.h"
 #include "dataproc/hor_combin.h"
 #include "dataproc/log_client_sink.h"
-#include "dataproc/halbeck_log.h"
 #include "reader/garnock_virtual.h"
 #include "statistics/thornby_virtual.h"
 
@@ -56,9 +56,10 @@ class CDataProcessing : public CBasicPrintVirtual {
   int POCSetPOCFilePath(std::uint32_t kind);
   int POCReadSeamlessEclosionData(char* path, std::uint32_t lines, int nDouble, std::uint16_t wNoDouble,
                                   std::uint16_t wShiftedColors);
-  int POCReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns, int nDouble,
-                                          std::uint16_t wNoDouble, std::uint16_t unused, int tileRows,
-                                          int tilesPerRow, int tileCount, std::uint32_t printXDpi);
+  int POCReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns,
+                                          int nDouble, std::uint16_t wNoDouble, std::uint16_t unused,
+                                          int tileRows, int tilesPerRow, int tileCount,
+                                          std::uint32_t printXDpi);
   int POCReadVerSeamlessEclosionTemplate(std::uint32_t lines, std::uint32_t bits);
   std::uint32_t POCGetSeamlessEclosionLine();
   void FreeReadImageFile(int deleteSections);
@@ -172,9 +173,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::int32_t> nPrintedCopies{0};  // read thread writes, processing thread reads
   __TASK_PARAM_TO_PRINT stTaskParam;            // the job being printed
   std::atomic<std::uint32_t> m_uLastError{0};
-  _VUNT_Prn_Image_Info stPrnImageInfo;          // copy of the job file's header
-  CBufferPoolManager m_PassDataPool;            // pool A: pass data blocks
-  CBufferPoolManager m_PassParamPool;           // pool B: pass records
+  _VUNT_Prn_Image_Info stPrnImageInfo;  // copy of the job file's header
+  CBufferPoolManager m_PassDataPool;    // pool A: pass data blocks
+  CBufferPoolManager m_PassParamPool;   // pool B: pass records
   std::unique_ptr<CGarnockVirtual> m_pGarnock;
   CPrintEclosionVirtual* m_pPrintEclosion = nullptr;
   std::unique_ptr<CThornbyVirtual> m_pThornby;
@@ -226,7 +227,8 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::int32_t> m_bIsZAxisMoveMent{0};
   std::atomic<std::int32_t> m_bIsUpdatedDoubleSupplyYMotoChoose{0}, m_nUpdatedPrintMarginWidth{0},
       m_nUpdatedPrintYMarginWidth{0}, m_bCyclePrint{0}, m_nTaskListTaskNum{0}, m_nUpdatedPropertyPage{0},
-      m_dwTabletBottleLen{0}, m_nUpdatedObjectDiameter{0}, m_nUpdatedConeMinDiameter{0}, m_nUpdatedConeHeight{0};
+      m_dwTabletBottleLen{0}, m_nUpdatedObjectDiameter{0}, m_nUpdatedConeMinDiameter{0},
+      m_nUpdatedConeHeight{0};
   std::int32_t* m_pbInitFenwold = nullptr;  // the panel's flag, polled through std::atomic_ref
   std::atomic<std::int32_t> m_bJumpWhiteMoveXPending{0};
   std::atomic<std::int32_t> m_nPowerFailureResumePass{0};

@@ -89,12 +89,13 @@ int DumpVolume::FreeSpaceQueries() const {
 
 int SaveDib(const std::filesystem::path& file, const std::uint8_t* data, int pixels, int rows, int bitsPerDot,
             int twoPlanes, int rowAlign) {
-  if (data == nullptr || pixels <= 0 || rows <= 0 || (bitsPerDot != 1 && bitsPerDot != 2)) return kDumpBadArguments;
+  if (data == nullptr || pixels <= 0 || rows <= 0 || (bitsPerDot != 1 && bitsPerDot != 2))
+    return kDumpBadArguments;
   const bool eightBit = bitsPerDot == 2;
   const bool padded = rowAlign == 4;
   const std::size_t n = static_cast<std::size_t>(pixels);
   const std::size_t oneBitSource = padded ? (n + 31) / 32 * 4 : (n + 7) / 8;
-  const std::size_t sourceStride = !eightBit ? oneBitSource
+  const std::size_t sourceStride = !eightBit   ? oneBitSource
                                    : twoPlanes ? 2 * oneBitSource
                                                : (padded ? (2 * n + 31) / 32 * 4 : (2 * n + 7) / 8);
   const std::size_t fileStride = eightBit ? (n + 3) / 4 * 4 : (n + 31) / 32 * 4;

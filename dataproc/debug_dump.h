@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kDumpMinFreeBytes = 500ull << 20;
 // Results of SaveDib and _POCTestSaveDib.
 enum DumpResult : int {
   kDumpWritten = 0,
-  kDumpNotWritten = 1,   // no dump volume, too little free space, or the file cannot be created
+  kDumpNotWritten = 1,  // no dump volume, too little free space, or the file cannot be created
   kDumpNoMemory = 2,
   kDumpBadArguments = 3,  // bits per dot not 1 or 2, no pixels or rows, no data
   kDumpWriteFailed = 4,

@@ -14,10 +14,14 @@ int HorCombinEnable(const HorCombinJob& j) {
 
 int XDpiSnToXDpiValue(std::uint32_t g, int code) {
   switch (code) {
-    case 1: return static_cast<int>(g);
-    case 2: return static_cast<int>(g / 2);
-    case 4: return static_cast<int>(g / 4);
-    default: return 0;
+    case 1:
+      return static_cast<int>(g);
+    case 2:
+      return static_cast<int>(g / 2);
+    case 4:
+      return static_cast<int>(g / 4);
+    default:
+      return 0;
   }
 }
 
@@ -42,9 +46,12 @@ int HorCombinOpticOffset(const HorCombinJob& j, int bForward, int b, std::uint32
       if (j.combinCode == 2) return fwd ? b : -((f + c2) % 2);
       return origin ? 0 : b;
     }
-    case 3: return origin ? b : b - 2;
-    case 4: return fwd ? b : -((std::abs(b - 3) + static_cast<int>(c % 4)) % 4);
-    default: return 0;
+    case 3:
+      return origin ? b : b - 2;
+    case 4:
+      return fwd ? b : -((std::abs(b - 3) + static_cast<int>(c % 4)) % 4);
+    default:
+      return 0;
   }
 }
 
@@ -55,14 +62,16 @@ int DataOffsetPerRow(const HorCombinJob& j, bool fwd, int b) {
   const int p3 = j.passCounts % 3, p4 = j.passCounts % 4;
   if (j.templateCombineMode == 0) {
     switch (j.xPassCount) {
-      case 2: return fwd ? b : 1 - b;
+      case 2:
+        return fwd ? b : 1 - b;
       case 3:
         if (!both) return p3;
         return origin ? (fwd ? p3 : 2 - p3) : (fwd ? 2 - p3 : p3);
       case 4:
         if (both) return ((origin && fwd) || (!origin && !fwd)) ? p4 : 3 - p4;
         return fwd ? p4 : 3 - p4;
-      default: return 0;
+      default:
+        return 0;
     }
   }
   if (j.xPassCount != 4) return 0;
@@ -75,10 +84,14 @@ int DataOffsetMerged(const HorCombinJob& j, bool fwd, int b) {
   const bool origin = j.originPos != 0;
   if (j.templateCombineMode == 0) {
     switch (j.xPassCount) {
-      case 2: return origin ? (fwd ? b : 1 - b) : (fwd ? 1 - b : b);
-      case 3: return ((origin && !fwd) || (!origin && fwd)) ? 2 - b : b;
-      case 4: return fwd ? b : 3 - b;
-      default: return 0;
+      case 2:
+        return origin ? (fwd ? b : 1 - b) : (fwd ? 1 - b : b);
+      case 3:
+        return ((origin && !fwd) || (!origin && fwd)) ? 2 - b : b;
+      case 4:
+        return fwd ? b : 3 - b;
+      default:
+        return 0;
     }
   }
   if (j.xPassCount != 4) return 0;
@@ -90,7 +103,8 @@ int DataOffsetMerged(const HorCombinJob& j, bool fwd, int b) {
 
 int HorCombinDataOffset(const HorCombinJob& j, int bForward, int b) {
   if (!HorCombinEnable(j)) return 0;
-  const bool perRow = (j.headRowMode == 1 || j.headRowMode == 2 || j.headRowMode == 4) && j.doubleHeadMerge == 0;
+  const bool perRow =
+      (j.headRowMode == 1 || j.headRowMode == 2 || j.headRowMode == 4) && j.doubleHeadMerge == 0;
   return perRow ? DataOffsetPerRow(j, bForward != 0, b) : DataOffsetMerged(j, bForward != 0, b);
 }
 

@@ -56,11 +56,15 @@ const std::uint8_t* TimeStampGlyph(int index) {
 void TimeStampCells(const std::tm* t, int cells[kTimeStampCells]) {
   const int year = t ? t->tm_year + 1900 : 0, month = t ? t->tm_mon + 1 : 0, day = t ? t->tm_mday : 0;
   const int hour = t ? t->tm_hour : -1, minute = t ? t->tm_min : -1, second = t ? t->tm_sec : -1;
+  // clang-format off
   const int values[kTimeStampCells] = {
-      year / 1000, (year / 100) % 10, (year / 10) % 10, year % 10, kGlyphDateSeparator,
-      month / 10,  month % 10,        kGlyphDateSeparator, day / 10, day % 10,
-      -1,          hour / 10,         hour % 10,        kGlyphTimeSeparator, minute / 10,
-      minute % 10, kGlyphTimeSeparator, second / 10,    second % 10, -1};
+      year / 1000, (year / 100) % 10, (year / 10) % 10, year % 10,
+      kGlyphDateSeparator, month / 10, month % 10, kGlyphDateSeparator, day / 10, day % 10,
+      -1,
+      hour / 10, hour % 10, kGlyphTimeSeparator, minute / 10, minute % 10, kGlyphTimeSeparator,
+      second / 10, second % 10,
+      -1};
+  // clang-format on
   for (int i = 0; i < kTimeStampCells; ++i) cells[i] = values[i];
   // A failed conversion leaves -1 / 10 = 0 and -1 % 10 = -1: glyph 0, then the default glyph.
   for (int i : {12, 15, 18})

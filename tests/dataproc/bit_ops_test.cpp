@@ -9,7 +9,9 @@
 namespace {
 
 int GetBit(const std::vector<std::uint8_t>& v, std::int64_t i) { return (v[i >> 3] >> (7 - (i & 7))) & 1; }
-void OrBit(std::vector<std::uint8_t>& v, std::int64_t i) { v[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7)); }
+void OrBit(std::vector<std::uint8_t>& v, std::int64_t i) {
+  v[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
+}
 
 std::vector<std::uint8_t> Random(std::mt19937& gen, std::size_t n) {
   std::vector<std::uint8_t> v(n);

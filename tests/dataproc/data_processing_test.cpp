@@ -272,7 +272,8 @@ TEST(DataProcessing, DumpsGoBelowTheRootOnlyWhenItIsSetAndHasRoom) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
   ASSERT_EQ(bytes.size(), 1078u + 4u);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<std::uint8_t>{255, 170, 85, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()),
+            (std::vector<std::uint8_t>{255, 170, 85, 0}));
 
   dp._POCAddPassCounts();
   free = (500ull << 20) - 1;

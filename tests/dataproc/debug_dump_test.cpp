@@ -37,7 +37,8 @@ Bytes Headers(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std
   Le32(b, 0);
   Le32(b, 0);
   if (bits == 8) {
-    for (int i = 0; i < 256; ++i) b.insert(b.end(), {std::uint8_t(255 - i), std::uint8_t(255 - i), std::uint8_t(255 - i), 0});
+    for (int i = 0; i < 256; ++i)
+      b.insert(b.end(), {std::uint8_t(255 - i), std::uint8_t(255 - i), std::uint8_t(255 - i), 0});
   } else {
     b.insert(b.end(), {255, 255, 255, 0, 0, 0, 0, 0});
   }

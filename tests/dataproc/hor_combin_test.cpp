@@ -15,6 +15,7 @@ struct Case {
 };
 
 // g: grating, x: file X dpi, p: pass counter, rowMode 1 per-row (0 with merge 1: merged layout).
+// clang-format off
 const Case kCases[] = {
     // name                              g     x    I  T  O  p  dir row m  code fwd b  c   en  opt dat
     {"eight passes: on, no shift",       1440, 720, 8, 0, 0, 1, 0, 1, 0, 1,  1,  1, 1,  1,  0,  0},
@@ -50,6 +51,7 @@ const Case kCases[] = {
     {"merged T I=4 one way",             2880, 720, 4, 1, 0, 1, 0, 1, 1, 1,  1,  3, 0,  1, -4,  1},
     {"row mode 3 is merged T I=2",       2880, 720, 2, 1, 0, 0, 0, 3, 0, 1,  1,  1, 0,  1,  0,  0},
 };
+// clang-format on
 
 TEST(HorCombin, TableOfCases) {
   for (const Case& c : kCases) {

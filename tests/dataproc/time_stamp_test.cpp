@@ -23,7 +23,8 @@ TEST(TimeStamp, GlyphsAreDistinctAndNotBlank) {
     std::uint8_t blank[dataproc::kGlyphBytes] = {};
     EXPECT_NE(std::memcmp(dataproc::TimeStampGlyph(a), blank, sizeof blank), 0) << a;
     for (int b = a + 1; b <= dataproc::kGlyphDefault; ++b)
-      EXPECT_NE(std::memcmp(dataproc::TimeStampGlyph(a), dataproc::TimeStampGlyph(b), dataproc::kGlyphBytes), 0)
+      EXPECT_NE(std::memcmp(dataproc::TimeStampGlyph(a), dataproc::TimeStampGlyph(b), dataproc::kGlyphBytes),
+                0)
           << a << " " << b;
   }
   EXPECT_EQ(dataproc::TimeStampGlyph(13), dataproc::TimeStampGlyph(dataproc::kGlyphDefault));

@@ -26,8 +26,8 @@ struct FakeDriverConfig {
   double yMotorGearRate = 100.0;             // Y pulses per mm
   double yAdjustMotorGearRate = 0.0;
   std::uint16_t wNozzleDPI = 360;
-  std::uint16_t horCombinCode = 1;           // slot 2
-  std::uint32_t channelCount = 4;            // pass record size 86 + 4 x channels
+  std::uint16_t horCombinCode = 1;  // slot 2
+  std::uint32_t channelCount = 4;   // pass record size 86 + 4 x channels
 };
 
 // A pass record as slot 19 received it; info.nChannelShift is null, the array is beside it.
@@ -67,9 +67,12 @@ class FakeDriver : public Base {
     return static_cast<std::int32_t>(px * config.xUseGratingPrecision / config.xDpi);
   }
   double POCYMMtoPixel(double mm) override { return mm * config.yDpi / 25.4; }
-  double POCYPixeltoPulse(double px) override { return this->POCYMMtoPulse(px * 25.4 / config.wNozzleDPI, 1, 0); }
+  double POCYPixeltoPulse(double px) override {
+    return this->POCYMMtoPulse(px * 25.4 / config.wNozzleDPI, 1, 0);
+  }
   double POCYMMtoPulse(double mm, int withAdjust, int) override {
-    return withAdjust ? mm * (config.yMotorGearRate + config.yAdjustMotorGearRate) : mm * config.yMotorGearRate;
+    return withAdjust ? mm * (config.yMotorGearRate + config.yAdjustMotorGearRate)
+                      : mm * config.yMotorGearRate;
   }
   std::uint32_t POCGetLastError() override { return lastError_.exchange(0); }
   std::uint32_t POCSetLastError(std::uint32_t code) override {

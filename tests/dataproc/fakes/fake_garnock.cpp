@@ -28,8 +28,8 @@ int FakeGarnock::CountOf(const std::string& operation) const {
   return n;
 }
 
-int FakeGarnock::ReadSeamlessEclosionData(char* path, std::uint32_t lines, int nDouble, std::uint16_t wNoDouble,
-                                          std::uint16_t wShiftedColors) {
+int FakeGarnock::ReadSeamlessEclosionData(char* path, std::uint32_t lines, int nDouble,
+                                          std::uint16_t wNoDouble, std::uint16_t wShiftedColors) {
   Record("ReadSeamlessEclosionData", path, {lines, nDouble, wNoDouble, wShiftedColors});
   return 1;
 }

@@ -50,9 +50,10 @@ class FakeGarnock : public CGarnockVirtual {
   std::uint32_t GetSeamlessEclosionLine() override;
   void DeleteUsedSections(int) override {}
   int CountCompleteSections() override { return 0; }
-  int ReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns, int nDouble,
-                                       std::uint16_t wNoDouble, std::uint16_t unused, int tileRows, int tilesPerRow,
-                                       int tileCount, std::uint32_t printXDpi) override;
+  int ReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns,
+                                       int nDouble, std::uint16_t wNoDouble, std::uint16_t unused,
+                                       int tileRows, int tilesPerRow, int tileCount,
+                                       std::uint32_t printXDpi) override;
   int HasDownTile() override { return 0; }
   int HasDownFile() override { return 0; }
   int HasRightTile() override { return 0; }
