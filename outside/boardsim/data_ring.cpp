@@ -2,6 +2,7 @@
 #include "outside/boardsim/data_ring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace boardsim {
@@ -16,10 +17,19 @@ void WordSum::Add(const std::uint8_t* data, std::size_t n) {
       partialBytes_ = 0;
     }
   }
+  // Whole words: native loads on a little-endian host, which the compiler turns into vector adds.
   std::uint32_t acc = 0;
-  for (; i + 4 <= n; i += 4) {
-    acc += static_cast<std::uint32_t>(data[i]) | static_cast<std::uint32_t>(data[i + 1]) << 8 |
-           static_cast<std::uint32_t>(data[i + 2]) << 16 | static_cast<std::uint32_t>(data[i + 3]) << 24;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= n; i += 4) {
+      std::uint32_t w;
+      std::memcpy(&w, data + i, 4);
+      acc += w;
+    }
+  } else {
+    for (; i + 4 <= n; i += 4) {
+      acc += static_cast<std::uint32_t>(data[i]) | static_cast<std::uint32_t>(data[i + 1]) << 8 |
+             static_cast<std::uint32_t>(data[i + 2]) << 16 | static_cast<std::uint32_t>(data[i + 3]) << 24;
+    }
   }
   sum_ += acc;
   for (; i < n; ++i) {
