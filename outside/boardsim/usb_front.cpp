@@ -31,6 +31,11 @@ UsbStatus UsbFront::Control(std::uint8_t requestType, std::uint8_t request, std:
                             std::uint16_t index, std::uint8_t* data, std::size_t& length) {
   const std::size_t asked = length;
   length = 0;
+  std::uint8_t none[1] = {};
+  if (data == nullptr) {
+    if (asked > 0) return UsbStatus::kStall;
+    data = none;  // a request without data stage
+  }
   if (!board_->LinkUp()) return UsbStatus::kDisconnected;
   board_->RecordControl(requestType, request, value, index, static_cast<std::uint32_t>(asked));
   if ((requestType & 0x7F) != kVendorDevice) return UsbStatus::kStall;
@@ -47,6 +52,8 @@ UsbStatus UsbFront::Control(std::uint8_t requestType, std::uint8_t request, std:
 UsbStatus UsbFront::Bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t& length) {
   const std::size_t asked = length;
   length = 0;
+  if (data == nullptr && asked > 0) return UsbStatus::kStall;
+  if (asked == 0) return board_->LinkUp() ? UsbStatus::kOk : UsbStatus::kDisconnected;
   if (!board_->LinkUp()) return UsbStatus::kDisconnected;
   if (endpoint == BulkInAddress()) {
     board_->BulkIn(data, asked);

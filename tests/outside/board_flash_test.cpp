@@ -103,6 +103,18 @@ TEST(Flash, ProgramWithoutWriteEnableIsIgnoredAndFlaggedAndProgramOnlyClearsBits
   EXPECT_EQ(b.FlashBytes(256, 16), Bytes(16, 0x00));
 }
 
+TEST(Flash, HeadDataDownloadGoesToTheHeadDataStreamOnly) {
+  Board b;
+  b.Write16(reg::kHeadData, 0x1111);  // an ordinary wave-apply write
+  b.Write16(reg::kWaveApply, static_cast<std::uint16_t>(b.Read16(reg::kWaveApply) | 8));
+  b.Write16(reg::kFlashControl, 12);
+  for (std::uint16_t w : {0xA1, 0xB2, 0xC3}) b.Write16(reg::kHeadData, w);
+  b.Write16(reg::kFlashControl, 0);
+  b.Write16(reg::kHeadData, 0x2222);
+  EXPECT_EQ(b.HeadDataStream(), (std::vector<std::uint16_t>{0xA1, 0xB2, 0xC3}));
+  EXPECT_EQ(b.Read16(reg::kWaveApply) & 8, 8);
+}
+
 TEST(Flash, FlashAndEepromSurviveInTheirFileAndABadFileIsSetAside) {
   testsupport::TempProgramFolder folder;
   BoardConfig c;
