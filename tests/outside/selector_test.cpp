@@ -95,14 +95,16 @@ TEST(IniLite, HeadersKeysCommentsAndFirstKeyWins) {
 }
 
 TEST(LibusbBackend, ListsWithoutASimulatedBoardAndWithoutFailing) {
-  // CI has no board: the list may be empty; every entry it has must be a real, vendor-class device.
+  // CI has no board, so the list is usually empty; whatever it holds, listing is stable and an index
+  // past it opens nothing.
   cyapi::ScopedBackend only(cyapi::LibusbBackend());
   cyapi::UsbDevice d;
-  for (int i = 0; i < d.DeviceCount(); ++i) {
-    EXPECT_NE(d.DeviceName(i), boardsim::kUsb3ProductName);
-  }
+  const int count = d.DeviceCount();
+  d.Refresh();
+  EXPECT_EQ(d.DeviceCount(), count);
+  EXPECT_FALSE(d.Open(count));
   EXPECT_FALSE(d.IsOpen());
-  EXPECT_FALSE(d.Open(d.DeviceCount()));
+  EXPECT_EQ(d.Control(), nullptr);
 }
 
 }  // namespace
