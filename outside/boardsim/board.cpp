@@ -602,6 +602,11 @@ void Board::RecordControl(std::uint8_t requestType, std::uint8_t request, std::u
                 .length = length});
 }
 
+void Board::RecordPipeReset(std::uint8_t endpoint) {
+  std::lock_guard lock(mutex_);
+  RecordLocked({.kind = HostAction::Kind::kPipeReset, .value = endpoint});
+}
+
 void Board::RecordLocked(HostAction action) {
   action.tick = platform::clock::TickCount64();
   record_.push_back(action);

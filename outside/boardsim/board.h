@@ -88,6 +88,7 @@ struct HostAction {
     kPanelWrite,     // panel word reg ← value
     kHeadData,       // one word of a head-data download
     kFlashMisuse,    // a program or erase without write enable (value = the command)
+    kPipeReset,      // the host reset an endpoint's pipe (value = the endpoint address, 0 control)
   };
   Kind kind;
   std::uint64_t tick = 0;
@@ -142,6 +143,7 @@ class Board {
   // EEPROM pieces: refused until a controller program runs, or past the end.
   bool WriteEeprom(std::uint16_t address, const std::uint8_t* data, std::size_t n);
   bool ReadEeprom(std::uint16_t address, std::uint8_t* out, std::size_t n);
+  void RecordPipeReset(std::uint8_t endpoint);
   void RecordControl(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                      std::uint32_t length);
 

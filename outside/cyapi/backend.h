@@ -40,6 +40,8 @@ class Link {
                                  std::uint32_t timeoutMs) = 0;
   virtual Status BulkTransfer(std::uint8_t address, std::uint8_t* data, std::size_t& length,
                               std::uint32_t timeoutMs) = 0;
+  // Address 0 is the control pipe: it has no halt to clear, but the call still reaches the backend so
+  // that a fake or the simulated board can see it.
   virtual Status ResetPipe(std::uint8_t address) = 0;
 };
 

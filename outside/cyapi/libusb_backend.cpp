@@ -85,7 +85,10 @@ class LibusbLink final : public Link {
     return FromLibusb(rc);
   }
 
-  Status ResetPipe(std::uint8_t address) override { return FromLibusb(libusb_clear_halt(handle_, address)); }
+  Status ResetPipe(std::uint8_t address) override {
+    if ((address & 0x7F) == 0) return Status::kOk;  // the control pipe never halts for good
+    return FromLibusb(libusb_clear_halt(handle_, address));
+  }
 
  private:
   std::shared_ptr<Context> context_;

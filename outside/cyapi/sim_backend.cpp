@@ -42,7 +42,11 @@ class SimLink final : public Link {
     return FromSim(front_->Bulk(address, data, length));
   }
 
-  Status ResetPipe(std::uint8_t) override { return Alive() ? Status::kOk : Status::kDisconnected; }
+  Status ResetPipe(std::uint8_t address) override {
+    if (!Alive()) return Status::kDisconnected;
+    front_->Model().RecordPipeReset(address);
+    return Status::kOk;
+  }
 
  private:
   bool Alive() const { return front_->Model().LinkUp() && front_->Model().LinkGeneration() == generation_; }

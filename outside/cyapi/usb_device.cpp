@@ -69,7 +69,6 @@ ScopedBackend::~ScopedBackend() {
 // ---------------------------------------------------------------- endpoints
 
 Status Endpoint::ResetPipe() {
-  if (info_.kind == EndpointKind::kControl) return Status::kOk;
   try {
     return link_->ResetPipe(info_.address);
   } catch (...) {

@@ -47,7 +47,7 @@ class Endpoint {
   // Moves up to `length` bytes in the endpoint's direction (OUT from, IN into the buffer); `length`
   // becomes the bytes moved, also when the result is not kOk.
   virtual Status Transfer(void* buffer, std::size_t& length) = 0;
-  // Clears a halted pipe (bulk); the control pipe has none and reports kOk.
+  // Clears a halted pipe (bulk); the control pipe has none: kOk, and no device reset on a real board.
   Status ResetPipe();
 
  protected:

@@ -284,7 +284,7 @@ TEST_F(SimBus, PulledCableEndsTheLinkUntilTheDeviceIsOpenedAgain) {
   EXPECT_EQ(Request(d, Direction::kIn, 1, 0x8000 + reg::kState, 0, b, 2), Status::kOk);
 }
 
-TEST_F(SimBus, ControlRequestsAreRecordedAsTheyArrive) {
+TEST_F(SimBus, ControlRequestsAndPipeResetsAreRecordedAsTheyArrive) {
   Plug(UsbVariant::kUsb3);
   UsbDevice d;
   ASSERT_TRUE(d.Open(0));
@@ -299,6 +299,10 @@ TEST_F(SimBus, ControlRequestsAreRecordedAsTheyArrive) {
   EXPECT_EQ(record[0].value, 0x8020);
   EXPECT_EQ(record[0].index, 0x8021);
   EXPECT_EQ(record[0].length, 4u);
+
+  EXPECT_EQ(d.Control()->ResetPipe(), Status::kOk);
+  EXPECT_EQ(board_->Record().back().kind, boardsim::HostAction::Kind::kPipeReset);
+  EXPECT_EQ(board_->Record().back().value, 0x00) << "the control pipe";
 }
 
 }  // namespace
