@@ -103,10 +103,8 @@ void Board::PublishLocked() {
   regs_[reg::kState] =
       static_cast<std::uint16_t>(((poweringUp ? 1u : 0u) | (inputs_[reg::kState] & 0xF)) | printing);
   regs_[reg::kSystemTime] = static_cast<std::uint16_t>(static_cast<std::uint64_t>((now - created_) / 1000.0));
-  for (std::uint16_t r : {reg::kBoardKind, reg::kInfo, reg::kLocation, reg::kAntiCollision, reg::kInputs,
-                          reg::kInkAlarm, reg::kKeyCode, reg::kDotParam, reg::kHeadInputs}) {
-    const std::uint16_t mask = DrivenMask(r);
-    regs_[r] = static_cast<std::uint16_t>((regs_[r] & ~mask) | (ProvidedBits(r) & mask));
+  for (const auto& d : reg::kBoardDriven) {
+    if (d.input) regs_[d.reg] = static_cast<std::uint16_t>((regs_[d.reg] & ~d.mask) | (ProvidedBits(d.reg) & d.mask));
   }
   Set32(reg::kWritePointer, static_cast<std::uint32_t>(cursor_));
   Set32(reg::kReceivedLength, receivedLength_);
@@ -204,6 +202,7 @@ void Board::OnWrite(std::uint16_t r, std::uint16_t old, std::uint16_t now, doubl
       const bool stop = Rising(old, now, 1u << 1) || (*id == MotorId::kY && Rising(old, now, 1u << 3));
       if (stop) StopMotor(*id, t);
       if (Rising(old, now, 1u << 0)) StartMotor(*id, t);
+      if (*id == MotorId::kY && Rising(old, now, 1u << 4)) yFromXRaster_ = true;
     } else if (word == reg::kMotorPosition || word == reg::kMotorPosition + 1) {
       m.position = static_cast<std::int64_t>(Get32(m.base + reg::kMotorPosition));
       if (m.running) {
@@ -331,7 +330,16 @@ void Board::StartMotor(MotorId id, double t) {
   m.pulsesRun = 0;
   m.endedAtLimit = false;
   m.running = true;
-  if (pass_.armed && !pass_.printRun && (id == MotorId::kX || id == MotorId::kY)) pass_.printRun = id;
+  // In turn-around printing the rotation (Y) carries the pass; otherwise the first carriage or media
+  // run after the start signal does.
+  const bool turnAround = regs_[reg::kTurnAroundMode] & 7;
+  if (pass_.armed && !pass_.printRun && (id == MotorId::kY || (id == MotorId::kX && !turnAround))) {
+    pass_.printRun = id;
+  }
+  if (id == MotorId::kX && yFromXRaster_) {  // the held media run leaves with the carriage
+    yFromXRaster_ = false;
+    StartMotor(MotorId::kY, t);
+  }
 }
 
 void Board::StopMotor(MotorId id, double t) {

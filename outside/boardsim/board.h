@@ -250,6 +250,7 @@ class Board {
   bool opticalSumMismatch_ = false;
   std::uint32_t overruns_ = 0;
   Pass pass_;
+  bool yFromXRaster_ = false;  // a held media run starts with the next carriage run
   std::array<std::uint32_t, kFaultCount> faults_{};
   double created_ = 0;
   // Flash.

@@ -57,7 +57,8 @@ void Nvm::Load() {
 bool Nvm::Save() {
   if (file_.empty() || !dirty_) return true;
   std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
+  // Only the file's own folder is made: a program folder that is gone (a finished test's) stays gone.
+  std::filesystem::create_directory(file_.parent_path(), ec);
   std::filesystem::path temp = file_;
   temp += ".tmp";
   {

@@ -77,37 +77,49 @@ inline constexpr std::uint16_t kYLimitMaxBit = 1u << 8;   // in 257
 inline constexpr std::uint16_t kZLimitHomeBit = 1u << 14;  // in 4508
 inline constexpr std::uint16_t kZLimitBottomBit = 1u << 15;
 
-// Words (or bits of words) the board drives: host writes never change them. A test sets inputs through
-// the board's own hooks.
+inline constexpr std::uint16_t kHeadTemperature = 4368;  // 4368..4375 raw temperatures
+inline constexpr std::uint16_t kTurnAroundMode = 4130;   // bits 0..2
+
+// Words (or bits of words) the board drives: host writes never change them. Inputs are what a test
+// sets through the board's hooks (motor limit bits are added on top); the others the model computes.
 struct BoardDriven {
   std::uint16_t reg;
   std::uint16_t mask;
+  bool input;
 };
 inline constexpr BoardDriven kBoardDriven[] = {
-    {kBoardKind, 0xFFFF},
-    {kInfo, (1u << 6) | (1u << 10) | (1u << 11)},
-    {kLocation, 0xFFFF},
-    {kState, 0xFFFF},
-    {kAntiCollision, 0xFFFF},
-    {kSystemTime, 0xFFFF},
-    {kGratingState, 0xFFFF},
-    {kInputs, 0xFFFF},
-    {kInkAlarm, 0xFFFF},
-    {kKeyCode, 0xFFFF},
-    {kDdrLength, 0xFFFF},
-    {kDdrLength + 1, 0xFFFF},
-    {kDdrSum, 0xFFFF},
-    {kDdrSum + 1, 0xFFFF},
-    {kDotParam, (1u << 6) | (1u << 7)},
-    {kXRaster, 0xFFFF},
-    {kXRaster + 1, 0xFFFF},
-    {kHeadInputs, 0xFFFF},
-    {kColumnsPrinted, 0xFFFF},
-    {kColumnsPrinted + 1, 0xFFFF},
-    {kOpticalLength, 0xFFFF},
-    {kOpticalLength + 1, 0xFFFF},
-    {kOpticalSum, 0xFFFF},
-    {kOpticalSum + 1, 0xFFFF},
+    {kBoardKind, 0xFFFF, true},
+    {kInfo, (1u << 6) | (1u << 10) | (1u << 11), true},
+    {kLocation, 0xFFFF, true},
+    {kState, 0xFFFF, false},
+    {kAntiCollision, 0xFFFF, true},
+    {kSystemTime, 0xFFFF, false},
+    {kGratingState, 0xFFFF, false},
+    {kInputs, 0xFFFF, true},
+    {kInkAlarm, 0xFFFF, true},
+    {kKeyCode, 0xFFFF, true},
+    {kDdrLength, 0xFFFF, false},
+    {kDdrLength + 1, 0xFFFF, false},
+    {kDdrSum, 0xFFFF, false},
+    {kDdrSum + 1, 0xFFFF, false},
+    {kDotParam, (1u << 6) | (1u << 7), true},
+    {kXRaster, 0xFFFF, false},
+    {kXRaster + 1, 0xFFFF, false},
+    {kHeadTemperature + 0, 0xFFFF, true},
+    {kHeadTemperature + 1, 0xFFFF, true},
+    {kHeadTemperature + 2, 0xFFFF, true},
+    {kHeadTemperature + 3, 0xFFFF, true},
+    {kHeadTemperature + 4, 0xFFFF, true},
+    {kHeadTemperature + 5, 0xFFFF, true},
+    {kHeadTemperature + 6, 0xFFFF, true},
+    {kHeadTemperature + 7, 0xFFFF, true},
+    {kHeadInputs, 0xFFFF, true},
+    {kColumnsPrinted, 0xFFFF, false},
+    {kColumnsPrinted + 1, 0xFFFF, false},
+    {kOpticalLength, 0xFFFF, false},
+    {kOpticalLength + 1, 0xFFFF, false},
+    {kOpticalSum, 0xFFFF, false},
+    {kOpticalSum + 1, 0xFFFF, false},
 };
 
 }  // namespace boardsim::reg

@@ -44,6 +44,11 @@ TEST_F(Print, PowerUpInputsLetAJobRun) {
   EXPECT_EQ(b.Read16(reg::kInfo), 0x8C80);
   b.Write16(reg::kInkAlarm, 0);
   EXPECT_EQ(b.Read16(reg::kInkAlarm), 1);
+  // Inputs are the test's to set.
+  b.SetInput(reg::kHeadTemperature + 2, 0x0321);
+  b.SetInputBits(reg::kInputs, 1u << 14, true);
+  EXPECT_EQ(b.Read16(reg::kHeadTemperature + 2), 0x0321);
+  EXPECT_EQ(b.Read16(reg::kInputs), 1u << 14);
 }
 
 TEST_F(Print, AnArmedPassPrintsDuringTheXRun) {
@@ -95,6 +100,30 @@ TEST_F(Print, AutoAdvanceStartsTheHeldYRunAtThePassEnd) {
   simtest::MotorRun(b, reg::kMotorX, false, 100, 1000, 10000);
   EXPECT_EQ(b.Read32(reg::kColumnsPrinted), 10u);
   EXPECT_EQ(b.Read32(reg::kMotorY + reg::kMotorPosition), 1700u);
+}
+
+TEST_F(Print, TurnAroundPassRidesOnTheRotationStartedFromTheCarriageRun) {
+  BoardConfig c;
+  c.xGearRate = 2.0;
+  c.limits[static_cast<std::size_t>(boardsim::MotorId::kY)].enabled = false;
+  Board b(c);
+  b.Write16(reg::kTurnAroundMode, 1);
+  simtest::Pulse(b, reg::kControl, 1u << 6);
+  b.Write32(reg::kPassColumns, 1000);
+  b.Write16(reg::kMotorY + 1, 1000);
+  b.Write32(reg::kMotorY + 2, simtest::Ramp(1000, 10000));
+  b.Write32(reg::kMotorY + 4, reg::kEndless);
+  b.Write16(reg::kMotorY, 0);
+  b.Write16(reg::kMotorY, 1u << 4);  // start from the X raster
+  b.Write16(reg::kControl, 1);
+  EXPECT_EQ(b.Read16(reg::kMotorY + reg::kMotorState) & 7, 0) << "held until the carriage moves";
+  simtest::MotorRun(b, reg::kMotorX, false, 1000, 1000, 10000);
+  Advance(100);
+  EXPECT_EQ(b.Read16(reg::kMotorY + reg::kMotorState) & 7, 1);
+  EXPECT_NEAR(b.Read32(reg::kColumnsPrinted), 500.0, 1.0) << "columns follow the rotation, not the carriage";
+  EXPECT_TRUE(b.Read16(reg::kState) & 0x10) << "the carriage run ending does not end the pass";
+  simtest::Pulse(b, reg::kMotorY, 1u << 3);  // second stop
+  EXPECT_FALSE(b.Read16(reg::kState) & 0x10);
 }
 
 TEST_F(Print, GratingValueIsTakenOnTheTriggersRisingEdge) {
