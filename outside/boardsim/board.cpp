@@ -14,8 +14,8 @@ namespace boardsim {
 namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
-constexpr std::uint16_t kMotorBases[kMotorCount] = {reg::kMotorX,       reg::kMotorY,      reg::kMotorInkStack,
-                                                    reg::kMotorScraper, reg::kMotorZMain,  reg::kMotorZHead};
+constexpr std::uint16_t kMotorBases[kMotorCount] = {reg::kMotorX,       reg::kMotorY,     reg::kMotorInkStack,
+                                                    reg::kMotorScraper, reg::kMotorZMain, reg::kMotorZHead};
 constexpr std::size_t kControllerRamBytes = 64 * 1024;
 constexpr std::size_t kHeadDataLimit = 1 << 20;
 constexpr std::uint32_t kSumSkew = 0x00010000;  // what an injected wrong sum adds to reg 38
@@ -44,7 +44,8 @@ Board::Board(BoardConfig config)
     m.position = m.limits.start;
   }
   inputs_[reg::kBoardKind] = config_.boardKind;
-  inputs_[reg::kInfo] = static_cast<std::uint16_t>((config_.originFlag ? 1u << 6 : 0u) | (1u << 10) | (1u << 11));
+  inputs_[reg::kInfo] =
+      static_cast<std::uint16_t>((config_.originFlag ? 1u << 6 : 0u) | (1u << 10) | (1u << 11));
   inputs_[reg::kLocation] = config_.zOnMainBoard ? (1u << 5) : 0;
   inputs_[reg::kInkAlarm] = 1;  // no ink alarm
   inputs_[reg::kDotParam] = config_.inkPolarityAsRead ? 0xC0 : 0;
@@ -77,7 +78,8 @@ std::uint32_t Board::Get32(std::uint16_t r) const {
 std::uint16_t Board::ProvidedBits(std::uint16_t r) const {
   std::uint16_t v = inputs_[r];
   const Motor& y = motors_[static_cast<std::size_t>(MotorId::kY)];
-  const Motor& z = motors_[static_cast<std::size_t>(config_.zOnMainBoard ? MotorId::kZMain : MotorId::kZHead)];
+  const Motor& z =
+      motors_[static_cast<std::size_t>(config_.zOnMainBoard ? MotorId::kZMain : MotorId::kZHead)];
   if (r == reg::kInputs && y.limits.enabled) {
     if (y.position <= y.limits.min) v |= reg::kYLimitMinBit;
     if (y.position >= y.limits.max) v |= reg::kYLimitMaxBit;
@@ -104,7 +106,8 @@ void Board::PublishLocked() {
       static_cast<std::uint16_t>(((poweringUp ? 1u : 0u) | (inputs_[reg::kState] & 0xF)) | printing);
   regs_[reg::kSystemTime] = static_cast<std::uint16_t>(static_cast<std::uint64_t>((now - created_) / 1000.0));
   for (const auto& d : reg::kBoardDriven) {
-    if (d.input) regs_[d.reg] = static_cast<std::uint16_t>((regs_[d.reg] & ~d.mask) | (ProvidedBits(d.reg) & d.mask));
+    if (d.input)
+      regs_[d.reg] = static_cast<std::uint16_t>((regs_[d.reg] & ~d.mask) | (ProvidedBits(d.reg) & d.mask));
   }
   Set32(reg::kWritePointer, static_cast<std::uint32_t>(cursor_));
   Set32(reg::kReceivedLength, receivedLength_);
@@ -131,7 +134,8 @@ bool Board::ReadWords(std::span<const std::uint16_t> regs, std::span<std::uint16
   std::lock_guard lock(mutex_);
   UpdateLocked();
   for (std::uint16_t r : regs) {
-    if (r >= reg::kWritePointer && r <= reg::kReadPointer + 1 && TakeFault(Fault::kPointerReadFail)) return false;
+    if (r >= reg::kWritePointer && r <= reg::kReadPointer + 1 && TakeFault(Fault::kPointerReadFail))
+      return false;
   }
   for (std::size_t i = 0; i < regs.size() && i < out.size(); ++i) {
     const std::uint16_t r = regs[i];
@@ -298,7 +302,8 @@ void Board::AdvanceMotor(Motor& m, double t) {
 
 void Board::FinishMotor(MotorId id, double t) {
   Motor& m = motors_[static_cast<std::size_t>(id)];
-  const std::uint64_t remaining = m.endless ? std::numeric_limits<std::uint64_t>::max() : m.length - std::min(m.length, m.pulses0);
+  const std::uint64_t remaining =
+      m.endless ? std::numeric_limits<std::uint64_t>::max() : m.length - std::min(m.length, m.pulses0);
   std::uint64_t toLimit = std::numeric_limits<std::uint64_t>::max();
   if (m.limits.enabled) {
     const std::int64_t d = m.dir < 0 ? m.pos0 - m.limits.min : m.limits.max - m.pos0;
@@ -373,7 +378,8 @@ void Board::UpdateLocked() {
   for (Motor& m : motors_) AdvanceMotor(m, now);
   CountColumnsLocked();
   while (!consumeQueue_.empty() && consumeQueue_.front().first <= now) {
-    if (!stuckReadPointer_) Set32(reg::kReadPointer, static_cast<std::uint32_t>(consumeQueue_.front().second));
+    if (!stuckReadPointer_)
+      Set32(reg::kReadPointer, static_cast<std::uint32_t>(consumeQueue_.front().second));
     consumeQueue_.pop_front();
   }
   PublishLocked();
@@ -496,7 +502,8 @@ void Board::FlashCommand(std::uint16_t command) {
                     std::min<std::size_t>(4096, flash.size() - sector), Nvm::kErased);
       } else {
         const std::size_t n = std::min<std::size_t>(regs_[reg::kFlashLength], window_.size());
-        for (std::size_t i = 0; i < n; ++i) flash[(address + i) % flash.size()] &= window_[i];  // NOR: bits only clear
+        for (std::size_t i = 0; i < n; ++i)
+          flash[(address + i) % flash.size()] &= window_[i];  // NOR: bits only clear
       }
       writeEnabled_ = false;
       nvm_.MarkDirty();
@@ -571,7 +578,8 @@ void Board::ControllerProgram(std::uint16_t value, const std::uint8_t* data, std
     }
     return;
   }
-  const std::size_t count = std::min(n, controllerRam_.size() - std::min<std::size_t>(value, controllerRam_.size()));
+  const std::size_t count =
+      std::min(n, controllerRam_.size() - std::min<std::size_t>(value, controllerRam_.size()));
   std::memcpy(controllerRam_.data() + value, data, count);
   programBytes_ += static_cast<std::uint32_t>(count);
 }
@@ -599,8 +607,8 @@ bool Board::ReadEeprom(std::uint16_t address, std::uint8_t* out, std::size_t n) 
   return true;
 }
 
-void Board::RecordControl(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                          std::uint32_t length) {
+void Board::RecordControl(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                          std::uint16_t index, std::uint32_t length) {
   std::lock_guard lock(mutex_);
   RecordLocked({.kind = HostAction::Kind::kControl,
                 .value = value,

@@ -30,8 +30,8 @@ enum class MotorId : std::uint8_t { kX, kY, kInkStack, kScraper, kZMain, kZHead 
 inline constexpr std::size_t kMotorCount = 6;
 
 struct MotorLimits {
-  std::int64_t min = 0;  // position of the home (or lower) limit switch, in pulses
-  std::int64_t max = 0;  // position of the far limit switch
+  std::int64_t min = 0;    // position of the home (or lower) limit switch, in pulses
+  std::int64_t max = 0;    // position of the far limit switch
   std::int64_t start = 0;  // position at power-up
   bool enabled = true;     // false: the axis turns without end (rotary media axis)
 };
@@ -42,8 +42,8 @@ struct BoardConfig {
   // Factor on every motor run's duration; 0 makes bounded runs end at once and endless runs reach
   // their limit at once.
   double motorTimeScale = 1.0;
-  std::uint32_t powerUpDelayMs = 0;  // board state (reg 7 bits 0..3) busy this long after creation
-  bool originFlag = false;           // information block word 0 and reg 4 bit 6
+  std::uint32_t powerUpDelayMs = 0;     // board state (reg 7 bits 0..3) busy this long after creation
+  bool originFlag = false;              // information block word 0 and reg 4 bit 6
   std::uint32_t xTravelRaster = 45360;  // 63 inches at 720 per inch
   double xGearRate = 3.47379;           // pulses per raster unit of the carriage
   bool zOnMainBoard = true;             // reg 5 bit 5; also which Z block drives the Z limit inputs
@@ -51,20 +51,20 @@ struct BoardConfig {
   // Ink-status polarity the head board provides in 4100 bits 6/7 (set: the inputs read as they are).
   bool inkPolarityAsRead = true;
   double defaultSpeed = 10000.0;  // pulses per second for a run whose ramp gives no speed
-  bool autoConsume = false;        // reg 34 follows the write cursor after a delay
+  bool autoConsume = false;       // reg 34 follows the write cursor after a delay
   std::uint32_t autoConsumeDelayMs = 0;
-  bool strictRing = false;          // refuse bulk data that would overwrite unprinted data
+  bool strictRing = false;  // refuse bulk data that would overwrite unprinted data
   std::uint32_t flashBytes = 256 * 1024;
   std::uint32_t eepromBytes = 64 * 1024;
-  std::filesystem::path nvmFile;    // empty: flash and EEPROM are not kept
+  std::filesystem::path nvmFile;      // empty: flash and EEPROM are not kept
   std::size_t recordLimit = 1 << 20;  // oldest host actions are dropped beyond this
   std::array<MotorLimits, kMotorCount> limits = {{
-      {0, 157571, 0, true},       // X: home at 0, far end at the travel (45360 raster × gear rate)
-      {0, 4000000, 1000, true},   // Y: off both limits at power-up
-      {0, 100000, 0, true},       // ink stack
-      {0, 100000, 0, true},       // scraper
-      {0, 200000, 0, true},       // Z on the main board: home (up) at 0
-      {0, 200000, 0, true},       // Z on the head board
+      {0, 157571, 0, true},      // X: home at 0, far end at the travel (45360 raster × gear rate)
+      {0, 4000000, 1000, true},  // Y: off both limits at power-up
+      {0, 100000, 0, true},      // ink stack
+      {0, 100000, 0, true},      // scraper
+      {0, 200000, 0, true},      // Z on the main board: home (up) at 0
+      {0, 200000, 0, true},      // Z on the head board
   }};
 };
 
@@ -191,10 +191,10 @@ class Board {
     MotorLimits limits;
     bool running = false;
     bool endedAtLimit = false;
-    double t0 = 0;               // virtual ms when the current leg began
-    std::int64_t pos0 = 0;       // position at t0
-    std::uint64_t pulses0 = 0;   // pulses of this run before t0
-    std::uint64_t pulsesRun = 0; // pulses of the current or last run
+    double t0 = 0;                // virtual ms when the current leg began
+    std::int64_t pos0 = 0;        // position at t0
+    std::uint64_t pulses0 = 0;    // pulses of this run before t0
+    std::uint64_t pulsesRun = 0;  // pulses of the current or last run
     std::int64_t position = 0;
     int dir = 1;
     bool endless = false;

@@ -55,8 +55,8 @@ void DataRing::Write(std::uint64_t offset, const std::uint8_t* data, std::size_t
   while (n > 0) {
     const std::uint64_t page = offset / kPageBytes;
     const std::uint64_t inPage = offset % kPageBytes;
-    const std::size_t piece = static_cast<std::size_t>(
-        std::min<std::uint64_t>({n, kPageBytes - inPage, size_ - offset}));
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>({n, kPageBytes - inPage, size_ - offset}));
     std::memcpy(Page(page) + inPage, data, piece);
     data += piece;
     n -= piece;
@@ -69,8 +69,8 @@ void DataRing::Read(std::uint64_t offset, std::uint8_t* out, std::size_t n) cons
   while (n > 0) {
     const std::uint64_t page = offset / kPageBytes;
     const std::uint64_t inPage = offset % kPageBytes;
-    const std::size_t piece = static_cast<std::size_t>(
-        std::min<std::uint64_t>({n, kPageBytes - inPage, size_ - offset}));
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>({n, kPageBytes - inPage, size_ - offset}));
     const auto& p = pages_[static_cast<std::size_t>(page)];
     if (p) {
       std::memcpy(out, p.get() + inPage, piece);

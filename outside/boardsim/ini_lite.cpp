@@ -43,7 +43,8 @@ IniText ParseIni(std::string_view text) {
                            (inSection ? ": not a key=value line" : ": key outside any section"));
       continue;
     }
-    out.sections[section].emplace(std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))));
+    out.sections[section].emplace(std::string(Trim(line.substr(0, eq))),
+                                  std::string(Trim(line.substr(eq + 1))));
   }
   return out;
 }

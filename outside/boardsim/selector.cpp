@@ -60,7 +60,9 @@ Setter BoardDouble(double BoardConfig::*field, double min) {
   };
 }
 Setter FaultCount(Fault f) {
-  return [f](std::string_view v, Selection& s) { return ParseInteger(v, s.faults[static_cast<std::size_t>(f)]); };
+  return [f](std::string_view v, Selection& s) {
+    return ParseInteger(v, s.faults[static_cast<std::size_t>(f)]);
+  };
 }
 Setter LimitMax(MotorId m) {
   return [m](std::string_view v, Selection& s) {
@@ -96,7 +98,9 @@ const std::vector<Key>& Keys() {
          return true;
        }},
       {"BoardSim", "RingBytes",
-       [](std::string_view v, Selection& s) { return ParseInteger(v, s.board.ringBytes) && s.board.ringBytes > 0; }},
+       [](std::string_view v, Selection& s) {
+         return ParseInteger(v, s.board.ringBytes) && s.board.ringBytes > 0;
+       }},
       {"BoardSim", "MotorTimeScale", BoardDouble(&BoardConfig::motorTimeScale, 0.0)},
       {"BoardSim", "ClockScale",
        [](std::string_view v, Selection& s) {
@@ -166,9 +170,8 @@ std::optional<Selection> ParseSelection(std::string_view text, std::string& erro
   for (const auto& [section, keys] : ini.sections) {
     for (const auto& [key, value] : keys) {
       const auto& table = Keys();
-      const auto it = std::find_if(table.begin(), table.end(), [&](const Key& k) {
-        return section == k.section && key == k.name;
-      });
+      const auto it = std::find_if(table.begin(), table.end(),
+                                   [&](const Key& k) { return section == k.section && key == k.name; });
       if (it == table.end()) {
         error = "unknown key [" + section + "] " + key;
         return std::nullopt;

@@ -95,7 +95,8 @@ void UsbFront::WritePairs(const std::uint8_t* data, std::size_t length) {
 
 // Reads of `length` bytes starting at the register word `first`; a second register word (bit 15 set)
 // names where the second register comes from, otherwise registers follow on.
-static std::vector<std::uint16_t> RegistersFor(std::uint16_t first, std::uint16_t second, std::size_t length) {
+static std::vector<std::uint16_t> RegistersFor(std::uint16_t first, std::uint16_t second,
+                                               std::size_t length) {
   std::vector<std::uint16_t> regs;
   const std::size_t words = (length + 1) / 2;
   const std::uint16_t base = first & kRegisterMask;
@@ -183,7 +184,8 @@ bool UsbFront::Usb2Request(bool in, std::uint8_t request, std::uint16_t value, s
       if (in) return false;
       std::lock_guard lock(mutex_);
       addressBlock_.clear();
-      for (std::size_t i = 0; i + 2 <= length; i += 2) addressBlock_.push_back(Word(data + i) & kRegisterMask);
+      for (std::size_t i = 0; i + 2 <= length; i += 2)
+        addressBlock_.push_back(Word(data + i) & kRegisterMask);
       return true;
     }
     case 0xB2: {

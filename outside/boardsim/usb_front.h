@@ -48,19 +48,19 @@ class UsbFront {
   UsbStatus Bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t& length);
 
  private:
-  bool Usb3Request(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index, std::uint8_t* data,
-                   std::size_t& length);
-  bool Usb2Request(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index, std::uint8_t* data,
-                   std::size_t& length);
-  bool CommonRequest(bool in, std::uint8_t request, std::uint16_t value, std::uint8_t* data, std::size_t& length,
-                     bool& handled);
+  bool Usb3Request(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                   std::uint8_t* data, std::size_t& length);
+  bool Usb2Request(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                   std::uint8_t* data, std::size_t& length);
+  bool CommonRequest(bool in, std::uint8_t request, std::uint16_t value, std::uint8_t* data,
+                     std::size_t& length, bool& handled);
   bool ReadRegisters(std::span<const std::uint16_t> regs, std::uint8_t* data, std::size_t length);
   void WritePairs(const std::uint8_t* data, std::size_t length);
 
   std::shared_ptr<Board> board_;
   UsbVariant variant_;
   std::string name_;
-  std::mutex mutex_;  // protects addressBlock_
+  std::mutex mutex_;                         // protects addressBlock_
   std::vector<std::uint16_t> addressBlock_;  // USB 2.0: registers named by the last 0xB1 request
 };
 

@@ -49,7 +49,7 @@ class Link {
 class Candidate {
  public:
   virtual ~Candidate() = default;
-  virtual std::string Name() const = 0;  // the product string as the device reports it
+  virtual std::string Name() const = 0;      // the product string as the device reports it
   virtual std::unique_ptr<Link> Open() = 0;  // null when it cannot be opened
 };
 

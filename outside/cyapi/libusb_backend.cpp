@@ -17,13 +17,19 @@ constexpr int kInterface = 0;
 
 Status FromLibusb(int rc) {
   switch (rc) {
-    case LIBUSB_SUCCESS: return Status::kOk;
-    case LIBUSB_ERROR_TIMEOUT: return Status::kTimeout;
-    case LIBUSB_ERROR_PIPE: return Status::kStall;
-    case LIBUSB_ERROR_NO_DEVICE: return Status::kDisconnected;
+    case LIBUSB_SUCCESS:
+      return Status::kOk;
+    case LIBUSB_ERROR_TIMEOUT:
+      return Status::kTimeout;
+    case LIBUSB_ERROR_PIPE:
+      return Status::kStall;
+    case LIBUSB_ERROR_NO_DEVICE:
+      return Status::kDisconnected;
     case LIBUSB_ERROR_INVALID_PARAM:
-    case LIBUSB_ERROR_OVERFLOW: return Status::kInvalidArgument;
-    default: return Status::kIoError;
+    case LIBUSB_ERROR_OVERFLOW:
+      return Status::kInvalidArgument;
+    default:
+      return Status::kIoError;
   }
 }
 
@@ -50,14 +56,16 @@ struct ConfigDescriptor {
     if (desc) libusb_free_config_descriptor(desc);
   }
   const libusb_interface_descriptor* FirstInterface() const {
-    if (!desc || desc->bNumInterfaces <= kInterface || desc->interface[kInterface].num_altsetting < 1) return nullptr;
+    if (!desc || desc->bNumInterfaces <= kInterface || desc->interface[kInterface].num_altsetting < 1)
+      return nullptr;
     return &desc->interface[kInterface].altsetting[0];
   }
 };
 
 class LibusbLink final : public Link {
  public:
-  LibusbLink(std::shared_ptr<Context> context, libusb_device_handle* handle, std::vector<EndpointInfo> endpoints)
+  LibusbLink(std::shared_ptr<Context> context, libusb_device_handle* handle,
+             std::vector<EndpointInfo> endpoints)
       : context_(std::move(context)), handle_(handle), endpoints_(std::move(endpoints)) {}
   ~LibusbLink() override {
     libusb_release_interface(handle_, kInterface);
@@ -117,7 +125,8 @@ class LibusbCandidate final : public Candidate {
     if (const auto* itf = config.FirstInterface()) {
       for (int i = 0; i < itf->bNumEndpoints; ++i) {
         const libusb_endpoint_descriptor& e = itf->endpoint[i];
-        endpoints.push_back({e.bEndpointAddress, static_cast<EndpointKind>(e.bmAttributes & 3), e.wMaxPacketSize});
+        endpoints.push_back(
+            {e.bEndpointAddress, static_cast<EndpointKind>(e.bmAttributes & 3), e.wMaxPacketSize});
       }
     }
     return std::make_unique<LibusbLink>(context_, handle, std::move(endpoints));

@@ -10,10 +10,14 @@ namespace {
 
 Status FromSim(boardsim::UsbStatus s) {
   switch (s) {
-    case boardsim::UsbStatus::kOk: return Status::kOk;
-    case boardsim::UsbStatus::kStall: return Status::kStall;
-    case boardsim::UsbStatus::kTimeout: return Status::kTimeout;
-    case boardsim::UsbStatus::kDisconnected: return Status::kDisconnected;
+    case boardsim::UsbStatus::kOk:
+      return Status::kOk;
+    case boardsim::UsbStatus::kStall:
+      return Status::kStall;
+    case boardsim::UsbStatus::kTimeout:
+      return Status::kTimeout;
+    case boardsim::UsbStatus::kDisconnected:
+      return Status::kDisconnected;
   }
   return Status::kIoError;
 }

@@ -9,14 +9,22 @@ namespace cyapi {
 
 const char* StatusText(Status status) {
   switch (status) {
-    case Status::kOk: return "ok";
-    case Status::kNotOpen: return "no device open";
-    case Status::kNoDevice: return "no such device";
-    case Status::kTimeout: return "timed out";
-    case Status::kStall: return "refused by the device";
-    case Status::kDisconnected: return "device disconnected";
-    case Status::kInvalidArgument: return "invalid length";
-    case Status::kIoError: return "input/output error";
+    case Status::kOk:
+      return "ok";
+    case Status::kNotOpen:
+      return "no device open";
+    case Status::kNoDevice:
+      return "no such device";
+    case Status::kTimeout:
+      return "timed out";
+    case Status::kStall:
+      return "refused by the device";
+    case Status::kDisconnected:
+      return "device disconnected";
+    case Status::kInvalidArgument:
+      return "invalid length";
+    case Status::kIoError:
+      return "input/output error";
   }
   return "unknown";
 }
@@ -26,7 +34,7 @@ const char* StatusText(Status status) {
 namespace {
 
 struct Backends {
-  std::mutex mutex;  // protects overrides
+  std::mutex mutex;                                                  // protects overrides
   std::vector<std::pair<std::shared_ptr<Backend>, bool>> overrides;  // (backend, exclusive), innermost last
 };
 
@@ -52,7 +60,8 @@ std::vector<std::shared_ptr<Backend>> ActiveBackends() {
   return out;
 }
 
-ScopedBackend::ScopedBackend(std::shared_ptr<Backend> backend, bool exclusive) : backend_(std::move(backend)) {
+ScopedBackend::ScopedBackend(std::shared_ptr<Backend> backend, bool exclusive)
+    : backend_(std::move(backend)) {
   Backends& b = TheBackends();
   std::lock_guard lock(b.mutex);
   b.overrides.emplace_back(backend_, exclusive);
@@ -186,7 +195,8 @@ Endpoint* UsbDevice::EndpointAt(int index) {
 
 BulkEndpoint* UsbDevice::BulkEndpointByAddress(std::uint8_t address) {
   for (auto& e : endpoints_) {
-    if (e->Address() == address && e->Kind() == EndpointKind::kBulk) return static_cast<BulkEndpoint*>(e.get());
+    if (e->Address() == address && e->Kind() == EndpointKind::kBulk)
+      return static_cast<BulkEndpoint*>(e.get());
   }
   return nullptr;
 }

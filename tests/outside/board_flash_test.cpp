@@ -42,7 +42,8 @@ void WriteFlash(Board& b, std::uint32_t address, const Bytes& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     EraseSector(b, sector);
-    const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - done, sector + 4096 - address));
+    const std::uint32_t n =
+        static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - done, sector + 4096 - address));
     ProgramPage(b, address, data.data() + done, n);
     address += n;
     done += n;

@@ -111,7 +111,8 @@ TEST_F(SimBus, Usb3RequestsReachTheModel) {
   // 32-bit write as a block of pairs, read back with Index = register + 0x8001.
   auto block = Pairs({{reg::kPassColumns, 0x5678}, {reg::kPassColumns + 1, 0x0009}});
   ASSERT_EQ(Request(d, Direction::kOut, 0, 0, 0, block.data(), block.size()), Status::kOk);
-  ASSERT_EQ(Request(d, Direction::kIn, 1, 0x8000 + reg::kPassColumns, 0x8001 + reg::kPassColumns, b, 4), Status::kOk);
+  ASSERT_EQ(Request(d, Direction::kIn, 1, 0x8000 + reg::kPassColumns, 0x8001 + reg::kPassColumns, b, 4),
+            Status::kOk);
   EXPECT_EQ(U32(b), 0x00095678u);
   // Status block: code 3 IN, Value 1.
   ASSERT_EQ(Request(d, Direction::kIn, 3, 1, 0, b, 64), Status::kOk);
@@ -153,10 +154,12 @@ TEST_F(SimBus, Usb2RequestsReachTheModelInBothReadModes) {
   auto block = Pairs({{reg::kPassStart, 0xBEEF}, {reg::kPassStart + 1, 0x0001}});
   ASSERT_EQ(Request(d, Direction::kOut, 0xB0, 0, 0, block.data(), block.size()), Status::kOk);
   // Read mode 0: one 0xB2 with Value/Index from the register block.
-  ASSERT_EQ(Request(d, Direction::kIn, 0xB2, 0x8000 + reg::kPassStart, 0x8001 + reg::kPassStart, b, 4), Status::kOk);
+  ASSERT_EQ(Request(d, Direction::kIn, 0xB2, 0x8000 + reg::kPassStart, 0x8001 + reg::kPassStart, b, 4),
+            Status::kOk);
   EXPECT_EQ(U32(b), 0x0001BEEFu);
   // ... over 4 bytes: the address block first (0xB1), then 0xB2 with Value and Index 0.
-  std::uint16_t addresses[3] = {0x8000 + reg::kBoardKind, 0x8000 + reg::kScreenStatus, 0x8000 + reg::kPassStart};
+  std::uint16_t addresses[3] = {0x8000 + reg::kBoardKind, 0x8000 + reg::kScreenStatus,
+                                0x8000 + reg::kPassStart};
   ASSERT_EQ(Request(d, Direction::kOut, 0xB1, 0, 0, addresses, 6), Status::kOk);
   ASSERT_EQ(Request(d, Direction::kIn, 0xB2, 0, 0, b, 6), Status::kOk);
   EXPECT_EQ(b[0] | b[1] << 8, 0x0102);
@@ -216,7 +219,8 @@ TEST_F(SimBus, EepromPiecesAnswerOnlyOnceAControllerProgramRuns) {
   const auto data = simtest::Pattern(600, 21);
   const std::uint16_t a = 0x200;
   for (std::size_t done = 0; done < data.size(); done += 256) {
-    std::vector<std::uint8_t> p(data.begin() + done, data.begin() + std::min<std::size_t>(done + 256, data.size()));
+    std::vector<std::uint8_t> p(data.begin() + done,
+                                data.begin() + std::min<std::size_t>(done + 256, data.size()));
     ASSERT_EQ(Request(d, Direction::kOut, 0xA9, static_cast<std::uint16_t>(a + done), 0, p.data(), p.size()),
               Status::kOk);
   }
@@ -246,7 +250,8 @@ TEST_F(SimBus, BulkOutLandsInTheRingAndFaultsShowAsTransferResults) {
     std::size_t n = data.size();
     ASSERT_EQ(out->Transfer(data.data(), n), Status::kOk);
     EXPECT_EQ(n, data.size());
-    EXPECT_EQ(board_->RingBytes(4096 + 1000, 16), std::vector<std::uint8_t>(data.begin() + 1000, data.begin() + 1016));
+    EXPECT_EQ(board_->RingBytes(4096 + 1000, 16),
+              std::vector<std::uint8_t>(data.begin() + 1000, data.begin() + 1016));
     EXPECT_EQ(board_->Read32(reg::kReceivedSum), simtest::HostSum(data));
 
     board_->InjectFault(boardsim::Fault::kBulkShort);

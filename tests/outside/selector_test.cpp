@@ -1,9 +1,10 @@
 // The selector file in the program folder: which board the device list shows, and what a broken file
 // does (nothing, with a reason).
+#include "outside/boardsim/selector.h"
+
 #include <gtest/gtest.h>
 
 #include "outside/boardsim/ini_lite.h"
-#include "outside/boardsim/selector.h"
 #include "outside/cyapi/usb_device.h"
 #include "support/temp_program_folder.h"
 
@@ -86,7 +87,8 @@ TEST_F(Selector, ABrokenOrDisabledFileSelectsNothing) {
 }
 
 TEST(IniLite, HeadersKeysCommentsAndFirstKeyWins) {
-  const auto ini = boardsim::ParseIni("\xEF\xBB\xBF# c\n [ A ] \n k = v w \n;x=1\nk=2\nempty=\n[B]\nx=1=2\r\n");
+  const auto ini =
+      boardsim::ParseIni("\xEF\xBB\xBF# c\n [ A ] \n k = v w \n;x=1\nk=2\nempty=\n[B]\nx=1=2\r\n");
   EXPECT_TRUE(ini.errors.empty());
   EXPECT_EQ(ini.sections.at("A").at("k"), "v w");
   EXPECT_EQ(ini.sections.at("A").at("empty"), "");

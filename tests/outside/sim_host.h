@@ -33,8 +33,8 @@ inline std::uint32_t Ramp(std::uint32_t acc, std::uint32_t speed) {
 }
 
 // A motor run as the main-board model loads and starts it (X pulses start 0-1-0, the others 1-0).
-inline void MotorRun(boardsim::Board& b, std::uint16_t base, bool dir, std::uint32_t length, std::uint16_t acc,
-                     std::uint32_t speed) {
+inline void MotorRun(boardsim::Board& b, std::uint16_t base, bool dir, std::uint32_t length,
+                     std::uint16_t acc, std::uint32_t speed) {
   std::uint16_t c = b.Read16(base);
   c = static_cast<std::uint16_t>(dir ? (c | 4) : (c & ~4));
   c = static_cast<std::uint16_t>(base == boardsim::reg::kMotorX ? (c & ~1) : (c & ~2));
@@ -52,7 +52,8 @@ inline std::uint32_t HostSum(const std::vector<std::uint8_t>& data) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < data.size(); i += 4) {
     std::uint32_t w = 0;
-    for (std::size_t k = 0; k < 4 && i + k < data.size(); ++k) w |= static_cast<std::uint32_t>(data[i + k]) << (8 * k);
+    for (std::size_t k = 0; k < 4 && i + k < data.size(); ++k)
+      w |= static_cast<std::uint32_t>(data[i + k]) << (8 * k);
     sum += w;
   }
   return sum;

@@ -20,10 +20,12 @@ TEST(UsbFrontRobustness, RandomRequestsGetAStatusAndStayInTheirBuffers) {
     c.motorTimeScale = 0;
     UsbFront front(std::make_shared<boardsim::Board>(c), v);
     std::mt19937 rng(v == UsbVariant::kUsb3 ? 3 : 2);
-    const std::uint8_t codes[] = {0, 1, 3, 4, 5, 0xA0, 0xA9, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBE, 0xBF, 0x42};
+    const std::uint8_t codes[] = {0,    1,    3,    4,    5,    0xA0, 0xA9, 0xB0, 0xB1,
+                                  0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBE, 0xBF, 0x42};
     int ok = 0;
     for (int i = 0; i < 20000; ++i) {
-      const std::uint8_t type = (rng() % 4 == 0) ? static_cast<std::uint8_t>(rng()) : (rng() % 2 ? 0xC0 : 0x40);
+      const std::uint8_t type =
+          (rng() % 4 == 0) ? static_cast<std::uint8_t>(rng()) : (rng() % 2 ? 0xC0 : 0x40);
       const std::uint8_t code = codes[rng() % std::size(codes)];
       const auto value = static_cast<std::uint16_t>(rng() % 3 == 0 ? rng() : 0x8000 + rng() % 0x1400);
       const auto index = static_cast<std::uint16_t>(rng());
@@ -35,7 +37,8 @@ TEST(UsbFrontRobustness, RandomRequestsGetAStatusAndStayInTheirBuffers) {
       ASSERT_LE(length, asked);
       if (s == UsbStatus::kOk) ++ok;
       std::size_t bulk = asked;
-      front.Bulk(static_cast<std::uint8_t>(rng() % 2 ? front.BulkOutAddress() : rng()), asked ? data.get() : nullptr, bulk);
+      front.Bulk(static_cast<std::uint8_t>(rng() % 2 ? front.BulkOutAddress() : rng()),
+                 asked ? data.get() : nullptr, bulk);
       ASSERT_LE(bulk, asked);
     }
     EXPECT_GT(ok, 1000) << "the random requests mostly hit real decoders";
