@@ -13,6 +13,7 @@ struct BandCase {
   std::uint32_t bits;
   std::uint32_t width;
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class SeamlessBand : public FeatheringTest, public ::testing::WithParamInterface<BandCase> {};
 
