@@ -78,7 +78,7 @@ void CReadImageFile::ResetTileState() {
 }
 
 void CReadImageFile::TurnOffOwnEdges(const std::string& reason) {
-  garnock::LogOnce("a tile cuts no edges of its own", reason);
+  garnock::LogOnce("a tile cuts no edges of its own: " + reason);
   std::error_code ec;
   // An edge file of an earlier print would otherwise be printed a second time by the next tile.
   if (!strDownOutPath.empty()) fs::remove(strDownOutPath, ec);
@@ -129,7 +129,7 @@ int CReadImageFile::ReadMultipleSeamlessEclosionData(char* path, std::uint32_t b
   auto notTiled = [this](const std::string& reason) {
     FreeMsepBuffers();
     ResetTileState();
-    garnock::LogOnce("the job prints as a plain job, not as a tile", reason);
+    garnock::LogOnce("the job prints as a plain job, not as a tile: " + reason);
     platform::SetLastError(EINVAL);
     return 0;
   };
@@ -209,8 +209,9 @@ int CReadImageFile::ReadMultipleSeamlessEclosionData(char* path, std::uint32_t b
 
   if (nHasDownFile == 2 || nHasRightFile == 2) {
     garnock::MaskSet masks;
-    if (garnock::BuildMaskSet(static_cast<std::uint32_t>(N), B, true, masks, reason) &&
-        masks.transposedRowBytes == E) {
+    const bool built = garnock::BuildMaskSet(static_cast<std::uint32_t>(N), B, true, masks, reason);
+    if (built && masks.transposedRowBytes != E) reason = "the edge masks do not fit the band";
+    if (built && masks.transposedRowBytes == E) {
       dwTileMaskRowBytes = masks.rowBytes;
       dwTileMaskRows = masks.rows;
       pbyTileHeadMask = std::move(masks.head);

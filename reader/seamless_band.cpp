@@ -38,7 +38,7 @@ int CReadImageFile::ReadSeamlessEclosionData(char* path, std::uint32_t lines, in
   dwBandLines = lines;
   auto off = [this](const std::string& reason) {
     FreeLineBuffers();
-    garnock::LogOnce("seamless feathering is off for the job", reason);
+    garnock::LogOnce("seamless feathering is off for the job: " + reason);
     platform::SetLastError(EINVAL);
     return 0;
   };

@@ -24,7 +24,7 @@ int CReadImageFile::ReadVerSeamlessEclosionTemplate(std::uint32_t lines, std::ui
   garnock::MaskSet masks;
   std::string reason;
   if (!garnock::BuildMaskSet(rows, bits, true, masks, reason)) {
-    garnock::LogOnce("the vertical seamless template is off for the job", reason);
+    garnock::LogOnce("the vertical seamless template is off for the job: " + reason);
     platform::SetLastError(EINVAL);
     return 0;
   }
