@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/prn_header.h"
 #include "platform/file_mapping.h"
@@ -95,6 +96,9 @@ class CReadImageFile : public CGarnockVirtual {
   // Row reading.
   bool RowOffset(int line, int colour, std::uint64_t base, std::uint32_t lineInFile, std::uint64_t* p);
   bool CopyRow(std::uint64_t p, std::uint8_t* dst, bool retryViews);
+  void KeepCurrentView();
+  bool TakeKeptView(std::uint64_t start);
+  void DropViews();
   // Maps the window at start so that it holds offset needed; remeasure reads the file size anew.
   bool MapWindow(std::uint64_t start, std::uint64_t needed, bool remeasure);
   bool MapWindowRetrying(std::uint64_t start, std::uint64_t needed);
@@ -124,6 +128,12 @@ class CReadImageFile : public CGarnockVirtual {
   std::uint32_t dwViewSize = 0;
   std::uint64_t ullViewSize = 0;
   platform::MappedView view_;  // owns the view pbyView points into
+  // Whole windows mapped before the current one, most recent last. The channels of one pass lie
+  // windows apart in a wide job; keeping their windows mapped saves re-faulting every page of each
+  // window at every channel switch. Only full windows are kept: a view cut short by the end of a
+  // growing file is always mapped anew.
+  static constexpr std::size_t kKeptViews = 16;
+  std::vector<platform::MappedView> keptViews_;
   const std::uint8_t* pbyView = nullptr;
   std::uint64_t ullViewStart = 0;
   std::uint64_t ullViewEnd = 0;
