@@ -190,14 +190,15 @@ int Application::FireDueTimers() {
     t.due += t.period;
     if (t.due <= now) t.due = now + t.period;
     t.firing = true;
-    const std::uint64_t dueAfter = t.due;
     w->OnTimer(key.id);
     ++fired;
     auto again = timers_.find(key);
-    if (again != timers_.end()) {
+    // Still the same timer (not killed or set again by its handler): a handler that ran a modal loop
+    // may have let its period pass several times; it fires once and starts over from now.
+    if (again != timers_.end() && again->second.firing) {
       again->second.firing = false;
-      // Killed and set again by the handler: the new timer keeps its own schedule.
-      (void)dueAfter;
+      const std::uint64_t after = Now();
+      if (again->second.due <= after) again->second.due = after + again->second.period;
     }
   }
   return fired;

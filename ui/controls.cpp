@@ -243,7 +243,8 @@ bool Edit::UserChar(char32_t ch) {
   if (readOnly_) return false;
   if (ch == U'\r' || ch == U'\n') {
     if (!WantsReturn()) return false;
-    return UserType("\r\n");
+    ReplaceRange(selStart_, selEnd_, U"\r\n", true);
+    return true;
   }
   if (digitsOnly_ && (ch < U'0' || ch > U'9')) return false;
   if (limit_ > 0 && Length() - (selEnd_ - selStart_) + 1 > limit_) {
