@@ -38,10 +38,10 @@ class View : public Window {
 
 struct CommandItem {
   int id = 0;
-  std::string text;
+  std::string text{};
   int smallImage = -1;
   int largeImage = -1;
-  std::string description;
+  std::string description{};
   bool enabled = true;
   int checked = 0;
   bool visible = true;
@@ -94,19 +94,19 @@ enum class PaneKind { Text, Label, LabeledEdit, DropList, CheckBox, Button, Cust
 struct Pane {
   int id = 0;
   PaneKind kind = PaneKind::Text;
-  std::string text;   // pane text, label, button or check-box text
-  std::string label;  // the label left of an edit
+  std::string text{};  // pane text, label, button or check-box text
+  std::string label{};  // the label left of an edit
   int width = 80;
   bool visible = true;
   bool enabled = true;
   int checked = 0;
-  std::optional<Color> textColor;
-  std::optional<Color> backColor;
-  std::vector<std::string> items;  // drop list
+  std::optional<Color> textColor{};
+  std::optional<Color> backColor{};
+  std::vector<std::string> items{};  // drop list
   int selection = -1;
-  std::string editText;
+  std::string editText{};
   bool right = false;  // in the right-hand (extended) group
-  std::function<void(Canvas&, const Rect&, Pane&)> draw;  // custom-drawn panes
+  std::function<void(Canvas&, const Rect&, Pane&)> draw{};  // custom-drawn panes
 };
 
 class StatusBar : public Window {

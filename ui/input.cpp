@@ -166,6 +166,7 @@ bool ClickCommand(CommandBar& bar, int id) {
 bool ClickPane(StatusBar& bar, int id) {
   Pane* p = bar.FindPane(id);
   if (!bar.AcceptsInput() || !p || !p->enabled || !p->visible) return false;
+  if (p->kind != PaneKind::Button && p->kind != PaneKind::CheckBox) return false;
   bar.UserClick(id);
   return true;
 }
