@@ -266,6 +266,24 @@ bool Edit::UserType(std::string_view text) {
   return all;
 }
 
+bool Edit::UserEdit(std::string_view text) {
+  if (readOnly_) return false;
+  std::u32string t = DecodeUtf8(text);
+  bool all = true;
+  if (digitsOnly_) {
+    const auto before = t.size();
+    std::erase_if(t, [](char32_t c) { return c < U'0' || c > U'9'; });
+    all = t.size() == before;
+  }
+  if (limit_ > 0 && static_cast<int>(t.size()) > limit_) {
+    t.resize(static_cast<std::size_t>(limit_));
+    all = false;
+  }
+  if (EncodeUtf8(t) == Text()) return all;
+  ReplaceRange(0, Length(), t, true);
+  return all;
+}
+
 bool Edit::OnKeyDown(const Message& m) {
   if (Window::OnKeyDown(m)) return true;
   const int n = Length();
@@ -417,6 +435,19 @@ bool ComboBox::UserType(std::string_view text) {
     SendNotify(MakeNotification(Notify::EditChange));
   }
   return all;
+}
+
+bool ComboBox::UserEdit(std::string_view text) {
+  if (!HasEdit()) return false;
+  std::u32string t = DecodeUtf8(text);
+  if (limit_ > 0 && static_cast<int>(t.size()) > limit_) t.resize(static_cast<std::size_t>(limit_));
+  const std::string now = EncodeUtf8(t);
+  if (now == edit_) return true;
+  edit_ = now;
+  if (curSel_ >= 0 && items_[curSel_].text != edit_) curSel_ = CB_ERR;
+  NotifyFace(Change::Text);
+  SendNotify(MakeNotification(Notify::EditChange));
+  return true;
 }
 
 void ComboBox::UserDropDown(bool open) {

@@ -153,6 +153,9 @@ class Edit : public Window {
   // Returns false when the character was refused.
   bool UserChar(char32_t ch);
   bool UserType(std::string_view text);  // one character at a time
+  // The person changed the whole text at once (a presenter whose widget reports edits, not keys):
+  // read-only, digits-only and the limit apply; one Update and Change when the text changed.
+  bool UserEdit(std::string_view text);
   bool OnKeyDown(const Message& m) override;  // Backspace, Delete, Home, End, arrows
 
  private:
@@ -206,6 +209,7 @@ class ComboBox : public Window {
 
   void UserSelect(int index);  // SelChange (and the edit part takes the item's text)
   bool UserType(std::string_view text);  // EditChange per character; DropDown styles only
+  bool UserEdit(std::string_view text);  // the whole edit part at once; one EditChange
   void UserDropDown(bool open);
 
  private:

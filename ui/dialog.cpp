@@ -34,7 +34,8 @@ void Dialog::Build() {
 
 int Dialog::DoModal(Window* owner) {
   Application* app = Application::Current();
-  if (!app || IsCreated()) return -1;
+  // Modal loops belong to the UI thread; a worker asks through Application::Invoke.
+  if (!app || IsCreated() || !app->IsUiThread()) return -1;
   owner_ = owner;
   modal_ = true;
   ended_ = false;

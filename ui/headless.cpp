@@ -291,6 +291,13 @@ bool Headless::ClickRow(Window& root, int id, int row, int column, unsigned mods
   return ok;
 }
 
+bool Headless::MouseAt(Window& root, MessageType type, Point p, MouseButton button, unsigned mods) {
+  Window& target = input::WindowAt(root, p);
+  const bool ok = input::Mouse(target, type, button, target.ScreenToClient(root.ClientToScreen(p)), mods);
+  Pump();
+  return ok;
+}
+
 std::string Headless::TextOf(Window& root, int id) {
   Window* w = Control(root, id);
   return w ? w->Text() : std::string();

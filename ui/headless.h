@@ -104,6 +104,8 @@ class Headless : public Face {
   bool Scroll(Window& root, int id, int code, int thumbPos = 0);
   bool ClickRow(Window& root, int id, int row, int column = 0, unsigned mods = kNoMods);
   std::string TextOf(Window& root, int id);
+  // A mouse event at a point of root's client area, delivered to the window under it.
+  bool MouseAt(Window& root, MessageType type, Point p, MouseButton button = MouseButton::Left, unsigned mods = kNoMods);
 
  private:
   void Fail(std::string what) { failures_.push_back(std::move(what)); }

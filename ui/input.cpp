@@ -85,6 +85,13 @@ bool Type(Window& w, std::string_view text) {
   return false;
 }
 
+bool EditText(Window& w, std::string_view text) {
+  if (!w.AcceptsInput()) return false;
+  if (auto* e = dynamic_cast<Edit*>(&w)) return e->UserEdit(text);
+  if (auto* c = dynamic_cast<ComboBox*>(&w)) return c->UserEdit(text);
+  return false;
+}
+
 bool Retype(Edit& e, std::string_view text) {
   if (!e.AcceptsInput() || e.IsReadOnly()) return false;
   e.SetFocus();

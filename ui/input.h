@@ -19,6 +19,8 @@ bool DoubleClick(Window& w);
 bool Focus(Window& w);
 // Typing into an edit or a drop-down's edit, at the caret (a person's keystrokes, one by one).
 bool Type(Window& w, std::string_view text);
+// The whole text changed at once by the person (what a toolkit's edit widget reports).
+bool EditText(Window& w, std::string_view text);
 // Select-all, then typing: what a person does to replace a field's value. An empty text clears it.
 bool Retype(Edit& e, std::string_view text);
 bool Select(ComboBox& c, int index);

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EditSetSameText", MakeEdit, [](ui::Window& w) { w.SetText(""); }, {"Update", "Change"}},
         RuleCase{"EditTyping", MakeEdit, [](ui::Window& w) { ui::input::Type(w, "ab"); },
                  {"Update", "Change", "Update", "Change"}},
+        RuleCase{"EditWholeTextByUser", MakeEdit, [](ui::Window& w) { ui::input::EditText(w, "abc"); },
+                 {"Update", "Change"}},
         RuleCase{"EditTypingReadOnly", [](ui::Window& h) -> ui::Window& {
                    auto& e = h.Add<ui::Edit>(kId, ui::Rect{0, 0, 100, 20});
                    e.SetReadOnly(true);
