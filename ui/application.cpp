@@ -176,7 +176,8 @@ int Application::FireDueTimers() {
     const std::uint64_t now = Now();
     auto pick = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it)
-      if (!it->second.firing && it->second.due <= now && (pick == timers_.end() || it->second.due < pick->second.due))
+      if (!it->second.firing && it->second.due <= now &&
+          (pick == timers_.end() || it->second.due < pick->second.due))
         pick = it;
     if (pick == timers_.end()) break;
     const TimerKey key = pick->first;
@@ -237,7 +238,8 @@ void Application::SetFocus(Window* w) {
   Window* old = focus_.Get();
   if (old == w) return;
   focus_ = WindowRef(w);
-  if (old) old->SendNotify([&] {
+  if (old)
+    old->SendNotify([&] {
       Notification n;
       n.id = old->Id();
       n.code = Notify::KillFocus;
@@ -253,7 +255,9 @@ void Application::SetFocus(Window* w) {
   }
 }
 
-void Application::PopModal(Dialog* d) { modal_.erase(std::remove(modal_.begin(), modal_.end(), d), modal_.end()); }
+void Application::PopModal(Dialog* d) {
+  modal_.erase(std::remove(modal_.begin(), modal_.end(), d), modal_.end());
+}
 
 void Application::SetCursor(Cursor c) {
   const Cursor before = CurrentCursor();

@@ -310,9 +310,11 @@ void Canvas::DrawImage(const Image& src, const Rect& dest) { DrawImage(src, dest
 void Canvas::DrawImage(const Image& src, const Rect& dest, const Rect& s) {
   if (src.IsNull() || dest.IsEmpty() || s.IsEmpty()) return;
   for (int y = dest.top; y < dest.bottom; ++y) {
-    const int sy = s.top + static_cast<int>(static_cast<long long>(y - dest.top) * s.Height() / dest.Height());
+    const int sy =
+        s.top + static_cast<int>(static_cast<long long>(y - dest.top) * s.Height() / dest.Height());
     for (int x = dest.left; x < dest.right; ++x) {
-      const int sx = s.left + static_cast<int>(static_cast<long long>(x - dest.left) * s.Width() / dest.Width());
+      const int sx =
+          s.left + static_cast<int>(static_cast<long long>(x - dest.left) * s.Width() / dest.Width());
       Plot(x, y, src.Pixel(sx, sy));
     }
   }

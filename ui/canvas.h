@@ -44,7 +44,10 @@ class Canvas {
   void ResetClip() { clip_.reset(); }
   std::optional<Rect> Clip() const { return clip_; }
 
-  void SetPen(Color c, int width = 1) { pen_ = c; penWidth_ = std::max(1, width); }
+  void SetPen(Color c, int width = 1) {
+    pen_ = c;
+    penWidth_ = std::max(1, width);
+  }
   void SetNullPen() { penWidth_ = 0; }
   void SetBrush(Color c) { brush_ = c; }
   void SetNullBrush() { brush_.reset(); }
@@ -79,7 +82,9 @@ class Canvas {
   // Whole source stretched into dest (nearest pixel).
   void DrawImage(const Image& src, const Rect& dest);
   void DrawImage(const Image& src, const Rect& dest, const Rect& srcRect);
-  void DrawImage(const Image& src, Point at) { DrawImage(src, Rect::FromSize(at.x, at.y, src.Width(), src.Height())); }
+  void DrawImage(const Image& src, Point at) {
+    DrawImage(src, Rect::FromSize(at.x, at.y, src.Width(), src.Height()));
+  }
 
  private:
   void Plot(int x, int y, Color c);

@@ -158,7 +158,8 @@ void RadioButton::UserClick() {
   SendNotify(MakeNotification(Notify::Clicked));
 }
 
-// --- Edit ---------------------------------------------------------------------------------------------------
+// --- Edit
+// ---------------------------------------------------------------------------------------------------
 
 void Edit::SetText(std::string text) {
   Window::SetText(std::move(text));
@@ -302,15 +303,25 @@ bool Edit::OnKeyDown(const Message& m) {
       else if (selStart_ < n)
         ReplaceRange(selStart_, selStart_ + 1, {}, true);
       return true;
-    case VK_HOME: SetSel(0, 0); return true;
-    case VK_END: SetSel(n, n); return true;
-    case VK_LEFT: SetSel(std::max(0, selStart_ - 1), std::max(0, selStart_ - 1)); return true;
-    case VK_RIGHT: SetSel(std::min(n, selEnd_ + 1), std::min(n, selEnd_ + 1)); return true;
-    default: return false;
+    case VK_HOME:
+      SetSel(0, 0);
+      return true;
+    case VK_END:
+      SetSel(n, n);
+      return true;
+    case VK_LEFT:
+      SetSel(std::max(0, selStart_ - 1), std::max(0, selStart_ - 1));
+      return true;
+    case VK_RIGHT:
+      SetSel(std::min(n, selEnd_ + 1), std::min(n, selEnd_ + 1));
+      return true;
+    default:
+      return false;
   }
 }
 
-// --- ComboBox -----------------------------------------------------------------------------------------------
+// --- ComboBox
+// -----------------------------------------------------------------------------------------------
 
 int ComboBox::AddString(std::string text) {
   const int at = sorted_ ? SortedPosition(items_, text) : GetCount();
@@ -457,7 +468,8 @@ void ComboBox::UserDropDown(bool open) {
   SendNotify(MakeNotification(open ? Notify::DropDown : Notify::CloseUp));
 }
 
-// --- ListBox ------------------------------------------------------------------------------------------------
+// --- ListBox
+// ------------------------------------------------------------------------------------------------
 
 int ListBox::AddString(std::string text) {
   const int at = sorted_ ? SortedPosition(items_, text) : GetCount();
@@ -476,10 +488,14 @@ int ListBox::InsertString(int index, std::string text) {
 int ListBox::DeleteString(int index) {
   if (index < 0 || index >= GetCount()) return LB_ERR;
   items_.erase(items_.begin() + index);
-  if (caret_ == index) caret_ = LB_ERR;
-  else if (caret_ > index) --caret_;
-  if (anchor_ == index) anchor_ = LB_ERR;
-  else if (anchor_ > index) --anchor_;
+  if (caret_ == index)
+    caret_ = LB_ERR;
+  else if (caret_ > index)
+    --caret_;
+  if (anchor_ == index)
+    anchor_ = LB_ERR;
+  else if (anchor_ > index)
+    --anchor_;
   NotifyFace(Change::Content);
   return GetCount();
 }
@@ -577,7 +593,8 @@ void ListBox::UserSelect(int index, unsigned mods) {
     anchor_ = index;
   } else if (mods & kShift) {
     const int a = anchor_ < 0 ? index : anchor_;
-    for (int i = 0; i < GetCount(); ++i) items_[i].selected = i >= std::min(a, index) && i <= std::max(a, index);
+    for (int i = 0; i < GetCount(); ++i)
+      items_[i].selected = i >= std::min(a, index) && i <= std::max(a, index);
   } else {
     for (auto& it : items_) it.selected = false;
     items_[index].selected = true;
@@ -606,13 +623,16 @@ void ListBox::OnMouse(const Message& m) {
   if (m.type == MessageType::MouseDoubleClick) UserDoubleClick(i);
 }
 
-// --- TabControl ---------------------------------------------------------------------------------------------
+// --- TabControl
+// ---------------------------------------------------------------------------------------------
 
 int TabControl::InsertItem(int index, std::string caption, int image) {
   if (index < 0 || index > GetItemCount()) index = GetItemCount();
   items_.insert(items_.begin() + index, Item{std::move(caption), image});
-  if (cur_ < 0) cur_ = 0;
-  else if (cur_ >= index && GetItemCount() > 1) ++cur_;
+  if (cur_ < 0)
+    cur_ = 0;
+  else if (cur_ >= index && GetItemCount() > 1)
+    ++cur_;
   NotifyFace(Change::Content);
   return index;
 }
@@ -620,8 +640,10 @@ int TabControl::InsertItem(int index, std::string caption, int image) {
 bool TabControl::DeleteItem(int index) {
   if (index < 0 || index >= GetItemCount()) return false;
   items_.erase(items_.begin() + index);
-  if (cur_ == index) cur_ = -1;
-  else if (cur_ > index) --cur_;
+  if (cur_ == index)
+    cur_ = -1;
+  else if (cur_ > index)
+    --cur_;
   NotifyFace(Change::Content);
   return true;
 }
@@ -670,7 +692,8 @@ Rect TabControl::PageArea() const {
 Rect TabControl::ItemRect(int index) const {
   int x = 2;
   for (int i = 0; i < GetItemCount(); ++i) {
-    const int w = 16 + 6 * static_cast<int>(DecodeUtf8(items_[i].caption).size()) + (items_[i].image >= 0 ? 20 : 0);
+    const int w =
+        16 + 6 * static_cast<int>(DecodeUtf8(items_[i].caption).size()) + (items_[i].image >= 0 ? 20 : 0);
     if (i == index) return Rect::FromSize(x, 0, w, kStripHeight);
     x += w;
   }
@@ -697,7 +720,8 @@ void TabControl::OnMouse(const Message& m) {
     if (ItemRect(i).Contains(m.point)) UserSelect(i);
 }
 
-// --- Slider, Spin, Progress ---------------------------------------------------------------------------------
+// --- Slider, Spin, Progress
+// ---------------------------------------------------------------------------------
 
 void Slider::SetRange(int min, int max) {
   min_ = min;
@@ -723,15 +747,30 @@ std::vector<int> Slider::Tics() const {
 void Slider::UserScroll(int code, int thumbPos) {
   int p = pos_;
   switch (code) {
-    case SB_LINEUP: p -= line_; break;
-    case SB_LINEDOWN: p += line_; break;
-    case SB_PAGEUP: p -= GetPageSize(); break;
-    case SB_PAGEDOWN: p += GetPageSize(); break;
+    case SB_LINEUP:
+      p -= line_;
+      break;
+    case SB_LINEDOWN:
+      p += line_;
+      break;
+    case SB_PAGEUP:
+      p -= GetPageSize();
+      break;
+    case SB_PAGEDOWN:
+      p += GetPageSize();
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: p = thumbPos; break;
-    case SB_TOP: p = min_; break;
-    case SB_BOTTOM: p = max_; break;
-    default: break;
+    case SB_THUMBTRACK:
+      p = thumbPos;
+      break;
+    case SB_TOP:
+      p = min_;
+      break;
+    case SB_BOTTOM:
+      p = max_;
+      break;
+    default:
+      break;
   }
   pos_ = std::clamp(p, min_, max_);
   NotifyFace(Change::Content);
@@ -813,7 +852,8 @@ void Progress::OnPaint(Canvas& canvas) {
   canvas.FrameRect(c, Color{188, 188, 188});
 }
 
-// --- table of declared controls -----------------------------------------------------------------------------
+// --- table of declared controls
+// -----------------------------------------------------------------------------
 
 void AddControls(Window& parent, const std::vector<ControlSpec>& specs) {
   for (const ControlSpec& s : specs) {
@@ -828,17 +868,27 @@ void AddControls(Window& parent, const std::vector<ControlSpec>& specs) {
         w = &c;
         break;
       }
-      case ControlKind::GroupBox: w = &parent.Add<GroupBox>(s.id, s.rect); break;
-      case ControlKind::Picture: w = &parent.Add<Picture>(s.id, s.rect); break;
-      case ControlKind::Button: w = &parent.Add<Button>(s.id, s.rect); break;
+      case ControlKind::GroupBox:
+        w = &parent.Add<GroupBox>(s.id, s.rect);
+        break;
+      case ControlKind::Picture:
+        w = &parent.Add<Picture>(s.id, s.rect);
+        break;
+      case ControlKind::Button:
+        w = &parent.Add<Button>(s.id, s.rect);
+        break;
       case ControlKind::DefaultButton: {
         auto& b = parent.Add<Button>(s.id, s.rect);
         b.SetDefault(true);
         w = &b;
         break;
       }
-      case ControlKind::CheckBox: w = &parent.Add<CheckBox>(s.id, s.rect); break;
-      case ControlKind::RadioButton: w = &parent.Add<RadioButton>(s.id, s.rect); break;
+      case ControlKind::CheckBox:
+        w = &parent.Add<CheckBox>(s.id, s.rect);
+        break;
+      case ControlKind::RadioButton:
+        w = &parent.Add<RadioButton>(s.id, s.rect);
+        break;
       case ControlKind::Edit: {
         auto& e = parent.Add<Edit>(s.id, s.rect);
         e.SetMultiLine(s.style & kStyleMultiLine);
@@ -851,8 +901,8 @@ void AddControls(Window& parent, const std::vector<ControlSpec>& specs) {
       }
       case ControlKind::DropList:
       case ControlKind::DropDown: {
-        auto& c = parent.Add<ComboBox>(s.id, s.rect,
-                                       s.kind == ControlKind::DropList ? ComboStyle::DropDownList : ComboStyle::DropDown);
+        auto& c = parent.Add<ComboBox>(
+            s.id, s.rect, s.kind == ControlKind::DropList ? ComboStyle::DropDownList : ComboStyle::DropDown);
         c.SetSorted(s.style & kStyleSorted);
         w = &c;
         break;
@@ -870,15 +920,21 @@ void AddControls(Window& parent, const std::vector<ControlSpec>& specs) {
         w = &l;
         break;
       }
-      case ControlKind::Tab: w = &parent.Add<TabControl>(s.id, s.rect); break;
+      case ControlKind::Tab:
+        w = &parent.Add<TabControl>(s.id, s.rect);
+        break;
       case ControlKind::Slider: {
         auto& sl = parent.Add<Slider>(s.id, s.rect);
         sl.SetVertical(s.style & kStyleVertical);
         w = &sl;
         break;
       }
-      case ControlKind::Spin: w = &parent.Add<Spin>(s.id, s.rect); break;
-      case ControlKind::Progress: w = &parent.Add<Progress>(s.id, s.rect); break;
+      case ControlKind::Spin:
+        w = &parent.Add<Spin>(s.id, s.rect);
+        break;
+      case ControlKind::Progress:
+        w = &parent.Add<Progress>(s.id, s.rect);
+        break;
     }
     if (!w) continue;
     // The edit's own SetText would notify; a declaration only sets the initial text.

@@ -20,7 +20,6 @@ namespace ui {
 inline constexpr int CB_ERR = -1;
 inline constexpr int LB_ERR = -1;
 
-
 class Static : public Window {
  public:
   Static() : Window(Kind::Static) {}
@@ -183,9 +182,9 @@ class ComboBox : public Window {
   void SetSorted(bool on) { sorted_ = on; }
   bool IsSorted() const { return sorted_; }
 
-  int AddString(std::string text);  // index where it went (sorted or appended)
+  int AddString(std::string text);                // index where it went (sorted or appended)
   int InsertString(int index, std::string text);  // -1 appends
-  int DeleteString(int index);  // count left, or CB_ERR
+  int DeleteString(int index);                    // count left, or CB_ERR
   void ResetContent();
   int GetCount() const { return static_cast<int>(items_.size()); }
   std::string GetLBText(int index) const;
@@ -207,7 +206,7 @@ class ComboBox : public Window {
   bool IsDroppedDown() const { return dropped_; }
   void SetLimitText(int chars) { limit_ = chars; }
 
-  void UserSelect(int index);  // SelChange (and the edit part takes the item's text)
+  void UserSelect(int index);            // SelChange (and the edit part takes the item's text)
   bool UserType(std::string_view text);  // EditChange per character; DropDown styles only
   bool UserEdit(std::string_view text);  // the whole edit part at once; one EditChange
   void UserDropDown(bool open);
@@ -244,8 +243,8 @@ class ListBox : public Window {
   std::intptr_t GetItemData(int index) const;
   int FindString(int start, std::string_view prefix) const;
   int FindStringExact(int start, std::string_view text) const;
-  int GetCurSel() const;  // single selection: the selected item; multiple: the caret item
-  int SetCurSel(int index);  // no notification
+  int GetCurSel() const;           // single selection: the selected item; multiple: the caret item
+  int SetCurSel(int index);        // no notification
   int SetSel(int index, bool on);  // multiple selection, -1 = all; no notification
   bool GetSel(int index) const;
   int GetSelCount() const;
@@ -256,7 +255,7 @@ class ListBox : public Window {
   int ItemFromPoint(Point p) const;  // -1 when outside the items
 
   void UserSelect(int index, unsigned mods = kNoMods);  // SelChange
-  void UserDoubleClick(int index);                       // selects, then DoubleClicked
+  void UserDoubleClick(int index);                      // selects, then DoubleClicked
   void OnMouse(const Message& m) override;
 
  private:
@@ -339,7 +338,10 @@ class Spin : public Window {
   void SetRange(int min, int max) { min_ = min, max_ = max, pos_ = Clamp(pos_); }
   int GetRangeMin() const { return min_; }
   int GetRangeMax() const { return max_; }
-  void SetPos(int pos) { pos_ = Clamp(pos); NotifyFace(Change::Content); }  // no notification
+  void SetPos(int pos) {
+    pos_ = Clamp(pos);
+    NotifyFace(Change::Content);
+  }  // no notification
   int GetPos() const { return pos_; }
   void SetWrap(bool on) { wrap_ = on; }
   void SetVertical(bool on) { vertical_ = on; }
@@ -366,8 +368,14 @@ class Progress : public Window {
   int OffsetPos(int delta) { return SetPos(pos_ + delta); }
   void SetStep(int step) { step_ = step; }
   int StepIt();  // wraps to the start past the end, as the control does
-  void SetBarColor(Color c) { bar_ = c; Invalidate(); }
-  void SetMarquee(bool on) { marquee_ = on; NotifyFace(Change::Style); }
+  void SetBarColor(Color c) {
+    bar_ = c;
+    Invalidate();
+  }
+  void SetMarquee(bool on) {
+    marquee_ = on;
+    NotifyFace(Change::Style);
+  }
   bool IsMarquee() const { return marquee_; }
   void OnPaint(Canvas& canvas) override;
 
@@ -380,14 +388,28 @@ class Progress : public Window {
 // --- declaring controls as a table ---------------------------------------------------------------
 
 enum class ControlKind {
-  Static, GroupBox, Picture, Button, DefaultButton, CheckBox, RadioButton, Edit, DropList, DropDown,
-  ListBox, ListView, Tab, Slider, Spin, Progress,
+  Static,
+  GroupBox,
+  Picture,
+  Button,
+  DefaultButton,
+  CheckBox,
+  RadioButton,
+  Edit,
+  DropList,
+  DropDown,
+  ListBox,
+  ListView,
+  Tab,
+  Slider,
+  Spin,
+  Progress,
 };
 
 // Style bits of a control declaration.
 enum ControlStyle : unsigned {
   kStyleNone = 0,
-  kStyleGroup = 1u << 0,     // starts a radio group
+  kStyleGroup = 1u << 0,  // starts a radio group
   kStyleDisabled = 1u << 1,
   kStyleHidden = 1u << 2,
   kStyleMultiLine = 1u << 3,

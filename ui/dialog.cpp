@@ -23,7 +23,8 @@ void Dialog::Build() {
     if (!focus || !focus->IsDescendantOf(*this)) {
       for (Window* c : Children()) {
         const Kind k = c->GetKind();
-        if (k == Kind::Static || k == Kind::GroupBox || k == Kind::Picture || !c->IsEnabled() || !c->IsVisible())
+        if (k == Kind::Static || k == Kind::GroupBox || k == Kind::Picture || !c->IsEnabled() ||
+            !c->IsVisible())
           continue;
         c->SetFocus();
         break;
@@ -101,7 +102,8 @@ Button* Dialog::DefaultButton() const {
     const Window* w = todo.back();
     todo.pop_back();
     for (Window* c : w->Children()) {
-      if (auto* b = dynamic_cast<Button*>(c); b && b->GetKind() == Kind::Button && b->IsDefault() && b->IsShown())
+      if (auto* b = dynamic_cast<Button*>(c);
+          b && b->GetKind() == Kind::Button && b->IsDefault() && b->IsShown())
         return b;
       todo.push_back(c);
     }
@@ -172,8 +174,10 @@ void Dialog::ShowItem(int id, bool on) {
 void Dialog::CheckRadioButton(int first, int last, int check) {
   for (int id = first; id <= last; ++id) {
     Window* w = Find(id);
-    if (auto* r = dynamic_cast<RadioButton*>(w)) r->SetCheck(id == check);
-    else if (auto* c = dynamic_cast<CheckBox*>(w)) c->SetCheck(id == check);
+    if (auto* r = dynamic_cast<RadioButton*>(w))
+      r->SetCheck(id == check);
+    else if (auto* c = dynamic_cast<CheckBox*>(w))
+      c->SetCheck(id == check);
   }
 }
 
@@ -185,7 +189,8 @@ int Dialog::GetCheckedRadioButton(int first, int last) const {
 
 // --- property pages and sheets -----------------------------------------------------------------------------
 
-PropertyPage::PropertyPage(std::string caption, Size size) : Dialog(std::move(caption), size, Kind::PropertyPage) {}
+PropertyPage::PropertyPage(std::string caption, Size size)
+    : Dialog(std::move(caption), size, Kind::PropertyPage) {}
 
 void PropertyPage::SetModified(bool on) {
   modified_ = on;
@@ -199,7 +204,8 @@ bool PropertyPage::OnApply() {
   return true;
 }
 
-PropertySheet::PropertySheet(std::string caption, Size size) : Dialog(std::move(caption), size, Kind::PropertySheet) {}
+PropertySheet::PropertySheet(std::string caption, Size size)
+    : Dialog(std::move(caption), size, Kind::PropertySheet) {}
 
 void PropertySheet::AddPage(PropertyPage& page) {
   page.sheet_ = this;

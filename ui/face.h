@@ -38,13 +38,13 @@ struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::Open;
   std::string title;
   std::vector<FileFilter> filters;
-  int filterIndex = 0;         // selected filter, 0-based
+  int filterIndex = 0;  // selected filter, 0-based
   std::string initialFolder;
   std::string initialName;
   std::string defaultExtension;  // without the dot; added to a saved name that has none
   bool multiSelect = false;
   bool overwritePrompt = false;
-  bool mustExist = false;        // open: every chosen file must exist
+  bool mustExist = false;  // open: every chosen file must exist
   Window* owner = nullptr;
   // Called with the current path whenever the selection in the dialog changes (preview panes).
   std::function<void(const std::string&)> onSelectionChanged;

@@ -31,16 +31,19 @@ bool ApplyUpdate(const CommandUpdate& u, bool& enabled, int& checked, std::strin
 
 }  // namespace
 
-// --- CommandBar -------------------------------------------------------------------------------------------------
+// --- CommandBar
+// -------------------------------------------------------------------------------------------------
 
 CommandBar::Category& CommandBar::AddCategory(std::string caption, const Image& smallStrip, int smallCell,
                                               const Image& largeStrip, int largeCell) {
   Category c;
   c.caption = std::move(caption);
   if (!smallStrip.IsNull() && smallCell > 0)
-    for (int i = 0; i * smallCell < smallStrip.Width(); ++i) c.smallImages.push_back(smallStrip.StripCell(i, smallCell));
+    for (int i = 0; i * smallCell < smallStrip.Width(); ++i)
+      c.smallImages.push_back(smallStrip.StripCell(i, smallCell));
   if (!largeStrip.IsNull() && largeCell > 0)
-    for (int i = 0; i * largeCell < largeStrip.Width(); ++i) c.largeImages.push_back(largeStrip.StripCell(i, largeCell));
+    for (int i = 0; i * largeCell < largeStrip.Width(); ++i)
+      c.largeImages.push_back(largeStrip.StripCell(i, largeCell));
   categories_.push_back(std::move(c));
   NotifyFace(Change::Content);
   return categories_.back();
@@ -140,11 +143,13 @@ void CommandBar::OnPaint(Canvas& canvas) {
         canvas.DrawImage(img, Point{r->left + (r->Width() - img.Width()) / 2, r->top + 4});
       }
       canvas.SetTextColor(i.enabled ? kBlack : Color{160, 160, 160});
-      canvas.DrawText(i.text, Rect{r->left, r->bottom - 20, r->right, r->bottom}, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+      canvas.DrawText(i.text, Rect{r->left, r->bottom - 20, r->right, r->bottom},
+                      DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     }
 }
 
-// --- StatusBar ------------------------------------------------------------------------------------------------
+// --- StatusBar
+// ------------------------------------------------------------------------------------------------
 
 Pane& StatusBar::AddPane(Pane pane) {
   panes_.push_back(std::move(pane));
@@ -201,11 +206,13 @@ void StatusBar::DrawPane(Canvas& canvas, Pane& pane, const Rect& r) {
   canvas.SetTextColor(!pane.enabled ? Color{160, 160, 160} : pane.textColor.value_or(kBlack));
   std::string shown = pane.text;
   if (pane.kind == PaneKind::LabeledEdit) shown = pane.label + " " + pane.editText;
-  if (pane.kind == PaneKind::DropList) shown = pane.selection >= 0 && pane.selection < static_cast<int>(pane.items.size())
-                                                   ? pane.items[pane.selection]
-                                                   : std::string();
+  if (pane.kind == PaneKind::DropList)
+    shown = pane.selection >= 0 && pane.selection < static_cast<int>(pane.items.size())
+                ? pane.items[pane.selection]
+                : std::string();
   if (pane.kind == PaneKind::CheckBox) shown = std::string(pane.checked ? "[x] " : "[ ] ") + pane.text;
-  canvas.DrawText(shown, r.Deflate(2), DT_SINGLELINE | DT_VCENTER | (pane.kind == PaneKind::Button ? DT_CENTER : DT_LEFT));
+  canvas.DrawText(shown, r.Deflate(2),
+                  DT_SINGLELINE | DT_VCENTER | (pane.kind == PaneKind::Button ? DT_CENTER : DT_LEFT));
 }
 
 void StatusBar::OnPaint(Canvas& canvas) {
@@ -239,7 +246,8 @@ void StatusBar::UserClick(int id) {
 
 void StatusBar::UserSelect(int id, int index) {
   Pane* p = FindPane(id);
-  if (!p || !p->enabled || p->kind != PaneKind::DropList || index < 0 || index >= static_cast<int>(p->items.size()))
+  if (!p || !p->enabled || p->kind != PaneKind::DropList || index < 0 ||
+      index >= static_cast<int>(p->items.size()))
     return;
   p->selection = index;
   NotifyFace(Change::Content);
@@ -254,7 +262,8 @@ void StatusBar::UserType(int id, std::string_view text) {
   SendBarCommand(*this, id);
 }
 
-// --- Splitter --------------------------------------------------------------------------------------------------
+// --- Splitter
+// --------------------------------------------------------------------------------------------------
 
 void Splitter::CreateStatic(int rows, int cols) {
   rows_ = std::max(1, rows);
@@ -349,7 +358,8 @@ void Splitter::UserDragColumnBar(int index, int pos) {
   RecalcLayout();
 }
 
-// --- Frame -----------------------------------------------------------------------------------------------------
+// --- Frame
+// -----------------------------------------------------------------------------------------------------
 
 Frame::Frame(std::string title, Size size) : Window(Kind::Frame) {
   Window::SetText(std::move(title));
@@ -464,8 +474,8 @@ void Frame::UpdateCommandSources() {
         u.id = p.id;
         if (RouteUpdate(u)) {
           changed |= ApplyUpdate(u, p.enabled, p.checked, p.text, nullptr);
-        } else if (p.kind == PaneKind::Button || p.kind == PaneKind::CheckBox || p.kind == PaneKind::DropList ||
-                   p.kind == PaneKind::LabeledEdit) {
+        } else if (p.kind == PaneKind::Button || p.kind == PaneKind::CheckBox ||
+                   p.kind == PaneKind::DropList || p.kind == PaneKind::LabeledEdit) {
           const bool on = HasCommandHandler(p.id);
           changed |= on != p.enabled;
           p.enabled = on;

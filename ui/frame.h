@@ -87,14 +87,15 @@ class CommandBar : public Window {
   int pressed_ = 0;
 };
 
-// --- status bar ----------------------------------------------------------------------------------------------
+// --- status bar
+// ----------------------------------------------------------------------------------------------
 
 enum class PaneKind { Text, Label, LabeledEdit, DropList, CheckBox, Button, Custom };
 
 struct Pane {
   int id = 0;
   PaneKind kind = PaneKind::Text;
-  std::string text{};  // pane text, label, button or check-box text
+  std::string text{};   // pane text, label, button or check-box text
   std::string label{};  // the label left of an edit
   int width = 80;
   bool visible = true;
@@ -105,7 +106,7 @@ struct Pane {
   std::vector<std::string> items{};  // drop list
   int selection = -1;
   std::string editText{};
-  bool right = false;  // in the right-hand (extended) group
+  bool right = false;                                       // in the right-hand (extended) group
   std::function<void(Canvas&, const Rect&, Pane&)> draw{};  // custom-drawn panes
 };
 
@@ -116,7 +117,10 @@ class StatusBar : public Window {
   Pane* FindPane(int id);
   const std::deque<Pane>& Panes() const { return panes_; }
   std::deque<Pane>& Panes() { return panes_; }
-  void RemoveAll() { panes_.clear(); NotifyFace(Change::Content); }
+  void RemoveAll() {
+    panes_.clear();
+    NotifyFace(Change::Content);
+  }
   // Left group from the left end in the order added, right group at the right end.
   std::optional<Rect> PaneRect(int id) const;
   int HitTest(Point client) const;
@@ -137,7 +141,8 @@ class StatusBar : public Window {
   std::deque<Pane> panes_;
 };
 
-// --- splitter --------------------------------------------------------------------------------------------------
+// --- splitter
+// --------------------------------------------------------------------------------------------------
 
 class Splitter : public Window {
  public:
@@ -170,7 +175,8 @@ class Splitter : public Window {
   std::vector<Window*> panes_;
 };
 
-// --- frame ---------------------------------------------------------------------------------------------------
+// --- frame
+// ---------------------------------------------------------------------------------------------------
 
 class Frame : public Window {
  public:
@@ -199,7 +205,10 @@ class Frame : public Window {
   Window* ActiveView() const { return activeView_.Get(); }
   void SetAccelerators(std::vector<Accelerator> table) { accelerators_ = std::move(table); }
   const std::vector<Accelerator>& Accelerators() const { return accelerators_; }
-  void SetMenu(Menu menu) { menu_ = std::move(menu); NotifyFace(Change::Content); }
+  void SetMenu(Menu menu) {
+    menu_ = std::move(menu);
+    NotifyFace(Change::Content);
+  }
   Menu* GetMenu() { return menu_ ? &*menu_ : nullptr; }
 
   // Runs the command's update handler: false when it disables the command.

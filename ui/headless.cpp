@@ -14,7 +14,8 @@ Headless* Headless::Current() {
   return app ? dynamic_cast<Headless*>(&app->GetFace()) : nullptr;
 }
 
-// --- time and work -------------------------------------------------------------------------------------------
+// --- time and work
+// -------------------------------------------------------------------------------------------
 
 void Headless::StepTo(std::uint64_t t) {
   if (t <= now_) return;
@@ -89,7 +90,8 @@ void Headless::RunModal(Dialog& dialog) {
       }
       continue;
     }
-    if (auto due = app->NextTimerDue(); due && (*due <= startVirtual || *due - startVirtual <= modalTimeLimit_)) {
+    if (auto due = app->NextTimerDue();
+        due && (*due <= startVirtual || *due - startVirtual <= modalTimeLimit_)) {
       StepTo(std::max(*due, now_));
       app->FireDueTimers();
       continue;
@@ -160,7 +162,8 @@ int Headless::TrackPopupMenu(const Menu& menu, Window*, Point screen) {
   return answer;
 }
 
-// --- scripts ------------------------------------------------------------------------------------------------
+// --- scripts
+// ------------------------------------------------------------------------------------------------
 
 void Headless::AnswerModal(std::function<void(Dialog&)> action, std::string expectName) {
   modalAnswers_.push_back({std::move(action), std::move(expectName)});
@@ -198,7 +201,8 @@ std::size_t Headless::PendingAnswers() const {
   return modalAnswers_.size() + boxAnswers_.size() + fileAnswers_.size() + menuAnswers_.size();
 }
 
-// --- painting and driving ---------------------------------------------------------------------------------------
+// --- painting and driving
+// ---------------------------------------------------------------------------------------
 
 Image Headless::Render(Window& w) {
   Image img(w.WindowRect().Width(), w.WindowRect().Height(), w.Background());
@@ -238,9 +242,12 @@ bool Headless::Retype(Window& root, int id, std::string_view text) {
 bool Headless::Select(Window& root, int id, int index) {
   Window* w = Control(root, id);
   bool ok = false;
-  if (auto* c = dynamic_cast<ComboBox*>(w)) ok = input::Select(*c, index);
-  else if (auto* l = dynamic_cast<ListBox*>(w)) ok = input::Select(*l, index);
-  else if (auto* t = dynamic_cast<TabControl*>(w)) ok = input::Select(*t, index);
+  if (auto* c = dynamic_cast<ComboBox*>(w))
+    ok = input::Select(*c, index);
+  else if (auto* l = dynamic_cast<ListBox*>(w))
+    ok = input::Select(*l, index);
+  else if (auto* t = dynamic_cast<TabControl*>(w))
+    ok = input::Select(*t, index);
   Pump();
   return ok;
 }
@@ -248,8 +255,10 @@ bool Headless::Select(Window& root, int id, int index) {
 bool Headless::SelectText(Window& root, int id, std::string_view text) {
   Window* w = Control(root, id);
   int index = -1;
-  if (auto* c = dynamic_cast<ComboBox*>(w)) index = c->FindStringExact(-1, text);
-  else if (auto* l = dynamic_cast<ListBox*>(w)) index = l->FindStringExact(-1, text);
+  if (auto* c = dynamic_cast<ComboBox*>(w))
+    index = c->FindStringExact(-1, text);
+  else if (auto* l = dynamic_cast<ListBox*>(w))
+    index = l->FindStringExact(-1, text);
   if (index < 0) {
     if (w) Fail("control " + std::to_string(id) + " has no item \"" + std::string(text) + "\"");
     return false;

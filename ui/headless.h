@@ -47,7 +47,8 @@ class Headless : public Face {
   // Runs posted work and idle updates; returns how much posted work ran.
   int Pump();
   // Pumps until pred() holds or the real-time limit passes (work posted by other threads).
-  bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool RunUntil(const std::function<bool()>& pred,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   // --- scripted answers (first in, first out per kind) -------------------------------------------------
   // The next modal dialog runs `action` inside its loop (click, type, read state, advance time...).
@@ -88,8 +89,9 @@ class Headless : public Face {
   void SetModalTimeLimit(std::uint64_t virtualMs) { modalTimeLimit_ = virtualMs; }
   void SetWorkerWaitLimit(std::chrono::milliseconds real) { workerWaitLimit_ = real; }
 
-  // --- painting ----------------------------------------------------------------------------------------------
-  // Paints a window and its children into an image of its size, as every face paints it.
+  // --- painting
+  // ---------------------------------------------------------------------------------------------- Paints a
+  // window and its children into an image of its size, as every face paints it.
   static Image Render(Window& w);
 
   // --- driving by control id (searched below root; a missing id records a failure) ------------------
@@ -97,15 +99,16 @@ class Headless : public Face {
   bool Click(Window& root, int id);
   bool Type(Window& root, int id, std::string_view text);
   bool Retype(Window& root, int id, std::string_view text);
-  bool Select(Window& root, int id, int index);  // combo, list box or tab
+  bool Select(Window& root, int id, int index);                  // combo, list box or tab
   bool SelectText(Window& root, int id, std::string_view text);  // combo or list box item by text
-  bool SetCheck(Window& root, int id, int state);  // clicks until the box shows `state`
+  bool SetCheck(Window& root, int id, int state);                // clicks until the box shows `state`
   bool Key(Window& root, int id, int key, unsigned mods = kNoMods);
   bool Scroll(Window& root, int id, int code, int thumbPos = 0);
   bool ClickRow(Window& root, int id, int row, int column = 0, unsigned mods = kNoMods);
   std::string TextOf(Window& root, int id);
   // A mouse event at a point of root's client area, delivered to the window under it.
-  bool MouseAt(Window& root, MessageType type, Point p, MouseButton button = MouseButton::Left, unsigned mods = kNoMods);
+  bool MouseAt(Window& root, MessageType type, Point p, MouseButton button = MouseButton::Left,
+               unsigned mods = kNoMods);
 
  private:
   void Fail(std::string what) { failures_.push_back(std::move(what)); }

@@ -9,7 +9,8 @@
 namespace ui {
 
 Image::Image(int width, int height, Color fill)
-    : width_(std::max(0, width)), height_(std::max(0, height)),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
       bytes_(static_cast<std::size_t>(width_) * height_ * 3) {
   Fill(fill);
 }
@@ -67,8 +68,8 @@ Image Image::LoadPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int w = 0, h = 0, maxv = 0;
-  if (!(in >> magic >> w >> h >> maxv) || magic != "P6" || maxv != 255 || w <= 0 || h <= 0 ||
-      w > 65536 || h > 65536)
+  if (!(in >> magic >> w >> h >> maxv) || magic != "P6" || maxv != 255 || w <= 0 || h <= 0 || w > 65536 ||
+      h > 65536)
     return {};
   in.get();
   Image img(w, h);

@@ -49,11 +49,16 @@ void Dispatch(const Message& m) {
 
 bool Click(Window& w) {
   if (!w.AcceptsInput()) return false;
-  if (auto* c = dynamic_cast<CheckBox*>(&w)) c->UserClick();
-  else if (auto* r = dynamic_cast<RadioButton*>(&w)) r->UserClick();
-  else if (auto* b = dynamic_cast<Button*>(&w)) b->UserClick();
-  else if (auto* s = dynamic_cast<Static*>(&w)) s->UserClick();
-  else return false;
+  if (auto* c = dynamic_cast<CheckBox*>(&w))
+    c->UserClick();
+  else if (auto* r = dynamic_cast<RadioButton*>(&w))
+    r->UserClick();
+  else if (auto* b = dynamic_cast<Button*>(&w))
+    b->UserClick();
+  else if (auto* s = dynamic_cast<Static*>(&w))
+    s->UserClick();
+  else
+    return false;
   return true;
 }
 
@@ -261,7 +266,8 @@ bool ClickAt(Window& root, Point p, unsigned mods) {
   // Buttons and boxes click on release inside, as a person's click does.
   if (ref.Get()) {
     const Kind k = target.GetKind();
-    if (k == Kind::Button || k == Kind::CheckBox || k == Kind::RadioButton || k == Kind::Static) Click(target);
+    if (k == Kind::Button || k == Kind::CheckBox || k == Kind::RadioButton || k == Kind::Static)
+      Click(target);
   }
   return true;
 }

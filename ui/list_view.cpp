@@ -66,8 +66,10 @@ int ListView::InsertItem(int index, std::string text) {
 bool ListView::DeleteItem(int row) {
   if (row < 0 || row >= GetItemCount()) return false;
   rows_.erase(rows_.begin() + row);
-  if (mark_ == row) mark_ = -1;
-  else if (mark_ > row) --mark_;
+  if (mark_ == row)
+    mark_ = -1;
+  else if (mark_ > row)
+    --mark_;
   top_ = std::min(top_, std::max(0, GetItemCount() - 1));
   NotifyFace(Change::Content);
   return true;
@@ -179,7 +181,8 @@ bool ListView::SetItemState(int row, unsigned state, unsigned mask) {
 }
 
 int ListView::GetSelectedCount() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](auto& r) { return r.state & LVIS_SELECTED; }));
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [](auto& r) { return r.state & LVIS_SELECTED; }));
 }
 
 std::vector<int> ListView::SelectedRows() const {
@@ -208,8 +211,10 @@ int ListView::CountPerPage() const {
 bool ListView::EnsureVisible(int row) {
   if (row < 0 || row >= GetItemCount()) return false;
   const int per = CountPerPage();
-  if (row < top_) top_ = row;
-  else if (row >= top_ + per) top_ = row - per + 1;
+  if (row < top_)
+    top_ = row;
+  else if (row >= top_ + per)
+    top_ = row - per + 1;
   NotifyFace(Change::Geometry);
   return true;
 }
@@ -324,11 +329,20 @@ bool ListView::OnKeyDown(const Message& m) {
     if (rows_[i].state & LVIS_FOCUSED) cur = i;
   int next = cur;
   switch (m.key) {
-    case VK_UP: next = std::max(0, cur - 1); break;
-    case VK_DOWN: next = std::min(n - 1, cur + 1); break;
-    case VK_HOME: next = 0; break;
-    case VK_END: next = n - 1; break;
-    default: return false;
+    case VK_UP:
+      next = std::max(0, cur - 1);
+      break;
+    case VK_DOWN:
+      next = std::min(n - 1, cur + 1);
+      break;
+    case VK_HOME:
+      next = 0;
+      break;
+    case VK_END:
+      next = n - 1;
+      break;
+    default:
+      return false;
   }
   if (next != cur || cur < 0) {
     UserClick(next, 0, m.mods & kShift);
@@ -341,13 +355,15 @@ void ListView::OnMouse(const Message& m) {
   Window::OnMouse(m);
   const ListHit h = HitTest(m.point);
   if (h.onHeader) {
-    if (m.type == MessageType::MouseDown && m.button == MouseButton::Left && h.column >= 0) UserColumnClick(h.column);
+    if (m.type == MessageType::MouseDown && m.button == MouseButton::Left && h.column >= 0)
+      UserColumnClick(h.column);
     return;
   }
   // Without full-row select only the first column selects a row, as the system's list does.
   const int row = (fullRow_ || h.column == 0) ? h.row : -1;
   if (m.type == MessageType::MouseDown && m.button == MouseButton::Left) UserClick(row, h.column, m.mods);
-  if (m.type == MessageType::MouseDoubleClick && m.button == MouseButton::Left) UserDoubleClick(row, h.column);
+  if (m.type == MessageType::MouseDoubleClick && m.button == MouseButton::Left)
+    UserDoubleClick(row, h.column);
   if (m.type == MessageType::MouseUp && m.button == MouseButton::Right) UserRightClick(h.row, h.column);
 }
 

@@ -52,13 +52,22 @@ class ListView : public Window {
   void SetCellColors(int row, int column, std::optional<Color> text, std::optional<Color> back);
   virtual Color CellTextColor(int row, int column) const;
   virtual Color CellBackColor(int row, int column) const;
-  void SetTextColor(Color c) { textColor_ = c; Invalidate(); }
+  void SetTextColor(Color c) {
+    textColor_ = c;
+    Invalidate();
+  }
   Color TextColor() const { return textColor_; }
 
   // --- styles ---
-  void SetFullRowSelect(bool on) { fullRow_ = on; NotifyFace(Change::Style); }
+  void SetFullRowSelect(bool on) {
+    fullRow_ = on;
+    NotifyFace(Change::Style);
+  }
   bool FullRowSelect() const { return fullRow_; }
-  void SetGridLines(bool on) { grid_ = on; NotifyFace(Change::Style); }
+  void SetGridLines(bool on) {
+    grid_ = on;
+    NotifyFace(Change::Style);
+  }
   bool GridLines() const { return grid_; }
   void SetSingleSelection(bool on) { single_ = on; }
   bool SingleSelection() const { return single_; }

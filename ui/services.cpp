@@ -9,10 +9,14 @@ namespace ui {
 
 int DefaultMessageBoxAnswer(unsigned style) {
   switch (style & MB_TYPEMASK) {
-    case MB_OK: return IDOK;
-    case MB_YESNO: return IDNO;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    default: return IDCANCEL;
+    case MB_OK:
+      return IDOK;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:
+      return IDCANCEL;
   }
 }
 
@@ -33,7 +37,8 @@ std::vector<FileFilter> ParseFilters(std::string_view text) {
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const std::size_t bar = text.find('|', pos);
-    const std::string_view piece = text.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
+    const std::string_view piece =
+        text.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
     if (piece.empty()) break;
     parts.emplace_back(piece);
     if (bar == std::string_view::npos) break;
@@ -47,7 +52,8 @@ std::vector<FileFilter> ParseFilters(std::string_view text) {
     std::size_t p = 0;
     while (p <= pats.size()) {
       const std::size_t semi = pats.find(';', p);
-      std::string_view one = pats.substr(p, semi == std::string_view::npos ? std::string_view::npos : semi - p);
+      std::string_view one =
+          pats.substr(p, semi == std::string_view::npos ? std::string_view::npos : semi - p);
       while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
       if (!one.empty()) f.patterns.emplace_back(one);
       if (semi == std::string_view::npos) break;
@@ -75,15 +81,17 @@ FileDialogResult RunOnUi(FileDialogRequest& req) {
     if (req.kind == FileDialogKind::Save) {
       std::filesystem::path p(r.paths[0]);
       if (!req.defaultExtension.empty() && !p.has_extension()) {
-        const std::string ext = req.defaultExtension.front() == '.' ? req.defaultExtension : "." + req.defaultExtension;
+        const std::string ext =
+            req.defaultExtension.front() == '.' ? req.defaultExtension : "." + req.defaultExtension;
         r.paths[0] += ext;
       }
       std::error_code ec;
       if (req.overwritePrompt && std::filesystem::exists(r.paths[0], ec)) {
         const std::string name = std::filesystem::path(r.paths[0]).filename().string();
-        if (app->GetFace().ShowMessageBox({name + " already exists.\nDo you want to replace it?",
-                                           req.title.empty() ? std::optional<std::string>("Save As") : req.title,
-                                           MB_YESNO | MB_ICONWARNING, req.owner}) != IDYES)
+        if (app->GetFace().ShowMessageBox(
+                {name + " already exists.\nDo you want to replace it?",
+                 req.title.empty() ? std::optional<std::string>("Save As") : req.title,
+                 MB_YESNO | MB_ICONWARNING, req.owner}) != IDYES)
           continue;
       }
       return r;

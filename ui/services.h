@@ -15,14 +15,15 @@ namespace ui {
 // The answer when there is no UI to ask (or it went away): the safe choice of each button set.
 int DefaultMessageBoxAnswer(unsigned style);
 
-int MessageBox(std::string_view text, std::optional<std::string> caption = std::nullopt, unsigned style = MB_OK,
-               Window* owner = nullptr);
+int MessageBox(std::string_view text, std::optional<std::string> caption = std::nullopt,
+               unsigned style = MB_OK, Window* owner = nullptr);
 
 // "Print files (*.prn)|*.prn;*.prt|All files (*.*)|*.*||" into filters; empty pieces end the list.
 std::vector<FileFilter> ParseFilters(std::string_view text);
 
 FileDialogResult ShowFileDialog(FileDialogRequest request);
 // Shorthands.
-std::optional<std::string> BrowseForFolder(std::string title, std::string initialFolder = {}, Window* owner = nullptr);
+std::optional<std::string> BrowseForFolder(std::string title, std::string initialFolder = {},
+                                           Window* owner = nullptr);
 
 }  // namespace ui

@@ -28,7 +28,8 @@ void SetTextSource(std::string_view module, TextSource source) {
     r.sources.erase(std::string(module));
 }
 
-std::string Text(std::string_view module, std::string_view section, std::string_view key, std::string_view fallback) {
+std::string Text(std::string_view module, std::string_view section, std::string_view key,
+                 std::string_view fallback) {
   TextSource source;
   {
     Registry& r = TheRegistry();
@@ -41,7 +42,8 @@ std::string Text(std::string_view module, std::string_view section, std::string_
   return std::string(fallback);
 }
 
-void ApplyTexts(Window& window, std::string_view module, std::string_view section, const std::vector<CaptionSpec>& table) {
+void ApplyTexts(Window& window, std::string_view module, std::string_view section,
+                const std::vector<CaptionSpec>& table) {
   for (const CaptionSpec& c : table) {
     Window* w = c.id == 0 ? &window : window.Find(c.id);
     if (w) w->SetText(Text(module, section, c.key, c.fallback));

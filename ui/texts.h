@@ -19,15 +19,17 @@ using TextSource = std::function<std::optional<std::string>(std::string_view sec
 // Installs (or with an empty function removes) the source of one module ("Lumvex", "Wystan", ...).
 void SetTextSource(std::string_view module, TextSource source);
 // The module's text, or the default when the module has no source or the source has no such key.
-std::string Text(std::string_view module, std::string_view section, std::string_view key, std::string_view fallback);
+std::string Text(std::string_view module, std::string_view section, std::string_view key,
+                 std::string_view fallback);
 
 struct CaptionSpec {
-  int id;                  // control id; 0 is the window itself (its caption)
+  int id;  // control id; 0 is the window itself (its caption)
   std::string_view key;
   std::string_view fallback;
 };
 
 // Sets the captions of `window` and its controls from the module's texts, in table order.
-void ApplyTexts(Window& window, std::string_view module, std::string_view section, const std::vector<CaptionSpec>& table);
+void ApplyTexts(Window& window, std::string_view module, std::string_view section,
+                const std::vector<CaptionSpec>& table);
 
 }  // namespace ui

@@ -12,15 +12,24 @@ Rect Tracker::HandleRect(TrackerHit h) const {
   const int s = handle_;
   const int midX = (r.left + r.right - s) / 2, midY = (r.top + r.bottom - s) / 2;
   switch (h) {
-    case kHitTopLeft: return Rect::FromSize(r.left, r.top, s, s);
-    case kHitTopRight: return Rect::FromSize(r.right - s, r.top, s, s);
-    case kHitBottomRight: return Rect::FromSize(r.right - s, r.bottom - s, s, s);
-    case kHitBottomLeft: return Rect::FromSize(r.left, r.bottom - s, s, s);
-    case kHitTop: return Rect::FromSize(midX, r.top, s, s);
-    case kHitRight: return Rect::FromSize(r.right - s, midY, s, s);
-    case kHitBottom: return Rect::FromSize(midX, r.bottom - s, s, s);
-    case kHitLeft: return Rect::FromSize(r.left, midY, s, s);
-    default: return {};
+    case kHitTopLeft:
+      return Rect::FromSize(r.left, r.top, s, s);
+    case kHitTopRight:
+      return Rect::FromSize(r.right - s, r.top, s, s);
+    case kHitBottomRight:
+      return Rect::FromSize(r.right - s, r.bottom - s, s, s);
+    case kHitBottomLeft:
+      return Rect::FromSize(r.left, r.bottom - s, s, s);
+    case kHitTop:
+      return Rect::FromSize(midX, r.top, s, s);
+    case kHitRight:
+      return Rect::FromSize(r.right - s, midY, s, s);
+    case kHitBottom:
+      return Rect::FromSize(midX, r.bottom - s, s, s);
+    case kHitLeft:
+      return Rect::FromSize(r.left, midY, s, s);
+    default:
+      return {};
   }
 }
 
@@ -35,15 +44,21 @@ TrackerHit Tracker::HitTest(Point p) const {
 Cursor Tracker::CursorAt(Point p) const {
   switch (HitTest(p)) {
     case kHitTopLeft:
-    case kHitBottomRight: return Cursor::SizeNWSE;
+    case kHitBottomRight:
+      return Cursor::SizeNWSE;
     case kHitTopRight:
-    case kHitBottomLeft: return Cursor::SizeNESW;
+    case kHitBottomLeft:
+      return Cursor::SizeNESW;
     case kHitTop:
-    case kHitBottom: return Cursor::SizeNS;
+    case kHitBottom:
+      return Cursor::SizeNS;
     case kHitLeft:
-    case kHitRight: return Cursor::SizeWE;
-    case kHitMiddle: return Cursor::SizeAll;
-    default: return Cursor::Arrow;
+    case kHitRight:
+      return Cursor::SizeWE;
+    case kHitMiddle:
+      return Cursor::SizeAll;
+    default:
+      return Cursor::Arrow;
   }
 }
 
@@ -74,12 +89,16 @@ Rect Tracker::Constrain(Rect r, TrackerHit how) const {
   // A handle dragged past the opposite edge flips the rectangle; the minimum size holds either way.
   r = r.Normalized();
   if (r.Width() < min_.cx) {
-    if (how == kHitLeft || how == kHitTopLeft || how == kHitBottomLeft) r.left = r.right - min_.cx;
-    else r.right = r.left + min_.cx;
+    if (how == kHitLeft || how == kHitTopLeft || how == kHitBottomLeft)
+      r.left = r.right - min_.cx;
+    else
+      r.right = r.left + min_.cx;
   }
   if (r.Height() < min_.cy) {
-    if (how == kHitTop || how == kHitTopLeft || how == kHitTopRight) r.top = r.bottom - min_.cy;
-    else r.bottom = r.top + min_.cy;
+    if (how == kHitTop || how == kHitTopLeft || how == kHitTopRight)
+      r.top = r.bottom - min_.cy;
+    else
+      r.bottom = r.top + min_.cy;
   }
   return r;
 }
@@ -89,16 +108,35 @@ bool Tracker::MouseMove(Point p) {
   const int dx = p.x - start_.x, dy = p.y - start_.y;
   Rect r = startRect_;
   switch (drag_) {
-    case kHitMiddle: r = r.Offset(dx, dy); break;
-    case kHitTopLeft: r.left += dx, r.top += dy; break;
-    case kHitTopRight: r.right += dx, r.top += dy; break;
-    case kHitBottomRight: r.right += dx, r.bottom += dy; break;
-    case kHitBottomLeft: r.left += dx, r.bottom += dy; break;
-    case kHitTop: r.top += dy; break;
-    case kHitRight: r.right += dx; break;
-    case kHitBottom: r.bottom += dy; break;
-    case kHitLeft: r.left += dx; break;
-    default: break;
+    case kHitMiddle:
+      r = r.Offset(dx, dy);
+      break;
+    case kHitTopLeft:
+      r.left += dx, r.top += dy;
+      break;
+    case kHitTopRight:
+      r.right += dx, r.top += dy;
+      break;
+    case kHitBottomRight:
+      r.right += dx, r.bottom += dy;
+      break;
+    case kHitBottomLeft:
+      r.left += dx, r.bottom += dy;
+      break;
+    case kHitTop:
+      r.top += dy;
+      break;
+    case kHitRight:
+      r.right += dx;
+      break;
+    case kHitBottom:
+      r.bottom += dy;
+      break;
+    case kHitLeft:
+      r.left += dx;
+      break;
+    default:
+      break;
   }
   r = Constrain(r, drag_);
   if (r == rect_) return false;
@@ -131,7 +169,8 @@ void Tracker::Draw(Canvas& canvas, Color color) const {
     canvas.SetPixel(r.right - 1, y, color);
   }
   if (resizable_)
-    for (int h = kHitTopLeft; h <= kHitLeft; ++h) canvas.FillRect(HandleRect(static_cast<TrackerHit>(h)), color);
+    for (int h = kHitTopLeft; h <= kHitLeft; ++h)
+      canvas.FillRect(HandleRect(static_cast<TrackerHit>(h)), color);
 }
 
 }  // namespace ui

@@ -38,7 +38,8 @@ struct Rect {
   Rect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
   Rect Deflate(int d) const { return {left + d, top + d, right - d, bottom - d}; }
   Rect Intersect(const Rect& o) const {
-    Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+           std::min(bottom, o.bottom)};
     if (r.IsEmpty()) return {};
     return r;
   }
@@ -68,7 +69,7 @@ inline constexpr Color kWhite{255, 255, 255};
 
 struct Font {
   std::string face = "MS Shell Dlg";
-  int height = 13;  // pixels, cell height
+  int height = 13;   // pixels, cell height
   int weight = 400;  // 700 and above draws bold
   bool italic = false;
   bool underline = false;
@@ -163,22 +164,22 @@ enum class Notify {
   DoubleClicked,  // button, list box, static
   SetFocus,
   KillFocus,
-  Change,         // edit text changed (program or typing)
-  Update,         // edit text about to be shown (same cases as Change)
-  MaxText,        // typing hit the text limit
-  SelChange,      // combo, list box, tab: selection changed by the user
-  SelChanging,    // tab: selection about to change; a handler may veto
-  EditChange,     // combo with edit: typing changed the edit text
+  Change,       // edit text changed (program or typing)
+  Update,       // edit text about to be shown (same cases as Change)
+  MaxText,      // typing hit the text limit
+  SelChange,    // combo, list box, tab: selection changed by the user
+  SelChanging,  // tab: selection about to change; a handler may veto
+  EditChange,   // combo with edit: typing changed the edit text
   DropDown,
   CloseUp,
-  ItemChanged,    // report list row state changed (program or user)
-  ItemClick,      // report list click (row/column in the notification)
+  ItemChanged,  // report list row state changed (program or user)
+  ItemClick,    // report list click (row/column in the notification)
   ItemDoubleClick,
   ItemRightClick,
   ColumnClick,
   HeaderChanging,  // report list column being resized
-  Scroll,         // slider or spin moved (scroll code in `code`)
-  DeltaPos,       // spin about to move by `delta`; a handler may change or veto
+  Scroll,          // slider or spin moved (scroll code in `code`)
+  DeltaPos,        // spin about to move by `delta`; a handler may change or veto
 };
 
 }  // namespace ui

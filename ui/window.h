@@ -27,9 +27,29 @@ class Canvas;
 class Window;
 
 enum class Kind {
-  Window, View, Frame, Dialog, PropertySheet, PropertyPage, Static, GroupBox, Picture, Button,
-  CheckBox, RadioButton, Edit, ComboBox, ListBox, ListView, Tab, Slider, Spin, Progress,
-  CommandBar, StatusBar, Splitter,
+  Window,
+  View,
+  Frame,
+  Dialog,
+  PropertySheet,
+  PropertyPage,
+  Static,
+  GroupBox,
+  Picture,
+  Button,
+  CheckBox,
+  RadioButton,
+  Edit,
+  ComboBox,
+  ListBox,
+  ListView,
+  Tab,
+  Slider,
+  Spin,
+  Progress,
+  CommandBar,
+  StatusBar,
+  Splitter,
 };
 
 // What changed, for the face.
@@ -44,10 +64,10 @@ struct Notification {
   int column = -1;  // report list column
   Point point{};    // client coordinates of `from`
   int scrollCode = 0;
-  int pos = 0;      // slider/spin position after the change
-  int delta = 0;    // spin step; a DeltaPos handler may change it
+  int pos = 0;                          // slider/spin position after the change
+  int delta = 0;                        // spin step; a DeltaPos handler may change it
   unsigned oldState = 0, newState = 0;  // report list item states
-  bool veto = false;  // SelChanging / DeltaPos handlers set it to refuse
+  bool veto = false;                    // SelChanging / DeltaPos handlers set it to refuse
 };
 
 enum class MessageType { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick };
@@ -104,12 +124,14 @@ class Window {
   Window& Adopt(std::unique_ptr<Window> child, int id, const Rect& rect);
   // Places a window the caller keeps (a control that is a member of its dialog) as a child.
   Window& Attach(Window& child, int id, const Rect& rect);
-  void Detach();                           // leaves the parent; an owned child is destroyed
-  Window* Child(int id) const;             // direct children only
-  Window* Find(int id) const;              // direct children first, then deeper
+  void Detach();                // leaves the parent; an owned child is destroyed
+  Window* Child(int id) const;  // direct children only
+  Window* Find(int id) const;   // direct children first, then deeper
   template <class T>
-  T* Get(int id) const { return dynamic_cast<T*>(Find(id)); }
-  Window& TopLevel();                       // the nearest ancestor without a parent (or itself)
+  T* Get(int id) const {
+    return dynamic_cast<T*>(Find(id));
+  }
+  Window& TopLevel();  // the nearest ancestor without a parent (or itself)
   bool IsDescendantOf(const Window& w) const;
 
   // --- state --------------------------------------------------------------------------------------

@@ -14,7 +14,12 @@ Art ToArt(const ui::Image& img) {
     std::string row;
     for (int x = 0; x < img.Width(); ++x) {
       const ui::Color c = img.Pixel(x, y);
-      row += c == ui::kWhite ? '.' : c == ui::kBlack ? '#' : c == kRed ? 'r' : c == kGreen ? 'g' : c == kBlue ? 'b' : '?';
+      row += c == ui::kWhite   ? '.'
+             : c == ui::kBlack ? '#'
+             : c == kRed       ? 'r'
+             : c == kGreen     ? 'g'
+             : c == kBlue      ? 'b'
+                               : '?';
     }
     out.push_back(row);
   }
@@ -32,11 +37,7 @@ TEST(Canvas, LinesExcludeTheirEndPoint) {
   ui::Canvas c(img);
   c.Line({0, 0}, {4, 2});
   c.Polyline({{0, 4}, {5, 4}, {5, 0}});
-  EXPECT_EQ(ToArt(img), (Art{"#.....",
-                             ".##..#",
-                             "...#.#",
-                             ".....#",
-                             "######"}));
+  EXPECT_EQ(ToArt(img), (Art{"#.....", ".##..#", "...#.#", ".....#", "######"}));
 }
 
 TEST(Canvas, FillsFramesRectanglesAndPolygons) {
@@ -74,8 +75,9 @@ TEST(Canvas, TextAlignsAndClipsInItsRectangle) {
   c.SetFont(SmallFont());
   c.SetBkMode(ui::BkMode::Transparent);
   c.DrawText("i", ui::Rect{0, 0, 10, 12}, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
-  EXPECT_EQ(ToArt(img), (Art{"..........", "..........", "....#.....", "..........", "...##.....", "....#.....",
-                             "....#.....", "....#.....", "...###....", "..........", "..........", ".........."}));
+  EXPECT_EQ(ToArt(img),
+            (Art{"..........", "..........", "....#.....", "..........", "...##.....", "....#.....",
+                 "....#.....", "....#.....", "...###....", "..........", "..........", ".........."}));
 
   ui::Image clip(12, 8);
   ui::Canvas cc(clip);
@@ -93,8 +95,8 @@ TEST(Canvas, OtherCodePointsDrawAPlaceholderBoxAndOpaqueTextFillsItsCell) {
   c.SetBkMode(ui::BkMode::Opaque);
   c.SetBkColor(kRed);
   c.TextOut(0, 0, "中");
-  EXPECT_EQ(ToArt(img), (Art{"###########r.", "#rrrrrrrrr#r.", "#rrrrrrrrr#r.", "#rrrrrrrrr#r.", "#rrrrrrrrr#r.",
-                             "#rrrrrrrrr#r.", "###########r.", "rrrrrrrrrrrr."}));
+  EXPECT_EQ(ToArt(img), (Art{"###########r.", "#rrrrrrrrr#r.", "#rrrrrrrrr#r.", "#rrrrrrrrr#r.",
+                             "#rrrrrrrrr#r.", "#rrrrrrrrr#r.", "###########r.", "rrrrrrrrrrrr."}));
   // Broken UTF-8 is drawn as placeholders, never read past the end.
   EXPECT_EQ(ui::DecodeUtf8("a\xE4\xB8"), (std::u32string{U'a', 0xFFFD, 0xFFFD}));
 }

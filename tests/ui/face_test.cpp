@@ -39,7 +39,8 @@ TEST(FaceSeam, ModelReportsLifetimeAndChanges) {
     dlg.EnableItem(11, false);
     combo.SetCurSel(0);
     using C = ui::Change;
-    EXPECT_EQ(face.changes, (std::vector<std::pair<int, C>>{{10, C::Text}, {11, C::Enabled}, {11, C::Selection}}));
+    EXPECT_EQ(face.changes,
+              (std::vector<std::pair<int, C>>{{10, C::Text}, {11, C::Enabled}, {11, C::Selection}}));
     // What the presenter reports back takes the same path as the headless helpers.
     EXPECT_FALSE(ui::input::Select(combo, 0));  // disabled
     EXPECT_TRUE(ui::input::EditText(edit, "yz"));

@@ -22,16 +22,25 @@ class MainFrame : public ui::Frame {
   bool OnCreate() override {
     ribbon = &AddBar<ui::CommandBar>(kRibbon, false);
     auto& cat = ribbon->AddCategory("", ui::Image(16 * 18, 16), 16, ui::Image(32 * 18, 32), 32);
-    for (auto [id, text, pic] : {std::tuple{kOpen, "File", 0}, {kPrint, "Print", 1}, {kStop, "Stop", 2},
-                                 {kPause, "Pause", 3}, {kMoveLeft, "Left", 7}})
+    for (auto [id, text, pic] : {std::tuple{kOpen, "File", 0},
+                                 {kPrint, "Print", 1},
+                                 {kStop, "Stop", 2},
+                                 {kPause, "Pause", 3},
+                                 {kMoveLeft, "Left", 7}})
       ribbon->AddButton(ribbon->AddPanel(cat, ""), id, text, pic, pic);
     bar = &AddBar<ui::StatusBar>(kStatus, true);
-    bar->AddPane({.id = kLink, .kind = ui::PaneKind::Label, .text = "offline", .textColor = ui::Color{255, 0, 0}});
+    bar->AddPane(
+        {.id = kLink, .kind = ui::PaneKind::Label, .text = "offline", .textColor = ui::Color{255, 0, 0}});
     bar->AddPane({.id = kFlash, .kind = ui::PaneKind::CheckBox, .text = "Flash"});
     bar->AddPane({.id = kSpeed, .kind = ui::PaneKind::DropList, .items = {"low", "high"}, .selection = 0});
     bar->AddPane({.id = kWidth, .kind = ui::PaneKind::LabeledEdit, .label = "Width"});
-    bar->AddPane({.id = kInk, .kind = ui::PaneKind::Custom, .width = 10, .right = true,
-                  .draw = [](ui::Canvas& c, const ui::Rect& r, ui::Pane&) { c.FillRect(r, ui::Color{0, 174, 239}); }});
+    bar->AddPane({.id = kInk,
+                  .kind = ui::PaneKind::Custom,
+                  .width = 10,
+                  .right = true,
+                  .draw = [](ui::Canvas& c, const ui::Rect& r, ui::Pane&) {
+                    c.FillRect(r, ui::Color{0, 174, 239});
+                  }});
     SetClient(view);
     SetActiveView(&view);
     SetAccelerators({{'P', ui::kCtrl, kPrint}, {ui::VK_DELETE, ui::kCtrl, kStop}, {'O', ui::kCtrl, kOpen}});
@@ -152,7 +161,8 @@ TEST_F(Frames, PageKeysPostedToTheMainWindowArriveUnchanged) {
   });
   face.Key(page, 1, ui::VK_NEXT, ui::kShift);
   EXPECT_EQ(keys, (std::vector<std::tuple<ui::MessageType, int, unsigned>>{
-                      {ui::MessageType::KeyDown, ui::VK_NEXT, ui::kShift}, {ui::MessageType::KeyUp, ui::VK_NEXT, ui::kShift}}));
+                      {ui::MessageType::KeyDown, ui::VK_NEXT, ui::kShift},
+                      {ui::MessageType::KeyUp, ui::VK_NEXT, ui::kShift}}));
   EXPECT_EQ(list.GetItemCount(), 0);
 }
 

@@ -61,9 +61,9 @@ TEST_F(ReportList, HitTestsAndSubItemRectanglesAgree) {
     bool header;
   };
   const int h = ui::ListView::kHeaderHeight;
-  for (const Case& c : {Case{{5, 5}, -1, 0, true}, Case{{5, h}, 0, 0, false}, Case{{120, h + 45}, 2, 1, false},
-                        Case{{209, h + 99}, 4, 2, false}, Case{{210, h + 10}, 0, -1, false},
-                        Case{{5, h + 100}, -1, -1, false}}) {
+  for (const Case& c : {Case{{5, 5}, -1, 0, true}, Case{{5, h}, 0, 0, false},
+                        Case{{120, h + 45}, 2, 1, false}, Case{{209, h + 99}, 4, 2, false},
+                        Case{{210, h + 10}, 0, -1, false}, Case{{5, h + 100}, -1, -1, false}}) {
     const ui::ListHit hit = list->HitTest(c.p);
     EXPECT_EQ(hit.row, c.row) << c.p.x << "," << c.p.y;
     EXPECT_EQ(hit.column, c.column) << c.p.x << "," << c.p.y;

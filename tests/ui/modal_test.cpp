@@ -21,11 +21,13 @@ class SampleDialog : public ui::Dialog {
   int timerMs = 0;
 
   void CreateControls() override {
-    ui::AddControls(*this, {{ui::ControlKind::Edit, kName, "", {10, 10, 200, 30}},
-                            {ui::ControlKind::Edit, kNotes, "", {10, 40, 200, 90}, ui::kStyleMultiLine | ui::kStyleWantReturn},
-                            {ui::ControlKind::Button, kEndButton, "End", {10, 100, 80, 125}},
-                            {ui::ControlKind::DefaultButton, ui::IDOK, "OK", {100, 100, 170, 125}},
-                            {ui::ControlKind::Button, ui::IDCANCEL, "Cancel", {180, 100, 250, 125}}});
+    ui::AddControls(
+        *this,
+        {{ui::ControlKind::Edit, kName, "", {10, 10, 200, 30}},
+         {ui::ControlKind::Edit, kNotes, "", {10, 40, 200, 90}, ui::kStyleMultiLine | ui::kStyleWantReturn},
+         {ui::ControlKind::Button, kEndButton, "End", {10, 100, 80, 125}},
+         {ui::ControlKind::DefaultButton, ui::IDOK, "OK", {100, 100, 170, 125}},
+         {ui::ControlKind::Button, ui::IDCANCEL, "Cancel", {180, 100, 250, 125}}});
     BindClicked(kEndButton, [this] { EndDialog(42); });
   }
   bool OnInitDialog() override {
@@ -84,13 +86,16 @@ TEST_P(ModalKeys, EndTheDialog) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ModalKeys,
     ::testing::Values(
-        KeyCase{"EnterPressesDefault", [](ui::Headless& f, ui::Dialog& d) {
+        KeyCase{"EnterPressesDefault",
+                [](ui::Headless& f, ui::Dialog& d) {
                   f.Type(d, kName, "abc");
                   f.Key(d, kName, ui::VK_RETURN);
                 },
                 ui::IDOK},
-        KeyCase{"EnterOnAButtonPressesIt", [](ui::Headless& f, ui::Dialog& d) { f.Key(d, kEndButton, ui::VK_RETURN); }, 42},
-        KeyCase{"EscapeCancels", [](ui::Headless& f, ui::Dialog& d) { f.Key(d, kName, ui::VK_ESCAPE); }, ui::IDCANCEL},
+        KeyCase{"EnterOnAButtonPressesIt",
+                [](ui::Headless& f, ui::Dialog& d) { f.Key(d, kEndButton, ui::VK_RETURN); }, 42},
+        KeyCase{"EscapeCancels", [](ui::Headless& f, ui::Dialog& d) { f.Key(d, kName, ui::VK_ESCAPE); },
+                ui::IDCANCEL},
         KeyCase{"CloseBoxCancels", [](ui::Headless&, ui::Dialog& d) { ui::input::Close(d); }, ui::IDCANCEL},
         KeyCase{"EnterInMultiLineEditStaysThere",
                 [](ui::Headless& f, ui::Dialog& d) {

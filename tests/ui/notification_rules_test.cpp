@@ -73,64 +73,106 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RuleCase{"EditSetText", MakeEdit, [](ui::Window& w) { w.SetText("x"); }, {"Update", "Change"}},
         RuleCase{"EditSetSameText", MakeEdit, [](ui::Window& w) { w.SetText(""); }, {"Update", "Change"}},
-        RuleCase{"EditTyping", MakeEdit, [](ui::Window& w) { ui::input::Type(w, "ab"); },
+        RuleCase{"EditTyping",
+                 MakeEdit,
+                 [](ui::Window& w) { ui::input::Type(w, "ab"); },
                  {"Update", "Change", "Update", "Change"}},
-        RuleCase{"EditWholeTextByUser", MakeEdit, [](ui::Window& w) { ui::input::EditText(w, "abc"); },
+        RuleCase{"EditWholeTextByUser",
+                 MakeEdit,
+                 [](ui::Window& w) { ui::input::EditText(w, "abc"); },
                  {"Update", "Change"}},
-        RuleCase{"EditTypingReadOnly", [](ui::Window& h) -> ui::Window& {
+        RuleCase{"EditTypingReadOnly",
+                 [](ui::Window& h) -> ui::Window& {
                    auto& e = h.Add<ui::Edit>(kId, ui::Rect{0, 0, 100, 20});
                    e.SetReadOnly(true);
                    return e;
                  },
-                 [](ui::Window& w) { ui::input::Type(w, "ab"); }, {}},
-        RuleCase{"EditTypingOverLimit", [](ui::Window& h) -> ui::Window& {
+                 [](ui::Window& w) { ui::input::Type(w, "ab"); },
+                 {}},
+        RuleCase{"EditTypingOverLimit",
+                 [](ui::Window& h) -> ui::Window& {
                    auto& e = h.Add<ui::Edit>(kId, ui::Rect{0, 0, 100, 20});
                    e.SetLimitText(1);
                    return e;
                  },
-                 [](ui::Window& w) { ui::input::Type(w, "ab"); }, {"Update", "Change", "MaxText"}},
-        RuleCase{"ComboSetCurSel", [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDownList); },
-                 [](ui::Window& w) { As<ui::ComboBox>(w).SetCurSel(1); }, {}},
-        RuleCase{"ComboUserSelect", [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDownList); },
-                 [](ui::Window& w) { ui::input::Select(As<ui::ComboBox>(w), 1); }, {"SelChange"}},
-        RuleCase{"ComboEditProgramText", [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDown); },
-                 [](ui::Window& w) { w.SetText("typed"); }, {}},
-        RuleCase{"ComboEditTyping", [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDown); },
-                 [](ui::Window& w) { ui::input::Type(w, "xy"); }, {"EditChange", "EditChange"}},
-        RuleCase{"ComboEditUserSelect", [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDown); },
-                 [](ui::Window& w) { ui::input::Select(As<ui::ComboBox>(w), 0); }, {"SelChange"}},
-        RuleCase{"SliderSetPos", [](ui::Window& h) -> ui::Window& { return h.Add<ui::Slider>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { As<ui::Slider>(w).SetPos(40); }, {}},
-        RuleCase{"SliderUserLine", [](ui::Window& h) -> ui::Window& { return h.Add<ui::Slider>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { ui::input::Scroll(As<ui::Slider>(w), ui::SB_LINEDOWN); }, {kLineDown, kEnd}},
-        RuleCase{"CheckSetCheck", [](ui::Window& h) -> ui::Window& { return h.Add<ui::CheckBox>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { As<ui::CheckBox>(w).SetCheck(1); }, {}},
-        RuleCase{"CheckUserClick", [](ui::Window& h) -> ui::Window& { return h.Add<ui::CheckBox>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { ui::input::Click(w); }, {"Clicked"}},
-        RuleCase{"RadioSetCheck", [](ui::Window& h) -> ui::Window& { return h.Add<ui::RadioButton>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { As<ui::RadioButton>(w).SetCheck(1); }, {}},
+                 [](ui::Window& w) { ui::input::Type(w, "ab"); },
+                 {"Update", "Change", "MaxText"}},
+        RuleCase{"ComboSetCurSel",
+                 [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDownList); },
+                 [](ui::Window& w) { As<ui::ComboBox>(w).SetCurSel(1); },
+                 {}},
+        RuleCase{"ComboUserSelect",
+                 [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDownList); },
+                 [](ui::Window& w) { ui::input::Select(As<ui::ComboBox>(w), 1); },
+                 {"SelChange"}},
+        RuleCase{"ComboEditProgramText",
+                 [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDown); },
+                 [](ui::Window& w) { w.SetText("typed"); },
+                 {}},
+        RuleCase{"ComboEditTyping",
+                 [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDown); },
+                 [](ui::Window& w) { ui::input::Type(w, "xy"); },
+                 {"EditChange", "EditChange"}},
+        RuleCase{"ComboEditUserSelect",
+                 [](ui::Window& h) -> ui::Window& { return Combo(h, ui::ComboStyle::DropDown); },
+                 [](ui::Window& w) { ui::input::Select(As<ui::ComboBox>(w), 0); },
+                 {"SelChange"}},
+        RuleCase{"SliderSetPos",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::Slider>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { As<ui::Slider>(w).SetPos(40); },
+                 {}},
+        RuleCase{"SliderUserLine",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::Slider>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { ui::input::Scroll(As<ui::Slider>(w), ui::SB_LINEDOWN); },
+                 {kLineDown, kEnd}},
+        RuleCase{"CheckSetCheck",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::CheckBox>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { As<ui::CheckBox>(w).SetCheck(1); },
+                 {}},
+        RuleCase{"CheckUserClick",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::CheckBox>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { ui::input::Click(w); },
+                 {"Clicked"}},
+        RuleCase{"RadioSetCheck",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::RadioButton>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { As<ui::RadioButton>(w).SetCheck(1); },
+                 {}},
         RuleCase{"ListBoxSetCurSel", MakeList, [](ui::Window& w) { As<ui::ListBox>(w).SetCurSel(1); }, {}},
-        RuleCase{"ListBoxUserSelect", MakeList, [](ui::Window& w) { ui::input::Select(As<ui::ListBox>(w), 1); },
+        RuleCase{"ListBoxUserSelect",
+                 MakeList,
+                 [](ui::Window& w) { ui::input::Select(As<ui::ListBox>(w), 1); },
                  {"SelChange"}},
         RuleCase{"TabSetCurSel", MakeTab, [](ui::Window& w) { As<ui::TabControl>(w).SetCurSel(1); }, {}},
-        RuleCase{"TabUserSelect", MakeTab, [](ui::Window& w) { ui::input::Select(As<ui::TabControl>(w), 1); },
+        RuleCase{"TabUserSelect",
+                 MakeTab,
+                 [](ui::Window& w) { ui::input::Select(As<ui::TabControl>(w), 1); },
                  {"SelChanging", "SelChange"}},
-        RuleCase{"SpinSetPos", [](ui::Window& h) -> ui::Window& { return h.Add<ui::Spin>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { As<ui::Spin>(w).SetPos(5); }, {}},
-        RuleCase{"SpinUserStep", [](ui::Window& h) -> ui::Window& { return h.Add<ui::Spin>(kId, ui::Rect{}); },
-                 [](ui::Window& w) { ui::input::Step(As<ui::Spin>(w), 1); }, {"DeltaPos", kThumb}},
+        RuleCase{"SpinSetPos",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::Spin>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { As<ui::Spin>(w).SetPos(5); },
+                 {}},
+        RuleCase{"SpinUserStep",
+                 [](ui::Window& h) -> ui::Window& { return h.Add<ui::Spin>(kId, ui::Rect{}); },
+                 [](ui::Window& w) { ui::input::Step(As<ui::Spin>(w), 1); },
+                 {"DeltaPos", kThumb}},
         // The report list notifies row state changes made by the program too.
-        RuleCase{"ReportSetItemState", MakeReport,
-                 [](ui::Window& w) { As<ui::ListView>(w).SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED); },
-                 {"ItemChanged"}},
-        RuleCase{"ReportUserClick", MakeReport, [](ui::Window& w) { ui::input::ClickRow(As<ui::ListView>(w), 1); },
+        RuleCase{
+            "ReportSetItemState",
+            MakeReport,
+            [](ui::Window& w) { As<ui::ListView>(w).SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED); },
+            {"ItemChanged"}},
+        RuleCase{"ReportUserClick",
+                 MakeReport,
+                 [](ui::Window& w) { ui::input::ClickRow(As<ui::ListView>(w), 1); },
                  {"ItemChanged", "ItemClick"}},
-        RuleCase{"DisabledControlTakesNoInput", [](ui::Window& h) -> ui::Window& {
+        RuleCase{"DisabledControlTakesNoInput",
+                 [](ui::Window& h) -> ui::Window& {
                    auto& b = h.Add<ui::CheckBox>(kId, ui::Rect{});
                    b.Enable(false);
                    return b;
                  },
-                 [](ui::Window& w) { ui::input::Click(w); }, {}}),
+                 [](ui::Window& w) { ui::input::Click(w); },
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Reentrancy : public UiTest {};
@@ -204,6 +246,28 @@ TEST_F(Reentrancy, VetoAndDeltaComeBackFromHandlers) {
   host.BindNotify(200, Notify::DeltaPos, [](ui::Notification& n) { n.delta *= 10; });
   ui::input::Step(spin, 1);
   EXPECT_EQ(spin.GetPos(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+class Focus : public uitest::UiTest {};
+
+// Fields are validated when the person leaves them: moving the focus notifies the one left.
+TEST_F(Focus, LeavingAFieldNotifiesKillFocusOnce) {
+  ui::Dialog host("host");
+  host.Create(nullptr);
+  host.Add<ui::Edit>(1, ui::Rect{});
+  host.Add<ui::Edit>(2, ui::Rect{});
+  std::vector<int> left;
+  host.BindKillFocus(1, [&] { left.push_back(1); });
+  host.BindKillFocus(2, [&] { left.push_back(2); });
+  face.Type(host, 1, "a");
+  face.Type(host, 1, "b");
+  face.Type(host, 2, "c");
+  EXPECT_EQ(left, std::vector<int>{1});
+  EXPECT_TRUE(host.Child(2)->HasFocus());
 }
 
 }  // namespace

@@ -74,8 +74,11 @@ TEST(FileFilters, ParseTheBarSeparatedForm) {
 }
 
 TEST(MessageBoxes, SafeAnswerWithoutAUi) {
-  for (auto [style, answer] : {std::pair{ui::MB_OK, ui::IDOK}, {ui::MB_OKCANCEL, ui::IDCANCEL}, {ui::MB_YESNO, ui::IDNO},
-                               {ui::MB_YESNOCANCEL, ui::IDCANCEL}, {ui::MB_RETRYCANCEL, ui::IDCANCEL},
+  for (auto [style, answer] : {std::pair{ui::MB_OK, ui::IDOK},
+                               {ui::MB_OKCANCEL, ui::IDCANCEL},
+                               {ui::MB_YESNO, ui::IDNO},
+                               {ui::MB_YESNOCANCEL, ui::IDCANCEL},
+                               {ui::MB_RETRYCANCEL, ui::IDCANCEL},
                                {ui::MB_ABORTRETRYIGNORE, ui::IDABORT}})
     EXPECT_EQ(ui::MessageBox("x", std::nullopt, style | ui::MB_ICONQUESTION), answer);
 }

@@ -17,11 +17,12 @@ class Texts : public UiTest {
 
 TEST_F(Texts, ModuleSourceOrBuiltInDefault) {
   std::map<std::string, std::string> file{{"TASK_ITEM_TOOL/IDC_BTN_PRINT", "Print"}};
-  ui::SetTextSource("Lumvex", [&](std::string_view section, std::string_view key) -> std::optional<std::string> {
-    auto it = file.find(std::string(section) + "/" + std::string(key));
-    if (it == file.end()) return std::nullopt;
-    return it->second;
-  });
+  ui::SetTextSource("Lumvex",
+                    [&](std::string_view section, std::string_view key) -> std::optional<std::string> {
+                      auto it = file.find(std::string(section) + "/" + std::string(key));
+                      if (it == file.end()) return std::nullopt;
+                      return it->second;
+                    });
   EXPECT_EQ(ui::Text("Lumvex", "TASK_ITEM_TOOL", "IDC_BTN_PRINT", "打印"), "Print");
   EXPECT_EQ(ui::Text("Lumvex", "TASK_ITEM_TOOL", "IDC_BTN_STOP", "停止"), "停止");
   EXPECT_EQ(ui::Text("Wystan", "TASK_ITEM_TOOL", "IDC_BTN_PRINT", "打印"), "打印");  // another module's texts
@@ -31,7 +32,8 @@ TEST_F(Texts, ModuleSourceOrBuiltInDefault) {
   dlg.Add<ui::Button>(10, ui::Rect{});
   file["DLG/caption"] = "Settings";
   file["DLG/IDC_OK"] = "Done";
-  ui::ApplyTexts(dlg, "Lumvex", "DLG", {{0, "caption", "设置"}, {10, "IDC_OK", "确定"}, {99, "IDC_GONE", "x"}});
+  ui::ApplyTexts(dlg, "Lumvex", "DLG",
+                 {{0, "caption", "设置"}, {10, "IDC_OK", "确定"}, {99, "IDC_GONE", "x"}});
   EXPECT_EQ(dlg.Text(), "Settings");
   EXPECT_EQ(dlg.GetItemText(10), "Done");
 }

@@ -18,7 +18,9 @@ TEST_F(Threads, MessageBoxFromWorkerIsAnsweredOnTheUiThread) {
   std::thread::id shownOn;
   ui::Dialog host("host");
   host.Create(nullptr);
-  std::thread worker([&] { answer = ui::MessageBox("Board not found", std::string("Error"), ui::MB_RETRYCANCEL | ui::MB_ICONERROR); });
+  std::thread worker([&] {
+    answer = ui::MessageBox("Board not found", std::string("Error"), ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
+  });
   ASSERT_TRUE(face.RunUntil([&] { return answer.load() != 0; }));
   worker.join();
   EXPECT_EQ(answer.load(), ui::IDRETRY);
@@ -71,7 +73,8 @@ TEST_F(Threads, DestroyingAWindowJoinsAWorkerBlockedOnTheUi) {
 TEST(ThreadsShutdown, WorkerWaitingWhenTheApplicationEndsGetsTheSafeAnswer) {
   auto app = std::make_unique<ui::Application>();
   std::atomic<int> answer{0};
-  std::thread worker([&] { answer = ui::MessageBox("Resume the unfinished job?", std::nullopt, ui::MB_YESNO); });
+  std::thread worker(
+      [&] { answer = ui::MessageBox("Resume the unfinished job?", std::nullopt, ui::MB_YESNO); });
   ASSERT_TRUE(app->WaitForPosted(std::chrono::seconds(5)));
   // The call is queued, never run: ending the application releases the worker.
   ui::Application* raw = app.get();

@@ -11,12 +11,15 @@ TEST(Tracker, HitCodesAndCursors) {
     ui::TrackerHit hit;
     ui::Cursor cursor;
   };
-  for (const Case& c : {Case{{10, 10}, ui::kHitTopLeft, ui::Cursor::SizeNWSE}, Case{{109, 10}, ui::kHitTopRight, ui::Cursor::SizeNESW},
-                        Case{{109, 59}, ui::kHitBottomRight, ui::Cursor::SizeNWSE},
-                        Case{{10, 59}, ui::kHitBottomLeft, ui::Cursor::SizeNESW}, Case{{58, 11}, ui::kHitTop, ui::Cursor::SizeNS},
-                        Case{{108, 34}, ui::kHitRight, ui::Cursor::SizeWE}, Case{{58, 58}, ui::kHitBottom, ui::Cursor::SizeNS},
-                        Case{{11, 34}, ui::kHitLeft, ui::Cursor::SizeWE}, Case{{40, 30}, ui::kHitMiddle, ui::Cursor::SizeAll},
-                        Case{{5, 5}, ui::kHitNothing, ui::Cursor::Arrow}}) {
+  for (const Case& c :
+       {Case{{10, 10}, ui::kHitTopLeft, ui::Cursor::SizeNWSE},
+        Case{{109, 10}, ui::kHitTopRight, ui::Cursor::SizeNESW},
+        Case{{109, 59}, ui::kHitBottomRight, ui::Cursor::SizeNWSE},
+        Case{{10, 59}, ui::kHitBottomLeft, ui::Cursor::SizeNESW},
+        Case{{58, 11}, ui::kHitTop, ui::Cursor::SizeNS}, Case{{108, 34}, ui::kHitRight, ui::Cursor::SizeWE},
+        Case{{58, 58}, ui::kHitBottom, ui::Cursor::SizeNS}, Case{{11, 34}, ui::kHitLeft, ui::Cursor::SizeWE},
+        Case{{40, 30}, ui::kHitMiddle, ui::Cursor::SizeAll},
+        Case{{5, 5}, ui::kHitNothing, ui::Cursor::Arrow}}) {
     EXPECT_EQ(t.HitTest(c.p), c.hit) << c.p.x << "," << c.p.y;
     EXPECT_EQ(t.CursorAt(c.p), c.cursor);
   }

@@ -23,26 +23,46 @@ class UiTest : public ::testing::Test {
 
 inline const char* NotifyName(ui::Notify n) {
   switch (n) {
-    case ui::Notify::Clicked: return "Clicked";
-    case ui::Notify::DoubleClicked: return "DoubleClicked";
-    case ui::Notify::SetFocus: return "SetFocus";
-    case ui::Notify::KillFocus: return "KillFocus";
-    case ui::Notify::Change: return "Change";
-    case ui::Notify::Update: return "Update";
-    case ui::Notify::MaxText: return "MaxText";
-    case ui::Notify::SelChange: return "SelChange";
-    case ui::Notify::SelChanging: return "SelChanging";
-    case ui::Notify::EditChange: return "EditChange";
-    case ui::Notify::DropDown: return "DropDown";
-    case ui::Notify::CloseUp: return "CloseUp";
-    case ui::Notify::ItemChanged: return "ItemChanged";
-    case ui::Notify::ItemClick: return "ItemClick";
-    case ui::Notify::ItemDoubleClick: return "ItemDoubleClick";
-    case ui::Notify::ItemRightClick: return "ItemRightClick";
-    case ui::Notify::ColumnClick: return "ColumnClick";
-    case ui::Notify::HeaderChanging: return "HeaderChanging";
-    case ui::Notify::Scroll: return "Scroll";
-    case ui::Notify::DeltaPos: return "DeltaPos";
+    case ui::Notify::Clicked:
+      return "Clicked";
+    case ui::Notify::DoubleClicked:
+      return "DoubleClicked";
+    case ui::Notify::SetFocus:
+      return "SetFocus";
+    case ui::Notify::KillFocus:
+      return "KillFocus";
+    case ui::Notify::Change:
+      return "Change";
+    case ui::Notify::Update:
+      return "Update";
+    case ui::Notify::MaxText:
+      return "MaxText";
+    case ui::Notify::SelChange:
+      return "SelChange";
+    case ui::Notify::SelChanging:
+      return "SelChanging";
+    case ui::Notify::EditChange:
+      return "EditChange";
+    case ui::Notify::DropDown:
+      return "DropDown";
+    case ui::Notify::CloseUp:
+      return "CloseUp";
+    case ui::Notify::ItemChanged:
+      return "ItemChanged";
+    case ui::Notify::ItemClick:
+      return "ItemClick";
+    case ui::Notify::ItemDoubleClick:
+      return "ItemDoubleClick";
+    case ui::Notify::ItemRightClick:
+      return "ItemRightClick";
+    case ui::Notify::ColumnClick:
+      return "ColumnClick";
+    case ui::Notify::HeaderChanging:
+      return "HeaderChanging";
+    case ui::Notify::Scroll:
+      return "Scroll";
+    case ui::Notify::DeltaPos:
+      return "DeltaPos";
   }
   return "?";
 }
