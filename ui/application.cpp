@@ -10,11 +10,16 @@
 namespace ui {
 
 namespace {
+// Threads other than the UI thread reach the application only under gLifeMutex, which the destructor
+// takes to unpublish it: a worker never posts into an application that is going away.
+std::mutex gLifeMutex;  // protects the publication of gCurrent and every post into the queue
 std::atomic<Application*> gCurrent{nullptr};
+std::atomic<std::size_t> gWorkers{0};  // written by worker wrappers, read by modal loops
 }  // namespace
 
 Application::Application(std::unique_ptr<Face> face)
     : face_(face ? std::move(face) : std::make_unique<Headless>()), uiThread_(std::this_thread::get_id()) {
+  std::lock_guard life(gLifeMutex);
   gCurrent.store(this);
 }
 
@@ -26,23 +31,36 @@ Application::~Application() {
     w.reset();
   }
   RunPosted();
-  {
-    std::lock_guard lock(queueMutex_);
-    closed_ = true;
-  }
   std::deque<std::function<void()>> dropped;
   {
+    std::lock_guard life(gLifeMutex);
+    if (gCurrent.load() == this) gCurrent.store(nullptr);
     std::lock_guard lock(queueMutex_);
+    closed_ = true;
     dropped.swap(queue_);
   }
   dropped.clear();  // releases workers blocked in Invoke
   queueCv_.notify_all();
-  gCurrent.store(nullptr);
 }
 
 Application* Application::Current() { return gCurrent.load(); }
 
-bool Application::Post(std::function<void()> fn) {
+std::size_t Application::RunningWorkers() const { return gWorkers.load(); }
+
+void Application::CountWorker(int delta) {
+  if (delta > 0)
+    gWorkers.fetch_add(static_cast<std::size_t>(delta));
+  else
+    gWorkers.fetch_sub(static_cast<std::size_t>(-delta));
+}
+
+bool Application::CallerIsUiThread() {
+  std::lock_guard life(gLifeMutex);
+  Application* app = gCurrent.load();
+  return app && app->IsUiThread();
+}
+
+bool Application::PostLocked(std::function<void()> fn) {
   {
     std::lock_guard lock(queueMutex_);
     if (closed_) return false;
@@ -51,6 +69,18 @@ bool Application::Post(std::function<void()> fn) {
   queueCv_.notify_all();
   face_->Wake();
   return true;
+}
+
+bool Application::Post(std::function<void()> fn) {
+  std::lock_guard life(gLifeMutex);
+  if (gCurrent.load() != this) return false;
+  return PostLocked(std::move(fn));
+}
+
+bool Application::PostToCurrent(std::function<void()> fn) {
+  std::lock_guard life(gLifeMutex);
+  Application* app = gCurrent.load();
+  return app && app->PostLocked(std::move(fn));
 }
 
 namespace {
@@ -75,15 +105,26 @@ struct CallFinisher {
 };
 }  // namespace
 
-bool Application::Invoke(const std::function<void()>& fn) {
-  if (IsUiThread()) {
+bool Application::Invoke(const std::function<void()>& fn) { return InvokeOnUi(fn); }
+
+bool Application::InvokeOnUi(const std::function<void()>& fn) {
+  Application* app = nullptr;
+  bool onUi = false;
+  {
+    std::lock_guard life(gLifeMutex);
+    app = gCurrent.load();
+    if (!app) return false;
+    onUi = app->IsUiThread();
+  }
+  // The application ends on the UI thread, so it cannot go away under a call made there.
+  if (onUi) {
     fn();
     return true;
   }
   auto state = std::make_shared<CallState>();
   auto finisher = std::make_shared<CallFinisher>();
   finisher->state = state;
-  const bool queued = Post([finisher, &fn]() mutable {
+  const bool queued = PostToCurrent([finisher, &fn]() mutable {
     fn();
     {
       std::lock_guard lock(finisher->state->mutex);

@@ -44,6 +44,11 @@ class Application {
   // Runs fn on the UI thread and waits for it (at once when called on the UI thread). False when the
   // application went away before fn could run.
   bool Invoke(const std::function<void()>& fn);
+  // The same for the live application, safe from threads that do not know whether it still exists.
+  static bool PostToCurrent(std::function<void()> fn);
+  static bool InvokeOnUi(const std::function<void()>& fn);
+  static bool CallerIsUiThread();
+  static void CountWorker(int delta);  // window worker threads, process-wide
   // UI thread: runs posted work in order, including work posted meanwhile; returns how many ran.
   int RunPosted();
   // Waits (real time) until work is posted or the timeout passes; true when work is waiting.
@@ -90,7 +95,7 @@ class Application {
   MenuRegistry& Menus() { return menus_; }
 
   // Worker threads of all windows still running (the headless modal loop waits for them).
-  std::size_t RunningWorkers() const { return workers_.load(); }
+  std::size_t RunningWorkers() const;
 
  private:
   friend class Window;
@@ -100,6 +105,7 @@ class Application {
   void WindowGone(Window* w);
   void PushModal(Dialog* d) { modal_.push_back(d); }
   void PopModal(Dialog* d);
+  bool PostLocked(std::function<void()> fn);  // the caller holds the life lock
 
   struct TimerKey {
     const Window* window;
@@ -130,7 +136,6 @@ class Application {
   Cursor cursor_ = Cursor::Arrow;
   int waitCursors_ = 0;
   MenuRegistry menus_;
-  std::atomic<std::size_t> workers_{0};  // written by worker wrappers, read by the modal loop
   bool quit_ = false;
   int exitCode_ = 0;
 };

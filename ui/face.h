@@ -71,7 +71,8 @@ class Face {
   // Main loop until Application::Quit.
   virtual int Run() = 0;
   virtual void Quit(int) {}
-  // Work was posted (any thread): a face that sleeps in its own loop wakes up and runs it.
+  // Work was posted (any thread, under the application's life lock): a face that sleeps in its own
+  // loop schedules a call of Application::RunPosted on the UI thread. It must not post itself.
   virtual void Wake() {}
   // The set of timers changed; a face that schedules them itself asks NextTimerDue again.
   virtual void TimersChanged() {}

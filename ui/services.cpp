@@ -23,10 +23,8 @@ int DefaultMessageBoxAnswer(unsigned style) {
 int MessageBox(std::string_view text, std::optional<std::string> caption, unsigned style, Window* owner) {
   MessageBoxRequest req{std::string(text), std::move(caption), style, owner};
   int answer = DefaultMessageBoxAnswer(style);
-  Application* app = Application::Current();
-  if (!app) return answer;
-  if (!app->IsUiThread()) req.owner = nullptr;  // a worker's window pointer is not safe to use there
-  app->Invoke([&] {
+  if (!Application::CallerIsUiThread()) req.owner = nullptr;  // a worker's window pointer is not safe there
+  Application::InvokeOnUi([&] {
     if (Application* a = Application::Current()) answer = a->GetFace().ShowMessageBox(req);
   });
   return answer;
@@ -120,11 +118,9 @@ FileDialogResult RunOnUi(FileDialogRequest& req) {
 }  // namespace
 
 FileDialogResult ShowFileDialog(FileDialogRequest request) {
-  Application* app = Application::Current();
   FileDialogResult result;
-  if (!app) return result;
-  if (!app->IsUiThread()) request.owner = nullptr;
-  app->Invoke([&] { result = RunOnUi(request); });
+  if (!Application::CallerIsUiThread()) request.owner = nullptr;
+  Application::InvokeOnUi([&] { result = RunOnUi(request); });
   return result;
 }
 

@@ -439,19 +439,15 @@ void Window::KillTimer(int id) {
 }
 
 bool Window::Post(std::function<void()> fn) {
-  Application* app = Application::Current();
-  if (!app) return false;
   WindowRef ref(this);
-  return app->Post([ref, fn = std::move(fn)] {
+  return Application::PostToCurrent([ref, fn = std::move(fn)] {
     if (ref.Get()) fn();
   });
 }
 
 bool Window::PostMessage(Message m) {
-  Application* app = Application::Current();
-  if (!app) return false;
   WindowRef ref(this);
-  return app->Post([ref, m]() mutable {
+  return Application::PostToCurrent([ref, m]() mutable {
     Window* w = ref.Get();
     if (!w) return;
     m.target = w;
@@ -460,14 +456,13 @@ bool Window::PostMessage(Message m) {
 }
 
 void Window::StartWorker(std::function<void(std::stop_token)> fn) {
-  Application* app = Application::Current();
   auto done = std::make_shared<std::atomic<bool>>(false);
-  if (app) app->workers_.fetch_add(1);
-  std::jthread t([fn = std::move(fn), done, app](std::stop_token st) {
+  Application::CountWorker(+1);
+  std::jthread t([fn = std::move(fn), done](std::stop_token st) {
     fn(st);
-    if (app) app->workers_.fetch_sub(1);
+    Application::CountWorker(-1);
     done->store(true);
-    if (app) app->Post([] {});  // wakes a modal loop that waits for workers
+    Application::PostToCurrent([] {});  // wakes a modal loop that waits for workers
   });
   workers_.push_back({std::move(t), done});
 }
