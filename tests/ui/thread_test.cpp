@@ -12,21 +12,33 @@ using uitest::UiTest;
 
 class Threads : public UiTest {};
 
-TEST_F(Threads, MessageBoxFromWorkerIsAnsweredOnTheUiThread) {
+// A face that notes the thread each message box is shown on.
+class ThreadNotingFace : public ui::Headless {
+ public:
+  std::thread::id shownOn;
+  int ShowMessageBox(const ui::MessageBoxRequest& req) override {
+    shownOn = std::this_thread::get_id();
+    return Headless::ShowMessageBox(req);
+  }
+};
+
+TEST(ThreadsBox, MessageBoxFromWorkerIsAnsweredOnTheUiThread) {
+  auto owned = std::make_unique<ThreadNotingFace>();
+  ThreadNotingFace& face = *owned;
+  ui::Application app(std::move(owned));
   face.AnswerMessageBox(ui::IDRETRY, "Board");
   std::atomic<int> answer{0};
-  std::thread::id shownOn;
-  ui::Dialog host("host");
-  host.Create(nullptr);
   std::thread worker([&] {
     answer = ui::MessageBox("Board not found", std::string("Error"), ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
   });
   ASSERT_TRUE(face.RunUntil([&] { return answer.load() != 0; }));
   worker.join();
   EXPECT_EQ(answer.load(), ui::IDRETRY);
+  EXPECT_EQ(face.shownOn, std::this_thread::get_id());
   ASSERT_EQ(face.MessageBoxes().size(), 1u);
   EXPECT_EQ(face.MessageBoxes()[0].request.style, ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
-  (void)shownOn;
+  EXPECT_EQ(face.MessageBoxes()[0].request.caption, std::optional<std::string>("Error"));
+  EXPECT_THAT(face.Failures(), ::testing::IsEmpty());
 }
 
 TEST_F(Threads, PostsKeepEachThreadsOrder) {
@@ -77,8 +89,6 @@ TEST(ThreadsShutdown, WorkerWaitingWhenTheApplicationEndsGetsTheSafeAnswer) {
       [&] { answer = ui::MessageBox("Resume the unfinished job?", std::nullopt, ui::MB_YESNO); });
   ASSERT_TRUE(app->WaitForPosted(std::chrono::seconds(5)));
   // The call is queued, never run: ending the application releases the worker.
-  ui::Application* raw = app.get();
-  (void)raw;
   app.reset();
   worker.join();
   EXPECT_EQ(answer.load(), ui::IDNO);
