@@ -2,8 +2,9 @@
 //
 // Band masks: the band is W rows, W = the rows the job set-up takes off the feed for feathering
 // (percent × job nozzles × heads per colour / 200), rounded down to even. Row i of the start mask keeps
-// the pixels whose rank in a 16 × 16 ordered-dither matrix is below (i + 1) × 256 / (W + 1): the
-// band fades in row by row. The end mask is the exact complement row for row. Nozzle-adjust masks are
+// the pixels whose rank in a 16-pixel ordered-dither row is below (i + 1) × 16 / (W + 1): the band
+// fades in row by row, each row keeping exactly that many pixels of 16. The order is shifted from row
+// to row so that kept pixels do not line up in columns. The end mask is the exact complement row for row. Nozzle-adjust masks are
 // the same ramp over kAdjustRows rows, above the boundary fading out and below it fading in.
 #include <algorithm>
 #include <cstring>
@@ -15,18 +16,13 @@
 namespace ostrel {
 namespace {
 
-constexpr int kPatternPixels = 16;  // the dither matrix's side
-constexpr int kLevels = kPatternPixels * kPatternPixels;
-constexpr int kAdjustRows = 32;  // the longest head overlap the adjust masks serve
+constexpr int kPatternPixels = 16;  // pixels of a mask row's pattern
+constexpr int kAdjustRows = 32;     // the longest head overlap the adjust masks serve
 
-// Rank 0 to 255 of pixel (x, y) in the 16 × 16 Bayer matrix.
+// Rank 0 to 15 of pixel x in row y: the bit-reversed position, shifted by 5 per row.
 int Rank(int x, int y) {
-  int rank = 0;
-  for (int bit = 3; bit >= 0; --bit) {
-    const int xb = (x >> bit) & 1, yb = (y >> bit) & 1;
-    rank = rank << 2 | ((xb ^ yb) << 1 | yb);
-  }
-  return rank;
+  const int p = (x + 5 * y) % kPatternPixels;
+  return ((p & 1) << 3) | ((p & 2) << 1) | ((p & 4) >> 1) | ((p & 8) >> 3);
 }
 
 // Writes rows of kPatternPixels pixels; pixel x of row r is kept when keep(x, r).
@@ -46,7 +42,7 @@ void FillRows(std::uint8_t* out, int rows, int bitsPerDot, Keep keep) {
 }
 
 // Row r of a ramp of n rows keeps the pixels ranked below its threshold.
-bool RampKeeps(int x, int r, int n) { return Rank(x, r % kPatternPixels) < (r + 1) * kLevels / (n + 1); }
+bool RampKeeps(int x, int r, int n) { return Rank(x, r) < (r + 1) * kPatternPixels / (n + 1); }
 
 class PrintEclosion final : public CPrintEclosionVirtual {
  public:
