@@ -36,7 +36,19 @@ void AndRepeating(std::uint8_t* row, std::size_t n, const std::uint8_t* pattern,
     for (std::size_t i = 0; i < chunkBytes; ++i) wide[i] = pattern[i % period];
     chunk = wide.data();
   }
-  for (std::size_t off = 0; off < n; off += chunkBytes) {
+  std::size_t off = 0;
+  if (chunkBytes % 8 == 0) {
+    // Whole words of the chunk line up with whole words of the row.
+    std::size_t c = 0;
+    for (; off + 8 <= n; off += 8) {
+      Store64(row + off, Load64(row + off) & Load64(chunk + c));
+      c += 8;
+      if (c == chunkBytes) c = 0;
+    }
+    for (; off < n; ++off, ++c) row[off] &= chunk[c];
+    return;
+  }
+  for (; off < n; off += chunkBytes) {
     const std::size_t m = std::min(chunkBytes, n - off);
     std::uint8_t* p = row + off;
     for (std::size_t j = 0; j < m; ++j) p[j] &= chunk[j];
