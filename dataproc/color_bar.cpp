@@ -21,11 +21,12 @@ std::uint8_t CDataProcessing::_POCGetColorBarDitherDot() {
 }
 
 int CDataProcessing::POCGetColorBarColorNum() {
-  return wColorChannelNum + wSpotGroup1Num + nSpotGroup2Num + wSpotGroup3Num + wSpotGroup4Num + wSpotGroup5Num;
+  return wColorChannelNum + wSpotGroup1Num + nSpotGroup2Num + wSpotGroup3Num + wSpotGroup4Num +
+         wSpotGroup5Num;
 }
 
-int CDataProcessing::_POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t width, int rows, std::uint8_t* out,
-                                        int e, int d, int passNumber) {
+int CDataProcessing::_POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t width, int rows,
+                                        std::uint8_t* out, int e, int d, int passNumber) {
   if (nColorBarSides == 0) return 1;
   const __POC_PRINT_PARAM& cfg = stPocPrintParam;
   const __VERSION_MANAGER_PARAM& v = cfg.stVersionManagerParam;
@@ -49,7 +50,8 @@ int CDataProcessing::_POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t 
 
   // 2. and 3. Rows that carry image.
   const std::int64_t H = wHeadsPerColor;
-  std::int64_t S = static_cast<std::int64_t>(wCloseNozzleStart) * H, E = static_cast<std::int64_t>(wCloseNozzleEnd) * H;
+  std::int64_t S = static_cast<std::int64_t>(wCloseNozzleStart) * H,
+               E = static_cast<std::int64_t>(wCloseNozzleEnd) * H;
   std::int64_t R = nBandPassCount > 0 ? (static_cast<std::int64_t>(wJobNozzles) * H) % nBandPassCount : 0;
   if (cfg.nCloseNozzleOption && stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL) {
     S = E = 0;
@@ -88,17 +90,18 @@ int CDataProcessing::_POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t 
 
   // 5. Mode 2 paints every (band passes + 1)-th pass; the image is copied in every pass all the same,
   // so that a pass without a bar still prints.
-  const bool paint = cfg.nColorBarMode != 2 || (nBandPassCount + 1 > 0 && passNumber % (nBandPassCount + 1) == 0);
+  const bool paint =
+      cfg.nColorBarMode != 2 || (nBandPassCount + 1 > 0 && passNumber % (nBandPassCount + 1) == 0);
 
   // 6. Copy and paint.
   const std::int64_t b = v.wBitsPerDot;
   const std::int64_t W = width;
   const std::int64_t c = b * nColorBarWidthPixels / 8, g = b * nColorBarDistancePixels / 8;
-  const std::int64_t A = b * (static_cast<std::int64_t>(n) * nColorBarWidthPixels + nColorBarDistancePixels) / 8;
+  const std::int64_t A =
+      b * (static_cast<std::int64_t>(n) * nColorBarWidthPixels + nColorBarDistancePixels) / 8;
   const std::uint64_t inRow = dataproc::WordRowBytes(width, static_cast<std::uint64_t>(b));
-  const std::uint64_t outRow =
-      dataproc::ColorBarRowBytes(width, static_cast<std::uint32_t>(b), nColorBarSides, n, nColorBarWidthPixels,
-                                 nColorBarDistancePixels);
+  const std::uint64_t outRow = dataproc::ColorBarRowBytes(
+      width, static_cast<std::uint32_t>(b), nColorBarSides, n, nColorBarWidthPixels, nColorBarDistancePixels);
   const std::int64_t imageBytes = (W * b + 7) / 8;
   const std::uint8_t dot = _POCGetColorBarDitherDot();
   std::vector<std::uint8_t> dots(static_cast<std::size_t>(std::max<std::int64_t>(c, 0)), dot);
@@ -110,11 +113,13 @@ int CDataProcessing::_POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t 
     const auto si = static_cast<std::size_t>(i);
     for (std::int64_t r = 0; r < rows; ++r) {
       std::uint8_t* o = out + (static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(rows) +
-                               static_cast<std::uint64_t>(r)) * outRow;
+                               static_cast<std::uint64_t>(r)) *
+                                  outRow;
       std::memset(o, 0, outRow);
       if (r < S || r >= imageEnd) continue;
       const std::uint8_t* in = pass + (static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(rows) +
-                                       static_cast<std::uint64_t>(r)) * inRow;
+                                       static_cast<std::uint64_t>(r)) *
+                                          inRow;
       std::memcpy(o + imageAt, in, static_cast<std::size_t>(std::min(imageBytes, outBytes - imageAt)));
       const bool even = merge && r % 2 == 0;
       const std::int64_t f = even ? firstEven[si] : first[si], l = even ? lastEven[si] : last[si];
@@ -132,8 +137,8 @@ int CDataProcessing::_POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t 
   for (int i = 0; i < n; ++i) {
     std::snprintf(name, sizeof name, "e:\\pemrix\\ColorBar\\Color_Bar_%02d_%dcolor.bmp", passNumber, i);
     _POCTestSaveDib(name, out + static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(rows) * outRow,
-                    static_cast<int>(outRow * 8 / static_cast<std::uint64_t>(std::max<std::int64_t>(b, 1))), rows,
-                    static_cast<int>(b), 0, 4);
+                    static_cast<int>(outRow * 8 / static_cast<std::uint64_t>(std::max<std::int64_t>(b, 1))),
+                    rows, static_cast<int>(b), 0, 4);
   }
   return 1;
 }

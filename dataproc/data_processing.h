@@ -34,7 +34,7 @@
 #include "reader/garnock_virtual.h"
 #include "statistics/thornby_virtual.h"
 
-class CDrumlinVirtual;        // board command object; owned by the print-drive object
+class CDrumlinVirtual;  // board command object; owned by the print-drive object
 
 // Error codes the pass operations post.
 inline constexpr std::uint32_t kErrorBitPlacement = 10012;
@@ -121,14 +121,14 @@ class CDataProcessing : public CBasicPrintVirtual {
   int ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyChannelPos, std::uint8_t** ppbyChannelStart,
                       std::uint32_t dwFirstRow, std::uint32_t dwFirstStep, std::uint32_t dwEndRow,
                       std::uint32_t dwRowsPerPlane, std::uint8_t* pbyPass, int nBaseLine,
-                      const std::uint32_t* pdwChannelOffset, std::uint32_t dwPixels, int nSubPass, int* pbBlankPass,
-                      int bReverse);
+                      const std::uint32_t* pdwChannelOffset, std::uint32_t dwPixels, int nSubPass,
+                      int* pbBlankPass, int bReverse);
   // The start step of pass nPassIndex (into *pnLine, which also holds the fallback) and its X phase.
   int POCReadDataYOffset(int* pnLine, int nPassIndex, int* pnRemainder);
-  int _POCHorJumpWhiteCheck(const std::uint8_t* data, int channels, int lines, int bytesPerLine, std::uint8_t unused1,
-                            int bLeftToRight, std::uint8_t divisor, int factor, std::uint16_t bitsPerPixel,
-                            int unused2, int unused3, std::uint32_t limit, int bScale, std::uint32_t* left,
-                            std::uint32_t* right);
+  int _POCHorJumpWhiteCheck(const std::uint8_t* data, int channels, int lines, int bytesPerLine,
+                            std::uint8_t unused1, int bLeftToRight, std::uint8_t divisor, int factor,
+                            std::uint16_t bitsPerPixel, int unused2, int unused3, std::uint32_t limit,
+                            int bScale, std::uint32_t* left, std::uint32_t* right);
   static int _POCVerJumpWhiteCheck(const std::uint8_t* data, int length);
   int POCWhiteInkRetract(std::uint8_t* lines, std::uint32_t bytesPerLine, int lineCount, int width);
   // The planes a pass reads (nChannelNumWhite5 for a normal print with white-ink type 5).
@@ -137,21 +137,23 @@ class CDataProcessing : public CBasicPrintVirtual {
   // --- Colour bar (color_bar.cpp).
   // Writes the pass with the bar into out (POCGetPassGeometry: colorBarPassBytes); 1 done, 0 when the
   // work arrays cannot be had. Without a bar (nColorBarSides 0) out is left untouched.
-  int _POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t width, int rows, std::uint8_t* out, int e, int d,
-                         int passNumber);
+  int _POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t width, int rows, std::uint8_t* out, int e,
+                         int d, int passNumber);
   std::uint8_t _POCGetColorBarDitherDot();
   int POCGetColorBarColorNum();
 
   // --- Edge and fog feathering, feathering templates (edge_eclosion.cpp).
   int _POCAddEdgeEclosionPrint(std::uint8_t* pass, std::uint32_t pixels, int passNumber);
   int _POCAddEdgeEclosionFogPrint(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail);
-  int _POCAddEdgeEclosionFogPrintOneHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail);
-  int _POCAddEdgeEclosionFogPrintDoubleHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail);
+  int _POCAddEdgeEclosionFogPrintOneHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
+                                         int bTail);
+  int _POCAddEdgeEclosionFogPrintDoubleHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
+                                            int bTail);
   int _POCProcessingTemplateData(std::uint8_t* pass, std::uint32_t pixels, int passNumber);
-  int _POCProcessingTemplate1(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period, int bHead,
-                              int bTail);
-  int _POCProcessingTemplate2(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period, int bHead,
-                              int bTail);
+  int _POCProcessingTemplate1(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
+                              int bHead, int bTail);
+  int _POCProcessingTemplate2(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
+                              int bHead, int bTail);
   // Loads Template/tb1x.tb or tb2x.tb by wBitsPerDot; 1 loaded or nothing to load, 0 a file missing or short.
   int _POCInitVerTemplate();
   // The edge-feathering part of job set-up: with bEnable, initialises the feathering library with the
@@ -309,8 +311,8 @@ class CDataProcessing : public CBasicPrintVirtual {
   // Steps of the feathering (edge_eclosion.cpp).
   int FogPrint(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail, bool alwaysRemainder,
                bool plainEnd, int rowsPerMask);
-  int ProcessTemplate(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period, int bHead, int bTail,
-                      const std::uint8_t* head, const std::uint8_t* tail);
+  int ProcessTemplate(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period, int bHead,
+                      int bTail, const std::uint8_t* head, const std::uint8_t* tail);
 
   dataproc::LogClientSink m_LogClientSink;
   mutable std::mutex m_csErrorHistory;  // protects m_mapErrorHistory

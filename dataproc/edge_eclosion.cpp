@@ -19,7 +19,8 @@ constexpr int kTemplateSpareRows = 16;
 
 // ANDs row with the mask row repeated every period bytes.
 void MaskRow(std::uint8_t* row, int bytes, const std::uint8_t* mask, int period) {
-  if (bytes > 0 && period > 0) dataproc::AndRepeating(row, static_cast<std::size_t>(bytes), mask, static_cast<std::size_t>(period));
+  if (bytes > 0 && period > 0)
+    dataproc::AndRepeating(row, static_cast<std::size_t>(bytes), mask, static_cast<std::size_t>(period));
 }
 
 // Reads exactly size bytes of a file into buffer.
@@ -51,29 +52,34 @@ int CDataProcessing::_POCAddEdgeEclosionPrint(std::uint8_t* pass, std::uint32_t 
   const int c = nEclosionTemplateWidth / 2;
   char name[96];
   for (int j = 0; j < nChannelsPerGroup; ++j) {
-    std::uint8_t* plane = pass + static_cast<std::size_t>(j) * static_cast<std::size_t>(a) * static_cast<std::size_t>(B);
-    if (bWhiteInkJob) _POCAddEdgeEclosionFogPrint(plane, a, B, 0, c, bHead, bTail);
-    else if (bDoubleHeadMerge) _POCAddEdgeEclosionFogPrintDoubleHead(plane, a, B, 0, c, bHead, bTail);
+    std::uint8_t* plane =
+        pass + static_cast<std::size_t>(j) * static_cast<std::size_t>(a) * static_cast<std::size_t>(B);
+    if (bWhiteInkJob)
+      _POCAddEdgeEclosionFogPrint(plane, a, B, 0, c, bHead, bTail);
+    else if (bDoubleHeadMerge)
+      _POCAddEdgeEclosionFogPrintDoubleHead(plane, a, B, 0, c, bHead, bTail);
     else if (nHeadRowMode == 1 || nHeadRowMode == 2 || nHeadRowMode == 4)
       _POCAddEdgeEclosionFogPrintOneHead(plane, a, B, 0, c, bHead, bTail);
-    else _POCAddEdgeEclosionFogPrint(plane, a, B, 0, c, bHead, bTail);
+    else
+      _POCAddEdgeEclosionFogPrint(plane, a, B, 0, c, bHead, bTail);
     std::snprintf(name, sizeof name, "e:\\pemrix\\Fog\\fog%02d_%dcolor.bmp", passNumber, j);
     _POCTestSaveDib(name, plane, static_cast<int>(pixels), a, v.wBitsPerDot, 0, 4);
   }
   return 1;
 }
 
-int CDataProcessing::_POCAddEdgeEclosionFogPrint(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail) {
+int CDataProcessing::_POCAddEdgeEclosionFogPrint(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
+                                                 int bTail) {
   return FogPrint(plane, a, B, b, c, bHead, bTail, false, true, 1);
 }
 
-int CDataProcessing::_POCAddEdgeEclosionFogPrintDoubleHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
-                                                           int bTail) {
+int CDataProcessing::_POCAddEdgeEclosionFogPrintDoubleHead(std::uint8_t* plane, int a, int B, int b, int c,
+                                                           int bHead, int bTail) {
   return FogPrint(plane, a, B, b, c, bHead, bTail, true, false, 1);
 }
 
-int CDataProcessing::_POCAddEdgeEclosionFogPrintOneHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
-                                                        int bTail) {
+int CDataProcessing::_POCAddEdgeEclosionFogPrintOneHead(std::uint8_t* plane, int a, int B, int b, int c,
+                                                        int bHead, int bTail) {
   // 2-bit heads whose rows are read separately: one mask row covers the rows of all head rows.
   int k = 1;
   if (stPocPrintParam.stVersionManagerParam.wBitsPerDot == 2) k = nHeadRowMode == 4 ? 4 : 2;
@@ -123,8 +129,8 @@ int CDataProcessing::FogPrint(std::uint8_t* plane, int a, int B, int b, int c, i
 int CDataProcessing::_POCProcessingTemplateData(std::uint8_t* pass, std::uint32_t pixels, int passNumber) {
   if (nTemplateCombineMode == 0 || pass == nullptr) return 1;
   const __VERSION_MANAGER_PARAM& v = stPocPrintParam.stVersionManagerParam;
-  const std::size_t planeBytes =
-      static_cast<std::size_t>(wHeadsPerColor) * v.wNozzlesPerRow * dataproc::WordRowBytes(pixels, v.wBitsPerDot);
+  const std::size_t planeBytes = static_cast<std::size_t>(wHeadsPerColor) * v.wNozzlesPerRow *
+                                 dataproc::WordRowBytes(pixels, v.wBitsPerDot);
   const bool odd = passNumber % 2 != 0;
   char name[96];
   for (int j = 0; j < nChannelNum; ++j) {
@@ -132,7 +138,8 @@ int CDataProcessing::_POCProcessingTemplateData(std::uint8_t* pass, std::uint32_
     if (nXPassCount < 2 || stPrnImageInfo.dwXDpi != 720 || nXPassCount == 2) {
       _POCProcessingTemplate1(plane, pixels, 1, nTemplateStartRow, nPassStepRows, odd ? 1 : 0, odd ? 0 : 1);
       std::snprintf(name, sizeof name, "e:\\pemrix\\sss%02d_%dcolor.bmp", passNumber, j);
-      _POCTestSaveDib(name, plane, static_cast<int>(pixels), wHeadsPerColor * v.wNozzlesPerRow, v.wBitsPerDot, 0, 4);
+      _POCTestSaveDib(name, plane, static_cast<int>(pixels), wHeadsPerColor * v.wNozzlesPerRow, v.wBitsPerDot,
+                      0, 4);
       continue;
     }
     switch (dataproc::FloorMod(passNumber, 4)) {
@@ -153,24 +160,28 @@ int CDataProcessing::_POCProcessingTemplateData(std::uint8_t* pass, std::uint32_
   return 1;
 }
 
-int CDataProcessing::_POCProcessingTemplate1(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
-                                             int bHead, int bTail) {
-  return ProcessTemplate(plane, pixels, s, firstRow, period, bHead, bTail, pTemplate1Head.get(), pTemplate1Tail.get());
+int CDataProcessing::_POCProcessingTemplate1(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow,
+                                             int period, int bHead, int bTail) {
+  return ProcessTemplate(plane, pixels, s, firstRow, period, bHead, bTail, pTemplate1Head.get(),
+                         pTemplate1Tail.get());
 }
 
-int CDataProcessing::_POCProcessingTemplate2(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
-                                             int bHead, int bTail) {
-  return ProcessTemplate(plane, pixels, s, firstRow, period, bHead, bTail, pTemplate2Head.get(), pTemplate2Tail.get());
+int CDataProcessing::_POCProcessingTemplate2(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow,
+                                             int period, int bHead, int bTail) {
+  return ProcessTemplate(plane, pixels, s, firstRow, period, bHead, bTail, pTemplate2Head.get(),
+                         pTemplate2Tail.get());
 }
 
-int CDataProcessing::ProcessTemplate(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
-                                     int bHead, int bTail, const std::uint8_t* head, const std::uint8_t* tail) {
+int CDataProcessing::ProcessTemplate(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow,
+                                     int period, int bHead, int bTail, const std::uint8_t* head,
+                                     const std::uint8_t* tail) {
   if (plane == nullptr) return 0;
   // Template rows are taken cyclically over the rows the media advances: nothing to take at 0.
   if (period <= 0 || nTemplateRows <= 0 || nTemplateStride <= 0) return 1;
   const __VERSION_MANAGER_PARAM& v = stPocPrintParam.stVersionManagerParam;
   const std::int64_t H = wHeadsPerColor;
-  const std::int64_t n = static_cast<std::int64_t>(bCloseNozzleByGroup == 1 ? v.wHeadResolution : wJobNozzles) * H;
+  const std::int64_t n =
+      static_cast<std::int64_t>(bCloseNozzleByGroup == 1 ? v.wHeadResolution : wJobNozzles) * H;
   const std::int64_t h = H * v.wNozzlesPerRow;
   if (h <= 0) return 1;
   const int P = stTaskParam.nPassMode;
@@ -199,10 +210,12 @@ int CDataProcessing::_POCInitVerTemplate() {
   const int bits = stPocPrintParam.stVersionManagerParam.wBitsPerDot;
   if (bits != 1 && bits != 2) return 1;
   nTemplateStride = bits == 1 ? 360 : 720;
-  const std::size_t fileBytes = static_cast<std::size_t>(kTemplateRows) * static_cast<std::size_t>(nTemplateStride);
-  const std::size_t bufferBytes =
-      static_cast<std::size_t>(kTemplateRows + kTemplateSpareRows) * static_cast<std::size_t>(nTemplateStride);
-  std::unique_ptr<std::uint8_t[]>* buffers[4] = {&pTemplate1Head, &pTemplate1Tail, &pTemplate2Head, &pTemplate2Tail};
+  const std::size_t fileBytes =
+      static_cast<std::size_t>(kTemplateRows) * static_cast<std::size_t>(nTemplateStride);
+  const std::size_t bufferBytes = static_cast<std::size_t>(kTemplateRows + kTemplateSpareRows) *
+                                  static_cast<std::size_t>(nTemplateStride);
+  std::unique_ptr<std::uint8_t[]>* buffers[4] = {&pTemplate1Head, &pTemplate1Tail, &pTemplate2Head,
+                                                 &pTemplate2Tail};
   const char* files1[4] = {"tb12.tb", "tb11.tb", "tb14.tb", "tb13.tb"};
   const char* files2[4] = {"tb22.tb", "tb21.tb", "tb24.tb", "tb23.tb"};
   for (int i = 0; i < 4; ++i) {
@@ -217,7 +230,8 @@ int CDataProcessing::_POCInitVerTemplate() {
     const char* file = bits == 1 ? files1[i] : files2[i];
     const std::filesystem::path path = platform::ProgramPath(std::string("Template\\") + file);
     if (!ReadExactly(path, buffers[i]->get(), fileBytes)) {
-      dataproc::Log(m_pLogger, "_POCInitVerTemplate: %s is missing or shorter than %zu bytes", path.c_str(), fileBytes);
+      dataproc::Log(m_pLogger, "_POCInitVerTemplate: %s is missing or shorter than %zu bytes", path.c_str(),
+                    fileBytes);
       return 0;
     }
   }
@@ -238,8 +252,8 @@ int CDataProcessing::POCInitEdgeEclosion(int bEnable) {
   }
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const __VERSION_MANAGER_PARAM& v = c.stVersionManagerParam;
-  if (lib->Initialize(v.wHeadType, wJobNozzles, v.wBitsPerDot, c.wUsableHeadNumber, c.wColorNumber, wHeadsPerColor,
-                      1) == 0) {
+  if (lib->Initialize(v.wHeadType, wJobNozzles, v.wBitsPerDot, c.wUsableHeadNumber, c.wColorNumber,
+                      wHeadsPerColor, 1) == 0) {
     dataproc::Log(m_pLogger, "the feathering library refuses the job: edge feathering is off");
     return 1;
   }
@@ -247,7 +261,8 @@ int CDataProcessing::POCInitEdgeEclosion(int bEnable) {
   lib->SetPassCount(stTaskParam.nPassMode);
   lib->SetHeadRowMode(nHeadRowMode);
   lib->SetDoubleHeadMerge(bDoubleHeadMerge);
-  const int width = lib->GetTemplateWidth(), param = lib->GetTemplateParam(), height = lib->GetTemplateHeight();
+  const int width = lib->GetTemplateWidth(), param = lib->GetTemplateParam(),
+            height = lib->GetTemplateHeight();
   pbyEclosionTemplate1.reset();
   pbyEclosionTemplate2.reset();
   nEclosionTemplateParam = param;

@@ -31,7 +31,8 @@ PassGeometry ComputePassGeometry(const PassGeometryInput& in) {
   const std::uint64_t bpp = static_cast<std::uint64_t>(in.fileBytesPerLine) * 8 / in.fileWidth;
   if (bpp != 1 && bpp != 2) return Invalid("the print file is neither 1 nor 2 bits per pixel");
   if (in.pixels == 0 || in.rowsPerPlane == 0) return Invalid("the pass has no pixels or no rows");
-  if (in.readChannels == 0 || in.readChannels > in.slots) return Invalid("channel count outside the board's slots");
+  if (in.readChannels == 0 || in.readChannels > in.slots)
+    return Invalid("channel count outside the board's slots");
   if (in.processChannels > in.slots) return Invalid("channel count outside the board's slots");
 
   PassGeometry g;
@@ -48,16 +49,18 @@ PassGeometry ComputePassGeometry(const PassGeometryInput& in) {
   g.readPassBytes = g.planeBytes * in.readChannels;
 
   const std::uint32_t bits = in.bitsPerDot != 0 ? in.bitsPerDot : g.bitsPerPixel;
-  g.colorBarRowBytes = in.colorBarSides == 0
-                           ? g.lineBytes
-                           : ColorBarRowBytes(in.pixels, bits, in.colorBarSides, static_cast<std::int32_t>(in.processChannels),
-                                              in.colorBarCellPixels, in.colorBarDistancePixels);
+  g.colorBarRowBytes =
+      in.colorBarSides == 0
+          ? g.lineBytes
+          : ColorBarRowBytes(in.pixels, bits, in.colorBarSides, static_cast<std::int32_t>(in.processChannels),
+                             in.colorBarCellPixels, in.colorBarDistancePixels);
   g.colorBarPassBytes = g.colorBarRowBytes * in.rowsPerPlane * in.processChannels;
   g.headSplitBytes = g.colorBarRowBytes * in.headsPerColor * in.nozzlesPerRow * in.processChannels;
   const std::uint64_t processPlaneBytes = WordRowBytes(in.pixels, bits) * in.rowsPerPlane;
-  g.passBufferBytes = std::max({g.readPassBytes, g.colorBarPassBytes, g.headSplitBytes,
-                                processPlaneBytes * in.processChannels});
-  if (g.passBufferBytes > kLargestPass || g.lineScratchBytes > kLargestPass) return Invalid("the pass is too large");
+  g.passBufferBytes = std::max(
+      {g.readPassBytes, g.colorBarPassBytes, g.headSplitBytes, processPlaneBytes * in.processChannels});
+  if (g.passBufferBytes > kLargestPass || g.lineScratchBytes > kLargestPass)
+    return Invalid("the pass is too large");
   g.pointerSlots = in.slots;
   g.channelOffsetEntries = in.doubleHeadMerge ? in.headsPerColor * in.readChannels : in.readChannels;
   g.valid = true;

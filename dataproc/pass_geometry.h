@@ -33,25 +33,27 @@ struct PassGeometryInput {
 
 struct PassGeometry {
   bool valid = false;
-  const char* error = "";  // why not valid
+  const char* error = "";           // why not valid
   std::uint32_t bitsPerPixel = 0;   // of the print file: bytes per line × 8 / width
   std::uint64_t lineBytes = 0;      // dwLineBytes
   std::uint64_t fileLineBytes = 0;  // what one ReadColorRow writes
   std::uint64_t msepBytes = 0;      // right neighbour band in front of the line
   std::uint64_t coneExtraBytes = 0;
-  std::uint64_t lineScratchBytes = 0;  // pbyLine
-  std::uint64_t planeBytes = 0;        // rowsPerPlane × lineBytes
-  std::uint64_t readPassBytes = 0;     // readChannels planes
-  std::uint64_t colorBarRowBytes = 0;  // output row with the bar (lineBytes when there is no bar)
-  std::uint64_t colorBarPassBytes = 0;  // processChannels planes of output rows
-  std::uint64_t headSplitBytes = 0;     // heads × channels blocks of nozzle rows of output rows
-  std::uint64_t passBufferBytes = 0;    // what the read thread allocates for pbyPass
-  std::uint32_t pointerSlots = 0;       // entries of ppbyChannelPos / ppbyChannelStart
+  std::uint64_t lineScratchBytes = 0;      // pbyLine
+  std::uint64_t planeBytes = 0;            // rowsPerPlane × lineBytes
+  std::uint64_t readPassBytes = 0;         // readChannels planes
+  std::uint64_t colorBarRowBytes = 0;      // output row with the bar (lineBytes when there is no bar)
+  std::uint64_t colorBarPassBytes = 0;     // processChannels planes of output rows
+  std::uint64_t headSplitBytes = 0;        // heads × channels blocks of nozzle rows of output rows
+  std::uint64_t passBufferBytes = 0;       // what the read thread allocates for pbyPass
+  std::uint32_t pointerSlots = 0;          // entries of ppbyChannelPos / ppbyChannelStart
   std::uint32_t channelOffsetEntries = 0;  // entries of the per-channel Y offset table
 };
 
 // Bytes of a row of pixels at bits per pixel, rounded up to 32-bit words.
-inline std::uint64_t WordRowBytes(std::uint64_t pixels, std::uint64_t bits) { return (pixels * bits + 31) / 32 * 4; }
+inline std::uint64_t WordRowBytes(std::uint64_t pixels, std::uint64_t bits) {
+  return (pixels * bits + 31) / 32 * 4;
+}
 
 // Output row of the colour bar: image plus k bars (k = 1 for one side, 2 for both), in 32-bit words.
 std::uint64_t ColorBarRowBytes(std::uint64_t imagePixels, std::uint32_t bitsPerDot, std::int32_t sides,

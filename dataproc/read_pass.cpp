@@ -86,7 +86,8 @@ int CDataProcessing::POCReadDataYOffset(int* pnLine, int nPassIndex, int* pnRema
 // ---------------------------------------------------------------------------------------------------
 // Geometry.
 
-dataproc::PassGeometry CDataProcessing::POCGetPassGeometry(std::uint32_t dwPixels, std::uint32_t dwRowsPerPlane) const {
+dataproc::PassGeometry CDataProcessing::POCGetPassGeometry(std::uint32_t dwPixels,
+                                                           std::uint32_t dwRowsPerPlane) const {
   dataproc::PassGeometryInput in;
   in.fileBytesPerLine = stPrnImageInfo.dwBytesPerLine;
   in.fileWidth = stPrnImageInfo.dwWidth;
@@ -109,7 +110,8 @@ dataproc::PassGeometry CDataProcessing::POCGetPassGeometry(std::uint32_t dwPixel
 }
 
 int CDataProcessing::ReadChannelCount() const {
-  if (stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL && stPocPrintParam.wWhiteInkType == 5) return nChannelNumWhite5;
+  if (stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL && stPocPrintParam.wWhiteInkType == 5)
+    return nChannelNumWhite5;
   return nChannelNum;
 }
 
@@ -143,9 +145,9 @@ struct CDataProcessing::ReadContext {
   int* blank = nullptr;
 
   int bpp = 0;
-  std::int64_t H = 0;          // header lines
-  std::int64_t width = 0;      // header pixels
-  std::int64_t planes = 0;     // header planes
+  std::int64_t H = 0;       // header lines
+  std::int64_t width = 0;   // header pixels
+  std::int64_t planes = 0;  // header planes
   std::int64_t yGap = 0, xGapBits = 0, period = 0, readable = 0;
   std::int64_t interlace = 0;
   bool regional = false;
@@ -154,10 +156,10 @@ struct CDataProcessing::ReadContext {
   std::int64_t overlapHalf = 0;  // |nYPrintSpace| / 2 for overlapping copies
   HeadRowTables rows;
   int channels = 0;
-  int rowStep = 1;        // plane rows per step
-  int mergeStep = 0;      // 0 outside merge mode, else the step k grows by
+  int rowStep = 1;    // plane rows per step
+  int mergeStep = 0;  // 0 outside merge mode, else the step k grows by
   std::int64_t closeRows = 0;
-  bool direct = false;    // rows may be read straight into the plane
+  bool direct = false;  // rows may be read straight into the plane
   bool oneCopy = false;
   std::uint32_t seamlessLines = 0;
   // Mirror.
@@ -243,10 +245,11 @@ bool CDataProcessing::PrepareRead(ReadContext& x) {
   }
   if (x.regional) {
     // The region must lie inside the image; a copy of it ends at its bottom line.
-    if (x.top < 0 || x.left < 0 || x.right <= x.left || x.bottom <= x.top || x.right > x.width || x.bottom > x.H) {
+    if (x.top < 0 || x.left < 0 || x.right <= x.left || x.bottom <= x.top || x.right > x.width ||
+        x.bottom > x.H) {
       dataproc::Log(m_pLogger, "ReadOnePassData: region %lld,%lld-%lld,%lld outside the image",
-                    static_cast<long long>(x.left), static_cast<long long>(x.top), static_cast<long long>(x.right),
-                    static_cast<long long>(x.bottom));
+                    static_cast<long long>(x.left), static_cast<long long>(x.top),
+                    static_cast<long long>(x.right), static_cast<long long>(x.bottom));
       return false;
     }
     x.readable = std::min(x.readable, x.bottom);
@@ -288,12 +291,15 @@ bool CDataProcessing::PrepareRead(ReadContext& x) {
   // Plane rows per step and the merge step.
   const int groups = c.wHeadGroupNums, resY = v.wResolutionY, type = v.wHeadType;
   if (bDoubleHeadMerge) {
-    if (type == 259 && groups == 3 && resY == 180) x.mergeStep = 3;
+    if (type == 259 && groups == 3 && resY == 180)
+      x.mergeStep = 3;
     else if ((type == 259 && ((groups == 4 && resY == 180) || (groups == 8 && resY == 360))) ||
              (type == 257 && wHeadsPerColor == 8 && resY == 360))
       x.mergeStep = 4;
-    else if (type == 257 && wHeadsPerColor == 6 && resY == 360) x.mergeStep = 3;
-    else x.mergeStep = 2;
+    else if (type == 257 && wHeadsPerColor == 6 && resY == 360)
+      x.mergeStep = 3;
+    else
+      x.mergeStep = 2;
     x.rowStep = x.mergeStep;
   } else if (x.subPass != 0 && (nHeadRowMode == 1 || nHeadRowMode == 2)) {
     x.rowStep = 2;
@@ -311,8 +317,8 @@ bool CDataProcessing::PrepareRead(ReadContext& x) {
   }
   x.seamlessLines = bSeamlessEclosion ? m_pGarnock->GetSeamlessEclosionLine() : 0;
   const bool dotConversion = c.nWhiteInkDotConversionMode != 0 && x.bpp == 2;
-  x.direct = x.oneCopy && !bMultipleSeamless && !ConeMode() && !bTimeStamp && !bSeamlessEclosion && !dotConversion &&
-             x.overlapHalf == 0 && x.g.fileLineBytes <= x.g.lineBytes;
+  x.direct = x.oneCopy && !bMultipleSeamless && !ConeMode() && !bTimeStamp && !bSeamlessEclosion &&
+             !dotConversion && x.overlapHalf == 0 && x.g.fileLineBytes <= x.g.lineBytes;
 
   if (bHorMirror) {
     x.mirrorFast = true;
@@ -320,10 +326,12 @@ bool CDataProcessing::PrepareRead(ReadContext& x) {
       const auto value = static_cast<std::uint8_t>(b);
       x.mirror[static_cast<std::size_t>(b)] =
           x.bpp == 1 ? m_pGarnock->GetMirrorTable1Bit(value) : m_pGarnock->GetMirrorTable2Bit(value);
-      x.mirrorFast = x.mirrorFast && x.mirror[static_cast<std::size_t>(b)] == dataproc::MirrorByte(value, x.bpp);
+      x.mirrorFast =
+          x.mirrorFast && x.mirror[static_cast<std::size_t>(b)] == dataproc::MirrorByte(value, x.bpp);
     }
   }
-  if (stTaskParam.bSaveInk && m_pGarnock->IsSaveInkPatternLoaded()) x.saveInk = m_pGarnock->GetSaveInkPattern();
+  if (stTaskParam.bSaveInk && m_pGarnock->IsSaveInkPatternLoaded())
+    x.saveInk = m_pGarnock->GetSaveInkPattern();
   return true;
 }
 
@@ -333,7 +341,8 @@ int CDataProcessing::SaveInkLevel(int j) const {
   if (bWhiteInkJob) {
     if (j >= colors && j < colors + wWhiteChannelNum) return stTaskParam.nSaveInkIndex[8];
     const int varnishStart = colors + wWhiteChannelNum;
-    if (!bJobWhiteAutoFill && nVarnishChannelNum != 0 && j >= varnishStart && j < varnishStart + nVarnishChannelNum)
+    if (!bJobWhiteAutoFill && nVarnishChannelNum != 0 && j >= varnishStart &&
+        j < varnishStart + nVarnishChannelNum)
       return stTaskParam.nSaveInkIndex[9];
   }
   // The job block keeps ten levels; a channel beyond them is not thinned.
@@ -342,8 +351,7 @@ int CDataProcessing::SaveInkLevel(int j) const {
 
 // Fetches the file line for the row into the scratch line (or straight into dst). Returns 1 with
 // data, 0 for a blank row, -1 for a failed read.
-int CDataProcessing::FetchLine(ReadContext& x, std::int64_t line, int plane, std::uint8_t* dst,
-                               bool* inDst) {
+int CDataProcessing::FetchLine(ReadContext& x, std::int64_t line, int plane, std::uint8_t* dst, bool* inDst) {
   *inDst = false;
   const auto fileBytes = static_cast<std::size_t>(x.g.fileLineBytes);
   std::uint8_t* buf = x.line;
@@ -367,10 +375,13 @@ int CDataProcessing::FetchLine(ReadContext& x, std::int64_t line, int plane, std
       at = buf + x.g.msepBytes;
     }
     int ok;
-    if (down != 0 && line < nMsepLines) ok = m_pGarnock->MergeMsepLine(static_cast<int>(line), at, plane);
-    else ok = m_pGarnock->ReadColorRow(static_cast<int>(line - down), at, plane);
+    if (down != 0 && line < nMsepLines)
+      ok = m_pGarnock->MergeMsepLine(static_cast<int>(line), at, plane);
+    else
+      ok = m_pGarnock->ReadColorRow(static_cast<int>(line - down), at, plane);
     if (ok == 0) return -1;
-    if (m_pGarnock->HasRightFile() == 2) m_pGarnock->CutRightEdge(static_cast<std::uint32_t>(line), buf, plane);
+    if (m_pGarnock->HasRightFile() == 2)
+      m_pGarnock->CutRightEdge(static_cast<std::uint32_t>(line), buf, plane);
     if (m_pGarnock->HasDownFile() == 2 && line >= x.H + down - nMsepLines)
       m_pGarnock->ApplyDownMask(static_cast<std::uint32_t>(line), buf, plane);
   } else if (ConeMode()) {
@@ -392,7 +403,8 @@ int CDataProcessing::FetchLine(ReadContext& x, std::int64_t line, int plane, std
   if (bTimeStamp) {
     // Lines past the stamp get zeros there, not the last stamp row.
     if (line < kTimeStampLines && pTimeStampBits)
-      std::memcpy(buf + fileBytes, pTimeStampBits.get() + line * dataproc::kGlyphRowBytes, dataproc::kGlyphRowBytes);
+      std::memcpy(buf + fileBytes, pTimeStampBits.get() + line * dataproc::kGlyphRowBytes,
+                  dataproc::kGlyphRowBytes);
     else
       std::memset(buf + fileBytes, 0, dataproc::kGlyphRowBytes);
   }
@@ -479,15 +491,17 @@ void CDataProcessing::FinishRow(ReadContext& x, int j, std::int64_t sourceLine, 
     if (q > 0) {
       const std::size_t rowPattern = x.bpp == 1 ? 32 : 64;
       const std::size_t block = static_cast<std::size_t>(q * 255 / 100) % kSaveInkBlocks;
-      const std::uint8_t* pattern = x.saveInk + block * 8192 * static_cast<std::size_t>(x.bpp) +
-                                    static_cast<std::size_t>(dataproc::FloorMod(sourceLine, 256)) * rowPattern;
+      const std::uint8_t* pattern =
+          x.saveInk + block * 8192 * static_cast<std::size_t>(x.bpp) +
+          static_cast<std::size_t>(dataproc::FloorMod(sourceLine, 256)) * rowPattern;
       dataproc::AndRepeating(dst, rowBytes, pattern, rowPattern);
     }
   }
 }
 
 // Reads every row of channel j.
-void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std::uint8_t** start, bool lastChannel) {
+void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std::uint8_t** start,
+                                  bool lastChannel) {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const auto lb = static_cast<std::size_t>(x.g.lineBytes);
   std::uint8_t* plane = x.pass + static_cast<std::size_t>(j) * x.g.planeBytes;
@@ -531,7 +545,8 @@ void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std
   const std::int64_t fixedOffset = x.mergeStep == 0 ? static_cast<std::int64_t>(x.channelOffset[j]) +
                                                           SubPassOffset(*this, x.rows, x.subPass, j)
                                                     : 0;
-  const std::int64_t parityLines = x.rows.parity[static_cast<std::size_t>(j & 31)] && j < 32 ? x.interlace / 2 : 0;
+  const std::int64_t parityLines =
+      x.rows.parity[static_cast<std::size_t>(j & 31)] && j < 32 ? x.interlace / 2 : 0;
   const std::int64_t stepLimit = static_cast<std::int64_t>(x.firstStep) + x.endRow - x.firstRow;
   std::int64_t k = x.firstStep, kSub = 0;
   const bool indent = c.bWhiteInkIndentationEnable && j >= c.wColorNumber;
@@ -563,7 +578,8 @@ void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std
         inCopy = x.top + dataproc::FloorMod(L, x.period);
       } else {
         inCopy = dataproc::FloorMod(L, x.period);
-        outside = dataproc::FloorDiv(L, x.period) >= x.yCopies && L - (x.yCopies - 1) * x.period >= nTileLines;
+        outside =
+            dataproc::FloorDiv(L, x.period) >= x.yCopies && L - (x.yCopies - 1) * x.period >= nTileLines;
       }
       if (!outside && inCopy < x.readable) {
         *x.blank = 0;
@@ -574,7 +590,8 @@ void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std
           Fail(x, kErrorLineRead, nullptr);
           return;
         }
-      } else if (bSeamlessEclosion && inCopy >= x.H && inCopy - x.H < static_cast<std::int64_t>(x.seamlessLines)) {
+      } else if (bSeamlessEclosion && inCopy >= x.H &&
+                 inCopy - x.H < static_cast<std::int64_t>(x.seamlessLines)) {
         *x.blank = 0;
         line = inCopy;
         got = m_pGarnock->CopyLineA(static_cast<int>(inCopy - x.H), x.line, plane_) != 0 ? 1 : 0;
@@ -614,7 +631,8 @@ void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std
 
 std::int64_t CDataProcessing::MergeOffset(std::int64_t v, std::int64_t kSub) const {
   const int type = stPocPrintParam.stVersionManagerParam.wHeadType;
-  const int groups = stPocPrintParam.wHeadGroupNums, resY = stPocPrintParam.stVersionManagerParam.wResolutionY;
+  const int groups = stPocPrintParam.wHeadGroupNums,
+            resY = stPocPrintParam.stVersionManagerParam.wResolutionY;
   if (type == 259 && groups == 4 && resY == 180) return (kSub + 2 * v) / 4 * 2;
   if ((type == 259 && groups == 8 && resY == 360) || (type == 257 && wHeadsPerColor == 8 && resY == 360))
     return (kSub + 4 * v) / 8 * 4;
@@ -630,9 +648,10 @@ void CDataProcessing::Fail(ReadContext& x, std::uint32_t code, const char* why) 
 
 int CDataProcessing::ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyChannelPos,
                                      std::uint8_t** ppbyChannelStart, std::uint32_t dwFirstRow,
-                                     std::uint32_t dwFirstStep, std::uint32_t dwEndRow, std::uint32_t dwRowsPerPlane,
-                                     std::uint8_t* pbyPass, int nBaseLine, const std::uint32_t* pdwChannelOffset,
-                                     std::uint32_t dwPixels, int nSubPass, int* pbBlankPass, int bReverse) {
+                                     std::uint32_t dwFirstStep, std::uint32_t dwEndRow,
+                                     std::uint32_t dwRowsPerPlane, std::uint8_t* pbyPass, int nBaseLine,
+                                     const std::uint32_t* pdwChannelOffset, std::uint32_t dwPixels,
+                                     int nSubPass, int* pbBlankPass, int bReverse) {
   if (pbBlankPass != nullptr) *pbBlankPass = 1;
   if (pbyLine == nullptr || ppbyChannelPos == nullptr || ppbyChannelStart == nullptr || pbyPass == nullptr ||
       pdwChannelOffset == nullptr || pbBlankPass == nullptr || nSubPass < 0 || nSubPass > 4) {
@@ -665,7 +684,8 @@ int CDataProcessing::ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyC
   for (std::uint32_t s = 0; s < x.g.pointerSlots; ++s) ppbyChannelPos[s] = ppbyChannelStart[s] = nullptr;
   if (bWhiteInkJob && !bJobWhiteAutoFill && x.planes <= 4) return 1;
 
-  for (int j = 0; j < x.channels && !x.failed; ++j) ReadChannel(x, j, ppbyChannelPos, ppbyChannelStart, j + 1 == x.channels);
+  for (int j = 0; j < x.channels && !x.failed; ++j)
+    ReadChannel(x, j, ppbyChannelPos, ppbyChannelStart, j + 1 == x.channels);
   if (x.failed) {
     if (x.error != 0) POCSetLastError(x.error);
     return 0;
@@ -674,8 +694,8 @@ int CDataProcessing::ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyC
   char name[96];
   for (int j = 0; j < x.channels; ++j) {
     std::snprintf(name, sizeof name, "E:\\pemrix\\Read\\ReadPass_%02d_%dcolor.bmp", nReadPassNumber, j);
-    _POCTestSaveDib(name, ppbyChannelStart[j], static_cast<int>(dwPixels), static_cast<int>(dwRowsPerPlane), x.bpp, 0,
-                    4);
+    _POCTestSaveDib(name, ppbyChannelStart[j], static_cast<int>(dwPixels), static_cast<int>(dwRowsPerPlane),
+                    x.bpp, 0, 4);
   }
   UpdatePrintedCopies(x);
   return 1;
@@ -684,7 +704,8 @@ int CDataProcessing::ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyC
 void CDataProcessing::UpdatePrintedCopies(const ReadContext& x) {
   const std::int64_t s = stTaskParam.nYPrintSpace;
   const std::int64_t periodCopies =
-      stTaskParam.nYPrintNum != 0 ? s + static_cast<std::int32_t>(stTaskParam.dwRealPrintBottom) + x.yGap : x.period;
+      stTaskParam.nYPrintNum != 0 ? s + static_cast<std::int32_t>(stTaskParam.dwRealPrintBottom) + x.yGap
+                                  : x.period;
   if (periodCopies <= 0) return;
   const std::int64_t line = std::max<std::int64_t>(x.lastL, 0) + 1;
   std::int64_t copies = line / periodCopies * x.xCopies;
@@ -695,19 +716,22 @@ void CDataProcessing::UpdatePrintedCopies(const ReadContext& x) {
 // ---------------------------------------------------------------------------------------------------
 // Blank stretches and white-ink retraction.
 
-int CDataProcessing::_POCHorJumpWhiteCheck(const std::uint8_t* data, int channels, int lines, int bytesPerLine,
-                                           std::uint8_t, int bLeftToRight, std::uint8_t divisor, int factor,
-                                           std::uint16_t bitsPerPixel, int, int, std::uint32_t limit, int bScale,
-                                           std::uint32_t* pLeft, std::uint32_t* pRight) {
+int CDataProcessing::_POCHorJumpWhiteCheck(const std::uint8_t* data, int channels, int lines,
+                                           int bytesPerLine, std::uint8_t, int bLeftToRight,
+                                           std::uint8_t divisor, int factor, std::uint16_t bitsPerPixel, int,
+                                           int, std::uint32_t limit, int bScale, std::uint32_t* pLeft,
+                                           std::uint32_t* pRight) {
   std::int64_t left = 0, right = 0;
-  if (nColorBarSides != 3 && data != nullptr && channels > 0 && lines > 0 && bytesPerLine > 0 && bitsPerPixel != 0) {
+  if (nColorBarSides != 3 && data != nullptr && channels > 0 && lines > 0 && bytesPerLine > 0 &&
+      bitsPerPixel != 0) {
     std::int64_t minLead = bytesPerLine, minTrail = bytesPerLine;
     const auto bpl = static_cast<std::size_t>(bytesPerLine);
     for (int c = 0; c < channels; ++c) {
       std::int64_t lead = bytesPerLine, trail = bytesPerLine;
       for (int l = 0; l < lines && (lead > 0 || trail > 0); ++l) {
         const std::uint8_t* row = data + (static_cast<std::size_t>(c) * static_cast<std::size_t>(lines) +
-                                          static_cast<std::size_t>(l)) * bpl;
+                                          static_cast<std::size_t>(l)) *
+                                             bpl;
         std::int64_t i = 0;
         while (i < lead && row[i] == 0) ++i;
         lead = i;
@@ -757,7 +781,8 @@ int CDataProcessing::_POCVerJumpWhiteCheck(const std::uint8_t* data, int length)
   return dataproc::AllZero(data, static_cast<std::size_t>(length)) ? 1 : 0;
 }
 
-int CDataProcessing::POCWhiteInkRetract(std::uint8_t* lines, std::uint32_t bytesPerLine, int lineCount, int width) {
+int CDataProcessing::POCWhiteInkRetract(std::uint8_t* lines, std::uint32_t bytesPerLine, int lineCount,
+                                        int width) {
   if (lines == nullptr || width <= 0 || lineCount <= 0) return 1;
   const std::int64_t bpp = static_cast<std::int64_t>(bytesPerLine) * 8 / width;
   if (bpp <= 0) return 1;

@@ -26,7 +26,8 @@ std::uint8_t MirrorByte(std::uint8_t v, int bitsPerPixel);
 
 // Reverses n bytes end for end and passes each through table (256 entries). fast says that table is
 // the standard mirror of bitsPerPixel, which allows the word-wise path.
-void MirrorRowInPlace(std::uint8_t* row, std::size_t n, const std::uint8_t* table, int bitsPerPixel, bool fast);
+void MirrorRowInPlace(std::uint8_t* row, std::size_t n, const std::uint8_t* table, int bitsPerPixel,
+                      bool fast);
 
 // Moves the bits of n bytes left by bits (dropping the first ones) and clears the bits freed at the end.
 void ShiftLeftBitsInPlace(std::uint8_t* row, std::size_t n, std::uint64_t bits);

@@ -95,8 +95,8 @@ void RunPasses(benchmark::State& state, Driver& dp, std::uint32_t offset, std::u
   for (auto _ : state) {
     int blank = 0;
     const int base = static_cast<int>((n++ * kPassStep) % bases + (kChannels - 1) * offset);
-    if (dp.ReadOnePassData(p.line.data(), p.pos.data(), p.start.data(), 0, 0, kRows, kRows, p.pass.data(), base,
-                           p.offsets.data(), kPixels, 0, &blank, 0) != 1) {
+    if (dp.ReadOnePassData(p.line.data(), p.pos.data(), p.start.data(), 0, 0, kRows, kRows, p.pass.data(),
+                           base, p.offsets.data(), kPixels, 0, &blank, 0) != 1) {
       state.SkipWithError("ReadOnePassData failed");
       return;
     }
@@ -219,7 +219,12 @@ void BM_ReadPassFromFile(benchmark::State& state) {
   RunPasses(state, job.dp, static_cast<std::uint32_t>(state.range(0)), kFileBases);
 }
 // Argument: lines between channels.
-BENCHMARK(BM_ReadPassFromFile)->ArgName("offset")->Arg(kFileOffset)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPassFromFile)
+    ->ArgName("offset")
+    ->Arg(kFileOffset)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reader alone, channel-outer against row-outer, channels 800 lines apart.
 void BM_ReaderLoopOrder(benchmark::State& state) {
@@ -238,7 +243,8 @@ void BM_ReaderLoopOrder(benchmark::State& state) {
       for (std::uint32_t b = 0; b < (rowOuter ? kChannels : kRows); ++b) {
         const std::uint32_t row = rowOuter ? a : b, c = rowOuter ? b : a;
         std::uint8_t* dst = pass.data() + (static_cast<std::uint64_t>(c) * kRows + row) * kLineBytes;
-        if (reader->ReadColorRow(static_cast<int>(base + c * kFileOffset + row), dst, static_cast<int>(c)) != 1) {
+        if (reader->ReadColorRow(static_cast<int>(base + c * kFileOffset + row), dst, static_cast<int>(c)) !=
+            1) {
           state.SkipWithError("ReadColorRow failed");
           return;
         }
@@ -249,7 +255,12 @@ void BM_ReaderLoopOrder(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
 }
-BENCHMARK(BM_ReaderLoopOrder)->ArgName("row_outer")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderLoopOrder)
+    ->ArgName("row_outer")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -4,8 +4,9 @@
 // (percent × job nozzles × heads per colour / 200), rounded down to even. Row i of the start mask keeps
 // the pixels whose rank in a 16-pixel ordered-dither row is below (i + 1) × 16 / (W + 1): the band
 // fades in row by row, each row keeping exactly that many pixels of 16. The order is shifted from row
-// to row so that kept pixels do not line up in columns. The end mask is the exact complement row for row. Nozzle-adjust masks are
-// the same ramp over kAdjustRows rows, above the boundary fading out and below it fading in.
+// to row so that kept pixels do not line up in columns. The end mask is the exact complement row for row.
+// Nozzle-adjust masks are the same ramp over kAdjustRows rows, above the boundary fading out and below it
+// fading in.
 #include <algorithm>
 #include <cstring>
 #include <new>

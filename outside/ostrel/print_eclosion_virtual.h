@@ -20,8 +20,8 @@ class CPrintEclosionVirtual {
   /* 0 */ virtual ~CPrintEclosionVirtual() = default;
   // 1 when the values describe a job the library can feather (bitsPerDot 1 or 2, nozzles and heads
   // per colour above 0); edgeFeathering 0 initialises for the nozzle-adjust masks only.
-  /* 1 */ virtual int Initialize(int headType, int jobNozzles, int bitsPerDot, int usableHeads, int colorNumber,
-                                 int headsPerColor, int edgeFeathering) = 0;
+  /* 1 */ virtual int Initialize(int headType, int jobNozzles, int bitsPerDot, int usableHeads,
+                                 int colorNumber, int headsPerColor, int edgeFeathering) = 0;
   // Feathering amount in percent of the head's rows (0 to 100; larger values count as 100).
   /* 2 */ virtual void SetFeatheringPercent(int percent) = 0;
   /* 3 */ virtual void SetPassCount(int passes) = 0;

@@ -37,13 +37,14 @@ struct BarJob {
         passtest::SetBit(pass.data() + r * inRow, b, 0);
   }
   std::uint64_t OutRow() const {
-    return dataproc::ColorBarRowBytes(width, dp.stPocPrintParam.stVersionManagerParam.wBitsPerDot, dp.nColorBarSides,
-                                      2, 8, 4);
+    return dataproc::ColorBarRowBytes(width, dp.stPocPrintParam.stVersionManagerParam.wBitsPerDot,
+                                      dp.nColorBarSides, 2, 8, 4);
   }
   // e: the first-line shift; at the plane's rows the bar is not clipped at the start.
   std::vector<std::uint8_t> Run(int passNumber, int* result = nullptr, int e = -1) {
     std::vector<std::uint8_t> out(2 * rows * OutRow(), 0xEE);
-    const int r = dp._POCFillColorBarEx(pass.data(), width, rows, out.data(), e < 0 ? rows : e, 0, passNumber);
+    const int r =
+        dp._POCFillColorBarEx(pass.data(), width, rows, out.data(), e < 0 ? rows : e, 0, passNumber);
     if (result) *result = r;
     return out;
   }
@@ -79,7 +80,8 @@ TEST(ColorBar, SidesLayTheImageAndTheCells) {
       const auto out = job.Run(0, &result);
       ASSERT_EQ(result, 1);
       for (int i = 0; i < 2; ++i)
-        for (int r = 0; r < job.rows; ++r) EXPECT_EQ(job.OutRowOf(out, i, r), job.Expected(i, r, true)) << i << "/" << r;
+        for (int r = 0; r < job.rows; ++r)
+          EXPECT_EQ(job.OutRowOf(out, i, r), job.Expected(i, r, true)) << i << "/" << r;
     }
   }
 }
@@ -96,7 +98,8 @@ TEST(ColorBar, DotBytesFollowBitsAndDepth) {
     int bits, depth;
     std::uint8_t dot;
   };
-  for (const Case& c : {Case{1, 2, 0xFF}, Case{2, 1, 0xAA}, Case{2, 2, 0x99}, Case{2, 0, 0xFF}, Case{2, 7, 0xFF}}) {
+  for (const Case& c :
+       {Case{1, 2, 0xFF}, Case{2, 1, 0xAA}, Case{2, 2, 0x99}, Case{2, 0, 0xFF}, Case{2, 7, 0xFF}}) {
     Driver dp;
     dp.stPocPrintParam.stVersionManagerParam.wBitsPerDot = static_cast<std::uint16_t>(c.bits);
     dp.stPocPrintParam.nColorBarDeepness = c.depth;

@@ -72,9 +72,8 @@ TEST(EdgeEclosion, BandsSitAfterClosedRowsAndTheTailWrapsAroundThePlane) {
     const char* rows;
   };
   const Case cases[] = {
-      {0, 0, 12, 1, 0, "HHHH....TTTT"},
-      {1, 2, 12, 1, 0, ".HHHH.TTTT.."},
-      {0, 0, 11, 4, 0, "HHHH.TTTT..."},  // remainder 11 mod 4 = 3
+      {0, 0, 12, 1, 0, "HHHH....TTTT"},  {1, 2, 12, 1, 0, ".HHHH.TTTT.."},
+      {0, 0, 11, 4, 0, "HHHH.TTTT..."},   // remainder 11 mod 4 = 3
       {0, 0, 12, 1, 10, "HH....TTTTHH"},  // first row 10: the head band wraps to rows 0 and 1
       {0, 9, 12, 1, 0, "HHHH.......T"},   // the tail starts at row -1: row 11, then rows 0 to 2
   };
@@ -156,7 +155,7 @@ TEST_F(TemplateTest, AMissingOrShortFileStopsTheLoading) {
   EXPECT_EQ(dp_._POCInitVerTemplate(), 0);
   ASSERT_TRUE(dp_.pTemplate2Head);
   EXPECT_EQ(dp_.pTemplate2Head[0], 0xFF);  // filled, not loaded
-  EXPECT_NE(dp_.pTemplate1Tail[1] , 0);      // tb11 was read
+  EXPECT_NE(dp_.pTemplate1Tail[1], 0);     // tb11 was read
   folder_.Write("Template/tb14.tb", std::string(1020 * 360 - 1, '\0'));
   EXPECT_EQ(dp_._POCInitVerTemplate(), 0);
   EXPECT_GE(log_.Count("tb14.tb"), 2);
@@ -173,7 +172,8 @@ TEST_F(TemplateTest, OddPassesTakeTheHeadTemplateAndEvenPassesTheTail) {
     std::vector<std::uint8_t> plane(8 * 360, 0xFF);
     ASSERT_EQ(dp_._POCProcessingTemplateData(plane.data(), 2880, pass), 1);
     const std::uint8_t* t = pass % 2 ? dp_.pTemplate1Head.get() : dp_.pTemplate1Tail.get();
-    EXPECT_EQ(std::vector<std::uint8_t>(plane.begin(), plane.end()), std::vector<std::uint8_t>(t, t + 8 * 360))
+    EXPECT_EQ(std::vector<std::uint8_t>(plane.begin(), plane.end()),
+              std::vector<std::uint8_t>(t, t + 8 * 360))
         << "pass " << pass;
   }
 }
@@ -225,7 +225,8 @@ TEST(EdgeEclosionSetUp, TheLibraryFillsComplementaryMasks) {
   EXPECT_EQ(dp.bEdgeEclosion, 1);
   EXPECT_EQ(dp.nEclosionTemplateWidth, 36);  // 20 % of 360 rows / 2
   const int bytes = dp.nEclosionTemplateWidth * dp.nEclosionTemplateHeight;
-  for (int i = 0; i < bytes; ++i) EXPECT_EQ(dp.pbyEclosionTemplate1[i] ^ dp.pbyEclosionTemplate2[i], 0xFF) << i;
+  for (int i = 0; i < bytes; ++i)
+    EXPECT_EQ(dp.pbyEclosionTemplate1[i] ^ dp.pbyEclosionTemplate2[i], 0xFF) << i;
   dp.POCFinishEdgeEclosion();
   EXPECT_EQ(dp.m_pPrintEclosion->GetTemplateWidth(), 0);
   dp.POCFreeEclosionBuffers();

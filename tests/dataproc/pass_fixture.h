@@ -29,7 +29,8 @@ inline void SetBit(std::uint8_t* p, std::int64_t bit, int v) {
   const auto m = static_cast<std::uint8_t>(0x80u >> (bit & 7));
   p[bit >> 3] = static_cast<std::uint8_t>(v ? (p[bit >> 3] | m) : (p[bit >> 3] & ~m));
 }
-inline void CopyBits(std::uint8_t* dst, std::int64_t d, const std::uint8_t* src, std::int64_t s, std::int64_t n) {
+inline void CopyBits(std::uint8_t* dst, std::int64_t d, const std::uint8_t* src, std::int64_t s,
+                     std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) SetBit(dst, d + i, GetBit(src, s + i));
 }
 
@@ -62,7 +63,8 @@ struct PassBuffers {
   int result = -1;
 
   const std::uint8_t* Row(int channel, int row) const {
-    return pass.data() + static_cast<std::size_t>(channel) * g.planeBytes + static_cast<std::size_t>(row) * g.lineBytes;
+    return pass.data() + static_cast<std::size_t>(channel) * g.planeBytes +
+           static_cast<std::size_t>(row) * g.lineBytes;
   }
   std::vector<std::uint8_t> RowVec(int channel, int row) const {
     return {Row(channel, row), Row(channel, row) + g.lineBytes};
@@ -91,15 +93,15 @@ inline PassBuffers ReadPass(CDataProcessing& dp, const ReadArgs& a) {
   b.start.assign(b.g.pointerSlots, nullptr);
   b.offsets = a.offsets;
   b.offsets.resize(std::max<std::size_t>(b.g.channelOffsetEntries, b.offsets.size()), 0);
-  b.result = dp.ReadOnePassData(b.line.data(), b.pos.data(), b.start.data(), a.firstRow, a.firstStep, a.endRow,
-                                a.rowsPerPlane, b.pass.data(), a.baseLine, b.offsets.data(), pixels, a.subPass,
-                                &b.blank, a.reverse);
+  b.result = dp.ReadOnePassData(b.line.data(), b.pos.data(), b.start.data(), a.firstRow, a.firstStep,
+                                a.endRow, a.rowsPerPlane, b.pass.data(), a.baseLine, b.offsets.data(), pixels,
+                                a.subPass, &b.blank, a.reverse);
   return b;
 }
 
 // The expected plain row: the file's row padded (or cut) to lineBytes.
-inline std::vector<std::uint8_t> FileRow(const _VUNT_Prn_Image_Info& h, std::uint32_t line, std::uint32_t plane,
-                                         std::size_t lineBytes) {
+inline std::vector<std::uint8_t> FileRow(const _VUNT_Prn_Image_Info& h, std::uint32_t line,
+                                         std::uint32_t plane, std::size_t lineBytes) {
   std::vector<std::uint8_t> row = testsupport::ExpectedRow(h, line, plane);
   row.resize(lineBytes, 0);
   return row;
@@ -122,8 +124,8 @@ class RealReaderTest : public ::testing::Test {
 
   // Writes and opens a job of the given geometry and sets the small job up for it.
   // packed: rows of whole bytes instead of 32-bit words (narrow images keep bytes × 8 / width exact).
-  void OpenJob(std::uint32_t width, std::uint32_t height, std::uint32_t planes, std::uint32_t bits, int slots = 8,
-               bool packed = false) {
+  void OpenJob(std::uint32_t width, std::uint32_t height, std::uint32_t planes, std::uint32_t bits,
+               int slots = 8, bool packed = false) {
     header_ = testsupport::MakePrnHeader(width, height, planes, bits);
     if (packed) header_.dwBytesPerLine = (width * bits + 7) / 8;
     const std::string path = (folder_ / "job.prn").string();

@@ -99,8 +99,10 @@ TEST_F(ReadPassTest, RegionalPrintTakesTheRegionOnlyAndRefusesOneOutsideTheImage
       std::vector<std::uint8_t> want(b.g.lineBytes, 0);
       if (r < 7) {
         const auto src = testsupport::ExpectedRow(header_, static_cast<std::uint32_t>(5 + r), 0);
-        if (byBytes) std::memcpy(want.data(), src.data() + 3 * 2 / 8, 27 * 2 / 8);
-        else passtest::CopyBits(want.data(), 0, src.data(), 3 * 2, 27 * 2);
+        if (byBytes)
+          std::memcpy(want.data(), src.data() + 3 * 2 / 8, 27 * 2 / 8);
+        else
+          passtest::CopyBits(want.data(), 0, src.data(), 3 * 2, 27 * 2);
       }
       EXPECT_EQ(b.RowVec(0, r), want) << "bytes " << byBytes << " row " << r;
     }
@@ -124,11 +126,11 @@ TEST_F(ReadPassTest, XCopiesAreLaidOutByBytesOrBitExactly) {
     std::uint32_t pixels;
   };
   const Case cases[] = {
-      {10, 1, 3, 8, 1, 0, 64},   // 2 image bytes, 1 gap byte, ...
-      {13, 2, 3, 3, 0, 0, 64},   // a gap of 6 bits: copies start inside bytes
-      {13, 2, 3, 3, 1, 0, 64},   // the same by bytes: the gap rounds up to a byte
-      {20, 1, 4, 5, 0, 0, 70},   // the last copy is cut at the line's end
-      {13, 2, 1, 3, 0, 1, 40},   // repeat width 1 mm at 720 dpi: 28 pixels
+      {10, 1, 3, 8, 1, 0, 64},  // 2 image bytes, 1 gap byte, ...
+      {13, 2, 3, 3, 0, 0, 64},  // a gap of 6 bits: copies start inside bytes
+      {13, 2, 3, 3, 1, 0, 64},  // the same by bytes: the gap rounds up to a byte
+      {20, 1, 4, 5, 0, 0, 70},  // the last copy is cut at the line's end
+      {13, 2, 1, 3, 0, 1, 40},  // repeat width 1 mm at 720 dpi: 28 pixels
       {13, 2, 1, 3, 1, 1, 40},
   };
   for (const Case& c : cases) {
@@ -144,7 +146,8 @@ TEST_F(ReadPassTest, XCopiesAreLaidOutByBytesOrBitExactly) {
     a.pixels = c.pixels;
     auto b = ReadPass(dp_, a);
     ASSERT_EQ(b.result, 1);
-    const std::int64_t imageBits = c.width * c.bits, gapBits = static_cast<std::int64_t>(c.gapPixels) * c.bits;
+    const std::int64_t imageBits = c.width * c.bits,
+                       gapBits = static_cast<std::int64_t>(c.gapPixels) * c.bits;
     const std::int64_t rowBits = static_cast<std::int64_t>(b.g.lineBytes) * 8;
     for (int r = 0; r < 4; ++r) {
       const auto src = testsupport::ExpectedRow(header_, static_cast<std::uint32_t>(r), 0);
@@ -198,7 +201,8 @@ TEST_F(ReadPassTest, HorizontalMirrorReversesPixelsAndDropsThePadding) {
       ASSERT_EQ(b.result, 1);
       for (int j = 0; j < 2; ++j)
         for (int r = 0; r < 3; ++r) {
-          const auto src = testsupport::ExpectedRow(header_, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(j));
+          const auto src =
+              testsupport::ExpectedRow(header_, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(j));
           std::vector<std::uint8_t> want(b.g.lineBytes, 0);
           for (std::uint32_t x = 0; x < pixels; ++x)
             passtest::CopyBits(want.data(), x * bits, src.data(), (pixels - 1 - x) * bits, bits);
@@ -218,7 +222,8 @@ TEST_F(ReadPassTest, VerticalMirrorAndReverseFeedReadBottomUp) {
     auto b = ReadPass(dp_, a);
     ASSERT_EQ(b.result, 1);
     for (int r = 0; r < 8; ++r)
-      EXPECT_EQ(b.RowVec(0, r), FileRow(header_, static_cast<std::uint32_t>(12 - (3 + r) - 1), 0, b.g.lineBytes));
+      EXPECT_EQ(b.RowVec(0, r),
+                FileRow(header_, static_cast<std::uint32_t>(12 - (3 + r) - 1), 0, b.g.lineBytes));
   }
 }
 
@@ -240,12 +245,14 @@ TEST_F(ReadPassTest, InkSavingAndsThePatternRowOfTheLevel) {
   for (int j : {0, 1, 3, 10, 11}) {
     for (int r = 0; r < 2; ++r) {
       const int L = 300 + r;
-      auto want = FileRow(header_, static_cast<std::uint32_t>(L % 6), static_cast<std::uint32_t>(j), b.g.lineBytes);
+      auto want =
+          FileRow(header_, static_cast<std::uint32_t>(L % 6), static_cast<std::uint32_t>(j), b.g.lineBytes);
       const int level = j < 10 ? dp_.stTaskParam.nSaveInkIndex[j] : 100;
       const int block = (100 - level) * 255 / 100;
       if (block > 0)
         for (std::size_t i = 0; i < want.size(); ++i)
-          want[i] &= pattern[static_cast<std::size_t>(block) * 16384 + static_cast<std::size_t>(L % 256) * 64 + i % 64];
+          want[i] &= pattern[static_cast<std::size_t>(block) * 16384 +
+                             static_cast<std::size_t>(L % 256) * 64 + i % 64];
       EXPECT_EQ(b.RowVec(j, r), want) << "channel " << j << " row " << r;
     }
   }
@@ -291,7 +298,8 @@ TEST_F(ReadPassTest, TwoRowHeadsInterleaveTheirSubPasses) {
   auto c = ReadPass(dp_, a);  // a fresh buffer: only the odd rows are written
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(b.RowVec(0, 2 + 2 * i), FileRow(header_, static_cast<std::uint32_t>(10 + i), 0, b.g.lineBytes));
-    EXPECT_EQ(c.RowVec(0, 3 + 2 * i), FileRow(header_, static_cast<std::uint32_t>(10 + i - 3), 0, c.g.lineBytes));
+    EXPECT_EQ(c.RowVec(0, 3 + 2 * i),
+              FileRow(header_, static_cast<std::uint32_t>(10 + i - 3), 0, c.g.lineBytes));
   }
   EXPECT_EQ(b.RowVec(0, 1), std::vector<std::uint8_t>(b.g.lineBytes, 0));  // 2 × first row cleared
 }
@@ -340,17 +348,17 @@ TEST(ReadDataYOffset, LooksUpThePassOrderTables) {
     int xPasses, bandPasses, rowMode, passMode, index, in, line, rem;
   };
   const Case cases[] = {
-      {2, 4, 0, 4, 1, 0, 3, 1},           // 7 over 2 X phases
+      {2, 4, 0, 4, 1, 0, 3, 1},            // 7 over 2 X phases
       {1, 3, 0, 3, 2, 0, 100 + 3 + 2, 0},  // sub-table of 3 starts after 1 + 2
-      {3, 9, 0, 9, 0, 55, 18, 1},         // no 9 in tables 3 and 4: the value passed in
-      {2, 4, 0, 4, 4, 55, 27, 1},         // an index beyond the sub-table: the value passed in
+      {3, 9, 0, 9, 0, 55, 18, 1},          // no 9 in tables 3 and 4: the value passed in
+      {2, 4, 0, 4, 4, 55, 27, 1},          // an index beyond the sub-table: the value passed in
       {2, 4, 0, 4, -1, 55, 27, 1},
-      {5, 4, 0, 4, 1, 9, 1, 4},           // no table for 5 X phases
-      {2, 7, 0, 7, 0, -3, -2, 1},         // floor division of a negative start
-      {1, 4, 1, 2, 1, 0, 102, 0},         // two head rows: the job's pass count picks the sub-table
+      {5, 4, 0, 4, 1, 9, 1, 4},                  // no table for 5 X phases
+      {2, 7, 0, 7, 0, -3, -2, 1},                // floor division of a negative start
+      {1, 4, 1, 2, 1, 0, 102, 0},                // two head rows: the job's pass count picks the sub-table
       {2, 4, 1, 4, 1, 0, (100 + 6 + 2) / 2, 0},  // two head rows: entry 2 × index
-      {2, 4, 1, 4, 2, 55, 27, 1},         // 2 × 2 is beyond four entries
-      {3, 4, 1, 4, 5, 0, 1, 2},           // above two phases: the index itself
+      {2, 4, 1, 4, 2, 55, 27, 1},                // 2 × 2 is beyond four entries
+      {3, 4, 1, 4, 5, 0, 1, 2},                  // above two phases: the index itself
   };
   for (const Case& k : cases) {
     dp.nXPassCount = k.xPasses;
@@ -383,7 +391,9 @@ TEST(JumpWhiteCheck, BlankMarginsFollowTheColourBarSide) {
   for (const Case& c : cases) {
     dp.nColorBarSides = c.sides;
     std::uint32_t l = 99, r = 99;
-    EXPECT_EQ(dp._POCHorJumpWhiteCheck(data.data(), 2, 2, 8, 0, c.forward, c.divisor, 1, 2, 0, 0, 100, 0, &l, &r), 1);
+    EXPECT_EQ(
+        dp._POCHorJumpWhiteCheck(data.data(), 2, 2, 8, 0, c.forward, c.divisor, 1, 2, 0, 0, 100, 0, &l, &r),
+        1);
     EXPECT_EQ(l, c.left) << c.sides << c.forward << int(c.divisor);
     EXPECT_EQ(r, c.right) << c.sides << c.forward << int(c.divisor);
   }
@@ -411,7 +421,8 @@ TEST(WhiteInkRetract, ClearsTheEdgePixelsOfEveryLine) {
   EXPECT_EQ(std::vector<std::uint8_t>(lines.begin(), lines.begin() + 4), std::vector<std::uint8_t>(4, 0));
   dp.stPocPrintParam.wWhiteInkRightIndentation = 1;
   EXPECT_EQ(dp.POCWhiteInkRetract(lines.data() + 4, 4, 1, 16), 1);
-  EXPECT_EQ(std::vector<std::uint8_t>(lines.begin() + 4, lines.end()), (std::vector<std::uint8_t>{0x03, 0xFF, 0xFF, 0xFC}));
+  EXPECT_EQ(std::vector<std::uint8_t>(lines.begin() + 4, lines.end()),
+            (std::vector<std::uint8_t>{0x03, 0xFF, 0xFF, 0xFC}));
 }
 
 TEST(RowOps, MirrorAndShiftMatchTheBitReference) {
@@ -433,7 +444,8 @@ TEST(RowOps, MirrorAndShiftMatchTheBitReference) {
       std::vector<std::uint8_t> got = row, want(n, 0);
       dataproc::ShiftLeftBitsInPlace(got.data(), n, shift);
       for (std::uint64_t b = shift; b < n * 8; ++b)
-        passtest::SetBit(want.data(), static_cast<std::int64_t>(b - shift), passtest::GetBit(row.data(), static_cast<std::int64_t>(b)));
+        passtest::SetBit(want.data(), static_cast<std::int64_t>(b - shift),
+                         passtest::GetBit(row.data(), static_cast<std::int64_t>(b)));
       EXPECT_EQ(got, want) << n << " bytes, shift " << shift;
     }
   }
