@@ -120,3 +120,5 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheCopyAndHandOver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepairOnePass)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
