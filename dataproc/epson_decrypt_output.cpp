@@ -205,7 +205,9 @@ int CDataProcessingEpsonDecrypt::DPEDGetProcessingEpsonDecryptData() {
 
 void CDataProcessingEpsonDecrypt::DPEDProcessingResidualData(std::uint32_t lastPass) {
   if (m_pOwner == nullptr || !m_bCycleReady) return;
-  while (m_dwPassesOut < static_cast<std::uint64_t>(lastPass) + 1 && !Stopped())
+  // Never past the last pass stored: the slots beyond it hold passes already sent.
+  const std::uint64_t end = static_cast<std::uint64_t>(std::min(lastPass, m_dwCurrentPass)) + 1;
+  while (m_dwPassesOut < end && m_dwPassesOut + m_dwCachedPasses > m_dwCurrentPass && !Stopped())
     if (DPEDGetProcessingEpsonDecryptData() == 0) break;
   if (m_bSkipping) WriteSkipBlankRecords();
   std::vector<std::int32_t> zeros(std::max<std::uint32_t>(m_dwRecordInts, 1), 0);
