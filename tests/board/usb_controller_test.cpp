@@ -27,7 +27,8 @@ class FailingBackend final : public cyapi::Backend {
   explicit FailingBackend(int failAt) : failAt_(failAt) {}
   std::vector<std::unique_ptr<cyapi::Candidate>> List() override {
     std::vector<std::unique_ptr<cyapi::Candidate>> out;
-    for (auto& c : cyapi::SimulatedBackend()->List()) out.push_back(std::make_unique<Candidate>(std::move(c), *this));
+    for (auto& c : cyapi::SimulatedBackend()->List())
+      out.push_back(std::make_unique<Candidate>(std::move(c), *this));
     return out;
   }
   std::vector<std::uint32_t> timeouts;
@@ -35,7 +36,8 @@ class FailingBackend final : public cyapi::Backend {
  private:
   class Link final : public cyapi::Link {
    public:
-    Link(std::unique_ptr<cyapi::Link> inner, FailingBackend& owner) : inner_(std::move(inner)), owner_(owner) {}
+    Link(std::unique_ptr<cyapi::Link> inner, FailingBackend& owner)
+        : inner_(std::move(inner)), owner_(owner) {}
     std::vector<cyapi::EndpointInfo> Endpoints() const override { return inner_->Endpoints(); }
     cyapi::Status ControlTransfer(const cyapi::SetupPacket& s, std::uint8_t* d, std::size_t& n,
                                   std::uint32_t t) override {
@@ -54,7 +56,8 @@ class FailingBackend final : public cyapi::Backend {
   };
   class Candidate final : public cyapi::Candidate {
    public:
-    Candidate(std::unique_ptr<cyapi::Candidate> inner, FailingBackend& owner) : inner_(std::move(inner)), owner_(owner) {}
+    Candidate(std::unique_ptr<cyapi::Candidate> inner, FailingBackend& owner)
+        : inner_(std::move(inner)), owner_(owner) {}
     std::string Name() const override { return inner_->Name(); }
     std::unique_ptr<cyapi::Link> Open() override {
       auto link = inner_->Open();

@@ -79,7 +79,8 @@ class SimBoardTest : public ::testing::Test {
   std::vector<Control> Controls() const {
     std::vector<Control> out;
     for (const HostAction& a : board_->Record()) {
-      if (a.kind == HostAction::Kind::kControl) out.push_back({a.requestType, a.request, a.value, a.index, a.length});
+      if (a.kind == HostAction::Kind::kControl)
+        out.push_back({a.requestType, a.request, a.value, a.index, a.length});
     }
     return out;
   }
@@ -88,7 +89,8 @@ class SimBoardTest : public ::testing::Test {
   std::vector<Control> ControlsAndResets() const {
     std::vector<Control> out;
     for (const HostAction& a : board_->Record()) {
-      if (a.kind == HostAction::Kind::kControl) out.push_back({a.requestType, a.request, a.value, a.index, a.length});
+      if (a.kind == HostAction::Kind::kControl)
+        out.push_back({a.requestType, a.request, a.value, a.index, a.length});
       if (a.kind == HostAction::Kind::kPipeReset && a.value == 0) out.push_back({0, 0xFF, 0, 0, 0});
     }
     return out;

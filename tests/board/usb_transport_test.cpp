@@ -89,10 +89,10 @@ TEST_F(UsbTransportTest, Usb3RegisterRequests) {
   EXPECT_EQ(w, 0x7788);
 
   const std::vector<Control> expected = {
-      {kIn, 0, 0x10, 0x1234, 1},       // short write: one request, the value in Index
-      {kOut, 0, 0, 0, 3},              // block
-      {kOut, 0, 0, 0, 8},              // 32-bit write: pairs r/low, r+1/high
-      {kIn, 1, 0x9002, 0x9003, 4},     // 32-bit read: r + 0x8000 and r + 0x8001
+      {kIn, 0, 0x10, 0x1234, 1},    // short write: one request, the value in Index
+      {kOut, 0, 0, 0, 3},           // block
+      {kOut, 0, 0, 0, 8},           // 32-bit write: pairs r/low, r+1/high
+      {kIn, 1, 0x9002, 0x9003, 4},  // 32-bit read: r + 0x8000 and r + 0x8001
       {kIn, 1, 0x9002, 0, 2},
   };
   EXPECT_EQ(Controls(), expected);
@@ -117,7 +117,8 @@ TEST_F(UsbTransportTest, Usb3WindowStatusAndPanelRequests) {
   EXPECT_EQ(std::memcmp(back, words, sizeof words), 0);
 
   const std::vector<Control> expected = {
-      {kOut, 0, 532, 0, 64}, {kIn, 1, 0x8214, 0, 64}, {kIn, 3, 1, 0, 64}, {kOut, 5, 40, 6, 6}, {kIn, 4, 40, 0, 6},
+      {kOut, 0, 532, 0, 64}, {kIn, 1, 0x8214, 0, 64}, {kIn, 3, 1, 0, 64},
+      {kOut, 5, 40, 6, 6},   {kIn, 4, 40, 0, 6},
   };
   EXPECT_EQ(Controls(), expected);
 }

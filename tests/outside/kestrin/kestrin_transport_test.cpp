@@ -113,17 +113,15 @@ TEST_F(KestrinTest, SettingChoosesTheUsbPlugin) {
     std::uint8_t writeRequest;
   };
   const Case cases[] = {
-      {nullptr, UsbVariant::kUsb3, 1, 0x00},
-      {"Kestrin_3_0", UsbVariant::kUsb3, 1, 0x00},
-      {"Kestrin_2_0", UsbVariant::kUsb2, 1, 0xB0},
-      {"Kestrin_2_0", UsbVariant::kUsb3, 0, 0},
-      {nullptr, UsbVariant::kUsb2, 0, 0},
-      {"Kestrin", UsbVariant::kUsb3, 0, 0},
+      {nullptr, UsbVariant::kUsb3, 1, 0x00},       {"Kestrin_3_0", UsbVariant::kUsb3, 1, 0x00},
+      {"Kestrin_2_0", UsbVariant::kUsb2, 1, 0xB0}, {"Kestrin_2_0", UsbVariant::kUsb3, 0, 0},
+      {nullptr, UsbVariant::kUsb2, 0, 0},          {"Kestrin", UsbVariant::kUsb3, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(none)");
     std::filesystem::remove(folder_ / "config/Kestrin.ini");
-    if (c.setting) folder_.Write("config/Kestrin.ini", std::string("[Kestrin]\nUsbPlugin=") + c.setting + "\n");
+    if (c.setting)
+      folder_.Write("config/Kestrin.ini", std::string("[Kestrin]\nUsbPlugin=") + c.setting + "\n");
     Plug(c.board);
     CKestrinInfaceVirtual& t = Load();
     testing::internal::CaptureStderr();
@@ -145,8 +143,9 @@ TEST_F(KestrinTest, NetworkPortBoardIsNotSupported) {
   CKestrinInfaceVirtual& t = Load();
   testing::internal::CaptureStderr();
   EXPECT_EQ(t.OpenDevice(0, 1), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("network port (nCommunicationType 1) is not supported"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("network port (nCommunicationType 1) is not supported"),
+      std::string::npos);
   EXPECT_EQ(t.GetNetworkPortConnectionStatus(), 0);
   EXPECT_EQ(t.CheckLink(), 0);
   std::uint16_t w = 0;
@@ -161,8 +160,8 @@ TEST_F(KestrinTest, ServiceToolRegisterForms) {
     if (v == UsbVariant::kUsb2) folder_.Write("config/Kestrin.ini", "[Kestrin]\nUsbPlugin=Kestrin_2_0\n");
     CKestrinInfaceVirtual& t = Open(v, 1);
     // 20 bytes: five (register, value) pairs; the register argument is not used.
-    const std::uint16_t pairs[32] = {0x10, 0xFFFF, 0x11, 0xEEEE, 0x12, 0xDDDD, 0x13, 0xCCCC, 0x14, 0xBBBB,
-                                     0x15, 0xAAAA};
+    const std::uint16_t pairs[32] = {0x10, 0xFFFF, 0x11, 0xEEEE, 0x12, 0xDDDD,
+                                     0x13, 0xCCCC, 0x14, 0xBBBB, 0x15, 0xAAAA};
     const std::uint16_t unused = 0x7777;
     ASSERT_EQ(t.WriteRegister(&unused, pairs, 20), 1);
     EXPECT_EQ(board_->Read16(0x14), 0xBBBB);
