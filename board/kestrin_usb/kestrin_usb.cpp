@@ -36,8 +36,8 @@ namespace {
 // A staged request's data length: 1 to 512 bytes. Longer ones would not fit the staging buffer.
 bool StagedLength(const KestrinRequestTable& t, const char* slot, long long length) {
   if (length > static_cast<long long>(CKestrinUsbProc::kStagingBytes)) {
-    transportlog::Write("USB %s %s: %lld bytes refused, a request carries at most %zu", t.variant, slot, length,
-                        CKestrinUsbProc::kStagingBytes);
+    transportlog::Write("USB %s %s: %lld bytes refused, a request carries at most %zu", t.variant, slot,
+                        length, CKestrinUsbProc::kStagingBytes);
     return false;
   }
   return length > 0;
@@ -105,7 +105,8 @@ bool CKestrinUsbProc::Stage(const Request& r, void* data, std::size_t length, in
   return false;
 }
 
-bool CKestrinUsbProc::StagedRegisterRequest(const Request& r, void* data, std::size_t length, bool mayBeShort) {
+bool CKestrinUsbProc::StagedRegisterRequest(const Request& r, void* data, std::size_t length,
+                                            bool mayBeShort) {
   return Stage(r, data, length, kRegisterAttempts, kRegisterTimeoutMs, true, mayBeShort);
 }
 
@@ -163,7 +164,8 @@ int CKestrinUsbProc::BulkRead(void* pBuffer, int nLength) try {
   if (pBuffer == nullptr || nLength <= 0) return 0;
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
-  cyapi::Endpoint* ep = table_.bulkIn != 0 ? pDevice->BulkEndpointByAddress(table_.bulkIn) : pDevice->EndpointAt(2);
+  cyapi::Endpoint* ep =
+      table_.bulkIn != 0 ? pDevice->BulkEndpointByAddress(table_.bulkIn) : pDevice->EndpointAt(2);
   if (ep == nullptr || !ep->IsIn() || ep->Kind() != cyapi::EndpointKind::kBulk) return 0;
   pInEndPt = ep;
   const auto length = static_cast<std::size_t>(nLength);
@@ -190,7 +192,8 @@ bool CKestrinUsbProc::WriteRegisterLocked(const std::uint16_t* pRegister, const 
     return StagedRegisterRequest({Direction::kOut, table_.regWrite, *pRegister, value},
                                  const_cast<std::uint8_t*>(data), length);
   }
-  return StagedRegisterRequest({Direction::kOut, table_.regWrite, 0, 0}, const_cast<std::uint8_t*>(data), length);
+  return StagedRegisterRequest({Direction::kOut, table_.regWrite, 0, 0}, const_cast<std::uint8_t*>(data),
+                               length);
 }
 
 bool CKestrinUsbProc::ReadByteWise(const std::uint16_t* block, std::uint8_t* out, std::size_t length) {
@@ -208,7 +211,8 @@ bool CKestrinUsbProc::ReadByteWise(const std::uint16_t* block, std::uint8_t* out
 bool CKestrinUsbProc::ReadRegisterLocked(const std::uint16_t* block, std::uint8_t* out, std::size_t length) {
   if (!table_.hasReadModes) {
     if (length == 2) return StagedRegisterRequest({Direction::kIn, table_.regRead, block[0], 0}, out, 2);
-    if (length == 4) return StagedRegisterRequest({Direction::kIn, table_.regRead, block[0], block[1]}, out, 4);
+    if (length == 4)
+      return StagedRegisterRequest({Direction::kIn, table_.regRead, block[0], block[1]}, out, 4);
     return false;
   }
   if (nReadMode != 0) return (length == 2 || length == 4) && ReadByteWise(block, out, length);
@@ -216,8 +220,8 @@ bool CKestrinUsbProc::ReadRegisterLocked(const std::uint16_t* block, std::uint8_
     return StagedRegisterRequest({Direction::kIn, table_.regRead, block[0], block[1]}, out, length);
   // Longer reads name their registers first, one word per two bytes of the answer.
   if (length % 2 != 0) return false;
-  if (!StagedRegisterRequest({Direction::kOut, table_.regAddressBlock, 0, 0}, const_cast<std::uint16_t*>(block),
-                             length))
+  if (!StagedRegisterRequest({Direction::kOut, table_.regAddressBlock, 0, 0},
+                             const_cast<std::uint16_t*>(block), length))
     return false;
   return StagedRegisterRequest({Direction::kIn, table_.regRead, 0, 0}, out, length);
 }
@@ -227,7 +231,8 @@ int CKestrinUsbProc::WriteRegister(const std::uint16_t* pRegister, const void* p
   if (pData == nullptr || !StagedLength(table_, "register write", nLength)) return 0;
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
-  return WriteRegisterLocked(pRegister, static_cast<const std::uint8_t*>(pData), static_cast<std::size_t>(nLength));
+  return WriteRegisterLocked(pRegister, static_cast<const std::uint8_t*>(pData),
+                             static_cast<std::size_t>(nLength));
 } catch (...) {
   return 0;
 }
@@ -298,7 +303,8 @@ int CKestrinUsbProc::ReadStatusBlock(void* pBuffer, int nLength) try {
   if (pBuffer == nullptr || !StagedLength(table_, "status block", nLength)) return 0;
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
-  return StagedShortRequest({Direction::kIn, table_.statusBlock, 1, 0}, pBuffer, static_cast<std::size_t>(nLength));
+  return StagedShortRequest({Direction::kIn, table_.statusBlock, 1, 0}, pBuffer,
+                            static_cast<std::size_t>(nLength));
 } catch (...) {
   return 0;
 }
@@ -309,8 +315,8 @@ int CKestrinUsbProc::WriteFlash(const void* pData, int nLength, std::uint16_t wW
   const auto index = static_cast<std::uint16_t>(table_.flashIndexIsHalfLength ? nLength / 2 : 0);
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
-  return StagedShortRequest({Direction::kOut, table_.flashWrite, wWindowRegister, index}, const_cast<void*>(pData),
-                            static_cast<std::size_t>(nLength));
+  return StagedShortRequest({Direction::kOut, table_.flashWrite, wWindowRegister, index},
+                            const_cast<void*>(pData), static_cast<std::size_t>(nLength));
 } catch (...) {
   return 0;
 }
@@ -345,7 +351,8 @@ int CKestrinUsbProc::ReadFenwold(std::uint16_t wAddress, std::uint16_t* pWords, 
   if (pWords == nullptr || !StagedLength(table_, "panel read", bytes)) return 0;
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
-  return StagedShortRequest({Direction::kIn, table_.panelRead, wAddress, 0}, pWords, static_cast<std::size_t>(bytes));
+  return StagedShortRequest({Direction::kIn, table_.panelRead, wAddress, 0}, pWords,
+                            static_cast<std::size_t>(bytes));
 } catch (...) {
   return 0;
 }
@@ -362,7 +369,8 @@ int CKestrinUsbProc::LoadControllerFirmware() try {
                         path.string().c_str());
     return 0;
   }
-  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>()};
   // The image lies in RAM from 0 and must stay below the controller's reset register.
   if (file.bad() || image.empty() || image.size() > kControllerResetAddress) {
     transportlog::Write("USB %s: the USB controller program %s is unreadable or has a bad size (%zu bytes)",
@@ -370,7 +378,8 @@ int CKestrinUsbProc::LoadControllerFirmware() try {
     return 0;
   }
   std::uint8_t hold = 1;
-  if (!SendOnce({Direction::kOut, 0xA0, kControllerResetAddress, 0}, &hold, 1, kIdleControlTimeoutMs, false)) {
+  if (!SendOnce({Direction::kOut, 0xA0, kControllerResetAddress, 0}, &hold, 1, kIdleControlTimeoutMs,
+                false)) {
     transportlog::Write("USB %s: the USB controller could not be held in reset", table_.variant);
     return 0;
   }
@@ -379,8 +388,8 @@ int CKestrinUsbProc::LoadControllerFirmware() try {
     const Request r{Direction::kOut, 0xA0, static_cast<std::uint16_t>(done), 0};
     if (!SendOnce(r, const_cast<std::uint8_t*>(image.data() + done), n, kIdleControlTimeoutMs, false)) {
       // Left in reset: a partly loaded program must not run.
-      transportlog::Write("USB %s: loading the USB controller program failed at byte %zu of %zu", table_.variant,
-                          done, image.size());
+      transportlog::Write("USB %s: loading the USB controller program failed at byte %zu of %zu",
+                          table_.variant, done, image.size());
       return 0;
     }
   }
@@ -394,17 +403,19 @@ int CKestrinUsbProc::LoadControllerFirmware() try {
   return 0;
 }
 
-bool CKestrinUsbProc::EepromPieces(bool write, std::uint16_t address, std::uint8_t* data, std::size_t length) {
+bool CKestrinUsbProc::EepromPieces(bool write, std::uint16_t address, std::uint8_t* data,
+                                   std::size_t length) {
   // Value is a 16-bit address: a range past the end would wrap onto the EEPROM's start.
   if (address + length > 0x10000) {
-    transportlog::Write("USB %s: EEPROM %s of %zu bytes at 0x%04X refused, it runs past 0xFFFF", table_.variant,
-                        write ? "write" : "read", length, address);
+    transportlog::Write("USB %s: EEPROM %s of %zu bytes at 0x%04X refused, it runs past 0xFFFF",
+                        table_.variant, write ? "write" : "read", length, address);
     return false;
   }
   if (write) pFirstEndPt->SetTransferSize(kEepromPiece);
   for (std::size_t done = 0; done < length; done += kEepromPiece) {
     const std::size_t n = std::min(kEepromPiece, length - done);
-    const Request r{write ? Direction::kOut : Direction::kIn, 0xA9, static_cast<std::uint16_t>(address + done), 0};
+    const Request r{write ? Direction::kOut : Direction::kIn, 0xA9,
+                    static_cast<std::uint16_t>(address + done), 0};
     if (!SendOnce(r, data + done, n, kEepromTimeoutMs, false)) {
       if (write) {
         transportlog::Write("写固件: 写固件失败.");
@@ -425,7 +436,8 @@ int CKestrinUsbProc::ReadEEPROM(std::uint16_t wAddress, void* pBuffer, int nLeng
   if (pBuffer == nullptr || nLength <= 0) return 0;
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
-  return EepromPieces(false, wAddress, static_cast<std::uint8_t*>(pBuffer), static_cast<std::size_t>(nLength));
+  return EepromPieces(false, wAddress, static_cast<std::uint8_t*>(pBuffer),
+                      static_cast<std::size_t>(nLength));
 } catch (...) {
   return 0;
 }

@@ -20,7 +20,7 @@
 #include "outside/cyapi/usb_device.h"
 
 struct KestrinRequestTable {
-  const char* variant;                   // "3.0" or "2.0", for log lines
+  const char* variant;                     // "3.0" or "2.0", for log lines
   std::array<const char*, 2> deviceNames;  // product strings taken, compared exactly; null: unused
   // Register writes: a short write carries one register and its value in the setup packet.
   std::uint8_t regWrite;
@@ -129,7 +129,7 @@ class CKestrinUsbProc : public CUsbBaseVirtual {
   const KestrinRequestTable& table_;
 
   std::mutex csLock;  // serialises all USB traffic; protects every member from pDevice to staging_
-  std::unique_ptr<cyapi::UsbDevice> pDevice;  // the opened board; null when none
+  std::unique_ptr<cyapi::UsbDevice> pDevice;      // the opened board; null when none
   cyapi::ControlEndpoint* pFirstEndPt = nullptr;  // its control endpoint
   cyapi::Endpoint* pOutEndPt = nullptr;           // of the last bulk write
   cyapi::Endpoint* pInEndPt = nullptr;            // of the last bulk read

@@ -15,7 +15,7 @@
 namespace kestrin {
 namespace {
 
-constexpr std::uint32_t kLastRegister = 0x7FFF;  // bit 15 of a register word marks a read
+constexpr std::uint32_t kLastRegister = 0x7FFF;   // bit 15 of a register word marks a read
 constexpr std::uint16_t kBoardStateRegister = 7;  // always readable; the link check reads it
 constexpr std::uint32_t kMaxInt = INT_MAX;
 
@@ -56,7 +56,8 @@ UsbTransport::~UsbTransport() {
 UsbTransport::Plugin UsbTransport::LoadPlugin(const std::string& name) {
   const auto library = platform::Library::Load(name + ".dll");
   if (!library) {
-    transportlog::Write("Kestrin: cannot load the USB transport %s: %s", name.c_str(), platform::LoadError().c_str());
+    transportlog::Write("Kestrin: cannot load the USB transport %s: %s", name.c_str(),
+                        platform::LoadError().c_str());
     return nullptr;
   }
   const auto create = library->Function<PFN_CreateObjectKestrin>(kUsbTransportFactoryName);
@@ -85,8 +86,9 @@ int UsbTransport::OpenDevice(int nReadRegisterMode, int nCommunicationType) try 
   if (nCommunicationType != kUsb) {
     usb_.reset();
     if (nCommunicationType == kNetworkPort) {
-      transportlog::Write("Kestrin: a board on a network port (nCommunicationType 1) is not supported; "
-                          "only USB boards can be opened");
+      transportlog::Write(
+          "Kestrin: a board on a network port (nCommunicationType 1) is not supported; "
+          "only USB boards can be opened");
     } else {
       transportlog::Write("Kestrin: unknown communication type %d; no board opened", nCommunicationType);
     }
@@ -95,8 +97,8 @@ int UsbTransport::OpenDevice(int nReadRegisterMode, int nCommunicationType) try 
   const std::string name = SettingPlugin();
   if (name != "Kestrin_3_0" && name != "Kestrin_2_0") {
     usb_.reset();
-    transportlog::Write("Kestrin: %s %s=%s is neither Kestrin_3_0 nor Kestrin_2_0; no board opened", kSettingsFile,
-                        kPluginKey, name.c_str());
+    transportlog::Write("Kestrin: %s %s=%s is neither Kestrin_3_0 nor Kestrin_2_0; no board opened",
+                        kSettingsFile, kPluginKey, name.c_str());
     return 0;
   }
   if (!usb_ || name != pluginName_) {
@@ -154,7 +156,8 @@ int UsbTransport::ReadRegistersLocked(std::uint16_t first, std::uint8_t* out, st
     if (bytes - done >= 4 && r < kLastRegister) {
       std::uint32_t v = 0;
       if (!usb_->ReadReg32(r, &v)) return 0;
-      for (int k = 0; k < 4; ++k) out[done + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+      for (int k = 0; k < 4; ++k)
+        out[done + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
       done += 4;
     } else {
       std::uint16_t v = 0;
@@ -210,7 +213,8 @@ int UsbTransport::ReadBoardInformation(void* pBuffer, int nLength) {
   return usb_->ReadStatusBlock(pBuffer, nLength);
 }
 
-int UsbTransport::WriteRegisterBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t dwWindowRegister) {
+int UsbTransport::WriteRegisterBlock(const void* pData, std::uint32_t dwBytes,
+                                     std::uint32_t dwWindowRegister) {
   std::shared_lock lock(mutex_);
   std::uint16_t r = 0;
   if (!usb_ || dwBytes > kMaxInt || !Register16(dwWindowRegister, r)) return 0;

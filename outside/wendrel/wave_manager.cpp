@@ -24,7 +24,8 @@ int WaveManager::SetWaveParam(std::uint16_t wIndex, float fValue) {
   return 1;
 }
 
-int WaveManager::SetWaveMode(std::uint32_t dwWaveSelect0, std::uint32_t dwWaveSelect1, std::uint16_t* pwMode) {
+int WaveManager::SetWaveMode(std::uint32_t dwWaveSelect0, std::uint32_t dwWaveSelect1,
+                             std::uint16_t* pwMode) {
   std::lock_guard lock(mutex_);
   waveSelect0_ = dwWaveSelect0;
   waveSelect1_ = dwWaveSelect1;
@@ -51,7 +52,8 @@ std::optional<float> WaveManager::WaveParam(std::uint16_t index) const {
 
 }  // namespace wendrel
 
-extern "C" __attribute__((visibility("default"))) int CreateObject_WENDRELMANAGER(CWendrelManager** ppObject) {
+extern "C" __attribute__((visibility("default"))) int CreateObject_WENDRELMANAGER(
+    CWendrelManager** ppObject) {
   if (ppObject == nullptr) return 0;
   *ppObject = new (std::nothrow) wendrel::WaveManager();
   return *ppObject != nullptr ? 1 : 0;
