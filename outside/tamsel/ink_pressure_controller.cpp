@@ -78,15 +78,19 @@ ControllerSetup ReadSetup() {
   auto readInt = [&](const char* key, int& out) {
     const std::string text = ini.GetString(kSection, key, "");
     if (text.empty()) return;
-    if (const auto v = WholeNumber<int>(text)) out = *v;
-    else if (bad.empty()) bad = key;
+    if (const auto v = WholeNumber<int>(text))
+      out = *v;
+    else if (bad.empty())
+      bad = key;
   };
   auto readFloat = [&](const std::string& key, float& out) {
     const std::string text = ini.GetString(kSection, key, "");
     if (text.empty()) return;
     const auto v = WholeNumber<float>(text);
-    if (v && std::isfinite(*v)) out = *v;
-    else if (bad.empty()) bad = key;
+    if (v && std::isfinite(*v))
+      out = *v;
+    else if (bad.empty())
+      bad = key;
   };
   readInt("ControllerPort", read.port);
   readInt("BaudRate", read.baudRate);
@@ -120,15 +124,15 @@ SerialPort::SerialPort(ControllerSetup setup) : setup_(std::move(setup)), thresh
 
 bool SerialPort::AnswersLocked() const { return openPort_ >= 0 && openPort_ == setup_.port && lineMatches_; }
 
-int SerialPort::OpenComm(const char* szPort, int nBaudRate, int nDataBits, int /*nParity*/, int /*nFlowControl*/,
-                         int /*nStopBits*/, int /*nReserved*/) {
+int SerialPort::OpenComm(const char* szPort, int nBaudRate, int nDataBits, int /*nParity*/,
+                         int /*nFlowControl*/, int /*nStopBits*/, int /*nReserved*/) {
   const int port = ParsePortName(szPort);
   std::lock_guard lock(mutex_);
   openPort_ = -1;  // whatever was open is closed first
   lineMatches_ = false;
   if (port < 0) return 0;
-  const bool exists = port == setup_.port ||
-                      std::find(setup_.silentPorts.begin(), setup_.silentPorts.end(), port) != setup_.silentPorts.end();
+  const bool exists = port == setup_.port || std::find(setup_.silentPorts.begin(), setup_.silentPorts.end(),
+                                                       port) != setup_.silentPorts.end();
   if (!exists) return 0;
   openPort_ = port;
   // A port opened at the wrong speed opens, but what comes back is noise.
@@ -169,7 +173,8 @@ int SerialPort::SavePressureThresholdSet() {
   CIniFile ini;
   ini.SetFileName(SavedPath().string());
   for (std::size_t i = 0; i < 4; ++i)
-    ini.WriteString(kSavedSection, "Threshold" + std::to_string(i), localefree::FormatFixed(thresholds_[i], 6));
+    ini.WriteString(kSavedSection, "Threshold" + std::to_string(i),
+                    localefree::FormatFixed(thresholds_[i], 6));
   return ini.Save() ? 1 : 0;
 }
 
@@ -214,6 +219,7 @@ extern "C" __attribute__((visibility("default"))) int CreateObjectRPSetupProc(
   return *ppObject != nullptr ? 1 : 0;
 }
 
-extern "C" __attribute__((visibility("default"))) void DestroyObjectRPSetupProc(CPrintDeviceSerialPortVirtual* pObject) {
+extern "C" __attribute__((visibility("default"))) void DestroyObjectRPSetupProc(
+    CPrintDeviceSerialPortVirtual* pObject) {
   delete static_cast<tamsel::SerialPort*>(pObject);
 }

@@ -62,8 +62,8 @@ TEST_F(TamselTest, OnlyTheControllersPortAnswersAtItsSpeed) {
     int opens;
     int answers;
   } cases[] = {
-      {"COM5", 115200, 1, 1}, {"com5", 115200, 1, 1}, {"COM2", 115200, 1, 0}, {"COM7", 115200, 1, 0},
-      {"COM5", 9600, 1, 0},   {"COM4", 115200, 0, 0}, {"COM05", 115200, 1, 1}, {"COM", 115200, 0, 0},
+      {"COM5", 115200, 1, 1},  {"com5", 115200, 1, 1}, {"COM2", 115200, 1, 0},  {"COM7", 115200, 1, 0},
+      {"COM5", 9600, 1, 0},    {"COM4", 115200, 0, 0}, {"COM05", 115200, 1, 1}, {"COM", 115200, 0, 0},
       {"COM5x", 115200, 0, 0}, {"LPT5", 115200, 0, 0}, {"COM-5", 115200, 0, 0}, {nullptr, 115200, 0, 0},
   };
   for (const Case& k : cases) {
@@ -99,12 +99,14 @@ TEST_F(TamselTest, ThresholdsAreKeptAndOnlySavedOnesOutliveTheObject) {
   Controller again = Make();
   ASSERT_EQ(Open(*again, "COM0"), 1);
   ASSERT_EQ(again->GetPressureThresholdSet(&t[0], &t[1], &t[2], &t[3]), 1);
-  EXPECT_EQ((std::array<float, 4>{t[0], t[1], t[2], t[3]}), (std::array<float, 4>{-2.5f, -0.75f, -2.0f, -0.5f}));
+  EXPECT_EQ((std::array<float, 4>{t[0], t[1], t[2], t[3]}),
+            (std::array<float, 4>{-2.5f, -0.75f, -2.0f, -0.5f}));
 }
 
 TEST_F(TamselTest, PushingRaisesThePushedSidesPressures) {
-  Setup("[Tamsel]\nControllerPort=3\nRestPressure0=-1\nRestPressure1=-2\nRestPressure2=-3\nRestPressure3=-4\n"
-        "PushPressure=12.5\n");
+  Setup(
+      "[Tamsel]\nControllerPort=3\nRestPressure0=-1\nRestPressure1=-2\nRestPressure2=-3\nRestPressure3=-4\n"
+      "PushPressure=12.5\n");
   Controller c = Make();
   ASSERT_EQ(Open(*c, "COM3"), 1);
   using Push = int (CPrintDeviceSerialPortVirtual::*)();
