@@ -43,7 +43,8 @@ class CKestrinInfaceVirtual {
   // Slot 12: the board information block (callers pass a 64-byte buffer and 64).
   virtual int ReadBoardInformation(void* pBuffer, int nLength) = 0;
   // Slots 13, 14: a register data window (the flash window, 532).
-  virtual int WriteRegisterBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t dwWindowRegister) = 0;
+  virtual int WriteRegisterBlock(const void* pData, std::uint32_t dwBytes,
+                                 std::uint32_t dwWindowRegister) = 0;
   virtual int ReadRegisterBlock(void* pBuffer, std::uint32_t dwBytes, std::uint32_t dwWindowRegister) = 0;
   // Slots 15, 16: the operator-panel word memory; dwCount 16-bit words from word dwAddress. Called
   // without the board command library's lock, beside locked traffic.
@@ -69,7 +70,8 @@ class CWendrelManager {
   // Slot 3.
   virtual int SetWaveParam(std::uint16_t wIndex, float fValue) = 0;
   // Slot 4: the two wave-select words SetWave produced (period, DC component); *pwMode gets the mode.
-  virtual int SetWaveMode(std::uint32_t dwWaveSelect0, std::uint32_t dwWaveSelect1, std::uint16_t* pwMode) = 0;
+  virtual int SetWaveMode(std::uint32_t dwWaveSelect0, std::uint32_t dwWaveSelect1,
+                          std::uint16_t* pwMode) = 0;
 };
 
 // The factories: each stores a new object through the pointer (null on failure) and returns non-zero
