@@ -17,16 +17,19 @@ class CKestrinUsbProc::Busy {
  public:
   Busy(CKestrinUsbProc& owner, Operation op) : owner_(owner), op_(op) {
     owner_.nBusyCount.fetch_add(1);
-    if (owner_.table_.perOperationCounts) owner_.nOpBusyCount[op_].fetch_add(1);
+    if (Counted()) owner_.nOpBusyCount[op_].fetch_add(1);
   }
   ~Busy() {
-    if (owner_.table_.perOperationCounts) owner_.nOpBusyCount[op_].fetch_sub(1);
+    if (Counted()) owner_.nOpBusyCount[op_].fetch_sub(1);
     owner_.nBusyCount.fetch_sub(1);
   }
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
 
  private:
+  // The controller program has no count of its own.
+  bool Counted() const { return owner_.table_.perOperationCounts && op_ < kOpCount; }
+
   CKestrinUsbProc& owner_;
   Operation op_;
 };
@@ -360,6 +363,7 @@ int CKestrinUsbProc::ReadFenwold(std::uint16_t wAddress, std::uint16_t* pWords, 
 // ------------------------------------------------------------------ the USB controller
 
 int CKestrinUsbProc::LoadControllerFirmware() try {
+  Busy busy(*this, kOpCount);
   std::lock_guard lock(csLock);
   if (!IsOpenLocked()) return 0;
   const auto path = platform::ProgramPath(kControllerProgramFile);

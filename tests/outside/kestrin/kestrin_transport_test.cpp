@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 #include "board/kestrin_interface.h"
 #include "outside/boardsim/board.h"
@@ -248,6 +249,37 @@ TEST_F(KestrinTest, PanelAndInformationBlock) {
   std::memcpy(&travel, info + 2, 4);
   EXPECT_EQ(travel, board_->Config().xTravelRaster);
   EXPECT_EQ(t.ReservedSlot3(), 0);
+}
+
+// The panel and the link check run beside the board command library's lock: every call from each
+// thread must still get its own answer.
+TEST_F(KestrinTest, PanelAndLinkCallsBesideRegisterTraffic) {
+  CKestrinInfaceVirtual& t = Open();
+  constexpr int kRounds = 300;
+  int registerFailures = 0, panelFailures = 0, linkFailures = 0;
+  std::thread registers([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      std::uint16_t back = 0;
+      if (!t.WriteReg16(0x30, static_cast<std::uint16_t>(i)) || !t.ReadReg16(0x30, &back) || back != i)
+        ++registerFailures;
+    }
+  });
+  std::thread panel([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::uint16_t words[2] = {static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(~i)};
+      std::uint16_t back[2] = {};
+      if (!t.WriteFenwold(8, words, 2) || !t.ReadFenwold(8, back, 2) || back[1] != words[1]) ++panelFailures;
+    }
+  });
+  std::thread link([&] {
+    for (int i = 0; i < kRounds / 10; ++i) linkFailures += t.CheckLink() ? 0 : 1;
+  });
+  registers.join();
+  panel.join();
+  link.join();
+  EXPECT_EQ(registerFailures, 0);
+  EXPECT_EQ(panelFailures, 0);
+  EXPECT_EQ(linkFailures, 0);
 }
 
 }  // namespace
