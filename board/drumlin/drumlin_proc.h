@@ -41,7 +41,12 @@ inline constexpr int kSerialBaudRate = 115200;
 
 // Free bytes of the ring from the two pointers (each taken modulo the ring size); equal pointers are
 // an empty ring. ringSize must not be 0.
-std::int64_t RingFreeBytes(std::uint32_t writePointer, std::uint32_t readPointer, std::uint32_t ringSize);
+inline std::int64_t RingFreeBytes(std::uint32_t writePointer, std::uint32_t readPointer,
+                                  std::uint32_t ringSize) {
+  const std::int64_t w = writePointer % ringSize;
+  const std::int64_t r = readPointer % ringSize;
+  return w < r ? r - w : r - w + ringSize;
+}
 
 // Frees a controller object through the serial library's destroy function.
 struct SerialDeleter {

@@ -9,16 +9,6 @@
 #include "board/drumlin/drumlin_proc.h"
 #include "platform/clock.h"
 
-namespace drumlin {
-
-std::int64_t RingFreeBytes(std::uint32_t writePointer, std::uint32_t readPointer, std::uint32_t ringSize) {
-  const std::int64_t w = writePointer % ringSize;
-  const std::int64_t r = readPointer % ringSize;
-  return w < r ? r - w : r - w + ringSize;
-}
-
-}  // namespace drumlin
-
 namespace {
 
 // Printer states that end a transfer: ready, stopped on error, cancelling.
