@@ -266,6 +266,20 @@ TEST_F(WystanTest, HeadListFollowsTheMachineAndLanguage) {
   EXPECT_EQ(FileProgramme(0, 0, -1).Total(), 1);
 }
 
+TEST_F(WystanTest, ADamagedProgrammeIsShownAsSuchAndLeftInTheFile) {
+  folder.Write("config/chac.c", "[CLEANACTION_NUM_0_0_0]\nnCleanActionNum = 2000000000\n" +
+                                     std::string("[PARAMS_NUM]\nnCleanModeNum = 1\nnCleanDepthNum = 1\n") +
+                                     "[CLEAN_MODE0]\nstrCleanMode = A\n[CLEAN_DEPTH0]\nstrCleanDepth = normal\n");
+  face.AnswerMessageBox(ui::IDOK, "损坏");
+  Open();
+  EXPECT_EQ(dlg->Programme().Total(), 0);
+  face.Click(*dlg, ui::IDOK);
+  CIniFile ini;
+  ini.SetFileName((folder / "config/chac.c").string());
+  ASSERT_TRUE(ini.Load(0));
+  EXPECT_EQ(ini.GetInt("CLEANACTION_NUM_0_0_0", "nCleanActionNum", 0), 2000000000);
+}
+
 TEST_F(WystanTest, AFailedSaveIsReported) {
   Open();
   std::filesystem::remove_all(folder / "config");
