@@ -1,0 +1,180 @@
+// The pass ring. A side reserves under the lock, copies outside it, and commits under it; the
+// copying flags keep Restart, Init and a second caller of the same side away from storage in use.
+#include "dataproc/buffer_pool_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace {
+
+// Copies n bytes of the ring starting at pos out to dst, in at most two pieces.
+void CopyOut(const std::uint8_t* ring, std::uint64_t size, std::uint64_t pos, std::uint8_t* dst,
+             std::uint64_t n) {
+  const std::uint64_t first = std::min(n, size - pos);
+  std::memcpy(dst, ring + pos, first);
+  if (first < n) std::memcpy(dst + first, ring, n - first);
+}
+
+void CopyIn(std::uint8_t* ring, std::uint64_t size, std::uint64_t pos, const std::uint8_t* src,
+            std::uint64_t n) {
+  const std::uint64_t first = std::min(n, size - pos);
+  std::memcpy(ring + pos, src, first);
+  if (first < n) std::memcpy(ring, src + first, n - first);
+}
+
+std::uint32_t Advance(std::uint32_t pos, std::uint32_t n, std::uint32_t size) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(pos) + n) % size);
+}
+
+}  // namespace
+
+CBufferPoolManager::CBufferPoolManager() = default;
+
+CBufferPoolManager::~CBufferPoolManager() { UnInit(); }
+
+void CBufferPoolManager::Refuse(const char* what, std::uint64_t length) const {
+  dataproc::Log(m_pLogger.load(), "CBufferPoolManager: %s refused (%llu bytes, ring of %u bytes)", what,
+                static_cast<unsigned long long>(length), dwPoolSize);
+}
+
+void CBufferPoolManager::WaitStep(std::unique_lock<std::mutex>& lock) {
+  const double realMs = 50.0 / platform::clock::Scale();
+  cvPool.wait_for(lock, std::chrono::duration<double, std::milli>(realMs));
+}
+
+void CBufferPoolManager::WaitNoCopy(std::unique_lock<std::mutex>& lock) {
+  cvPool.wait(lock, [this] { return !bWriteCopying && !bReadCopying; });
+}
+
+int CBufferPoolManager::Init(std::uint64_t size) {
+  std::unique_lock lock(csPool);
+  WaitNoCopy(lock);
+  pbyPool.reset();  // before the new allocation: two rings of hundreds of MiB may not fit
+  dwPoolSize = 0;
+  dwWritePos = dwReadPos = dwDataLen = 0;
+  ullReadDataCount = 0;
+  ullWriteDataCount = 0;
+  bCancel = false;
+  cvPool.notify_all();
+  if (size == 0 || size > kMaxPoolSize) {
+    Refuse("Init", size);
+    return 0;
+  }
+  // calloc: the zero pages come from the system on first touch, not from a pass over the storage.
+  auto* storage = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1));
+  if (storage == nullptr) {
+    Refuse("Init (out of memory)", size);
+    return 0;
+  }
+  pbyPool.reset(storage);
+  dwPoolSize = static_cast<std::uint32_t>(size);
+  return 1;
+}
+
+int CBufferPoolManager::DataWrite(const void* data, std::uint32_t length) {
+  std::unique_lock lock(csPool);
+  if (bCancel) return 1;
+  if (!pbyPool || length > dwPoolSize || (data == nullptr && length != 0)) {
+    Refuse(!pbyPool ? "DataWrite on a ring without storage" : "DataWrite", length);
+    return 0;
+  }
+  ++nWritersInside;
+  while (true) {
+    if (bCancel) break;
+    if (!bWriteCopying && static_cast<std::uint64_t>(dwPoolSize) - dwDataLen >= length) {
+      bWriteCopying = true;
+      const std::uint32_t pos = dwWritePos, size = dwPoolSize;
+      std::uint8_t* ring = pbyPool.get();
+      lock.unlock();
+      CopyIn(ring, size, pos, static_cast<const std::uint8_t*>(data), length);
+      lock.lock();
+      bWriteCopying = false;
+      dwWritePos = Advance(pos, length, size);
+      dwDataLen += length;
+      ullWriteDataCount.fetch_add(length, std::memory_order_release);
+      break;
+    }
+    WaitStep(lock);
+  }
+  --nWritersInside;
+  cvPool.notify_all();
+  return 1;
+}
+
+int CBufferPoolManager::DataRead(void* dest, std::uint32_t length) {
+  std::unique_lock lock(csPool);
+  if (bCancel) return 0;
+  if (!pbyPool || length > dwPoolSize || (dest == nullptr && length != 0)) {
+    Refuse(!pbyPool ? "DataRead on a ring without storage" : "DataRead", length);
+    return 0;
+  }
+  ++nReadersInside;
+  int result = 0;
+  while (true) {
+    if (bCancel) break;
+    if (!bReadCopying && dwDataLen >= length) {
+      bReadCopying = true;
+      const std::uint32_t pos = dwReadPos, size = dwPoolSize;
+      const std::uint8_t* ring = pbyPool.get();
+      lock.unlock();
+      CopyOut(ring, size, pos, static_cast<std::uint8_t*>(dest), length);
+      lock.lock();
+      bReadCopying = false;
+      dwReadPos = Advance(pos, length, size);
+      dwDataLen -= length;
+      ullReadDataCount.fetch_add(length, std::memory_order_release);
+      result = 1;
+      break;
+    }
+    WaitStep(lock);
+  }
+  --nReadersInside;
+  cvPool.notify_all();
+  return result;
+}
+
+void CBufferPoolManager::Cancel() {
+  std::unique_lock lock(csPool);
+  bCancel = true;
+  cvPool.notify_all();
+  while (nWritersInside != 0 || nReadersInside != 0) WaitStep(lock);
+}
+
+void CBufferPoolManager::UnInit() {
+  Cancel();
+  std::lock_guard lock(csPool);
+  pbyPool.reset();
+  dwPoolSize = 0;
+  dwWritePos = dwReadPos = dwDataLen = 0;
+}
+
+void CBufferPoolManager::Restart() {
+  std::unique_lock lock(csPool);
+  WaitNoCopy(lock);
+  if (pbyPool) std::memset(pbyPool.get(), 0, dwPoolSize);
+  dwWritePos = dwReadPos = dwDataLen = 0;
+  ullReadDataCount = 0;
+  ullWriteDataCount = 0;
+  bCancel = false;
+  cvPool.notify_all();
+}
+
+std::uint32_t CBufferPoolManager::GetPoolSize() const {
+  std::lock_guard lock(csPool);
+  return dwPoolSize;
+}
+std::uint32_t CBufferPoolManager::GetDataLen() const {
+  std::lock_guard lock(csPool);
+  return dwDataLen;
+}
+std::uint32_t CBufferPoolManager::GetWritePos() const {
+  std::lock_guard lock(csPool);
+  return dwWritePos;
+}
+std::uint32_t CBufferPoolManager::GetReadPos() const {
+  std::lock_guard lock(csPool);
+  return dwReadPos;
+}

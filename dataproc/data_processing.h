@@ -1,0 +1,247 @@
+// CDataProcessing: the pass-data half of the printer object. The print-drive object derives from it
+// and implements the driver callbacks (CBasicPrintVirtual slots 0 to 19); this class holds what one
+// pass needs (job parameter block, print-file header, machine configuration, the two job rings, the
+// reader and statistics objects and the job values derived at job start) and the pass operations
+// that every stage shares: reader glue, pass counters, the error report after a stage, head
+// combination and bit primitives, time stamp and debug dumps.
+//
+// Job values are written by the thread that starts a job before the job threads run and only read
+// while they run. Values that several job threads read and advance are atomics. The error history
+// has its own lock. Every buffer the object holds is owned by it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/poc_print_param.h"
+#include "common/prn_header.h"
+#include "common/task_param.h"
+#include "dataproc/basic_print_virtual.h"
+#include "dataproc/buffer_pool_manager.h"
+#include "dataproc/debug_dump.h"
+#include "dataproc/halbeck_log.h"
+#include "dataproc/hor_combin.h"
+#include "dataproc/log_client_sink.h"
+#include "reader/garnock_virtual.h"
+#include "statistics/thornby_virtual.h"
+
+class CDrumlinVirtual;        // board command object; owned by the print-drive object
+class CPrintEclosionVirtual;  // outside feathering library object; owned by the print-drive object
+
+// Error codes the pass operations post.
+inline constexpr std::uint32_t kErrorBitPlacement = 10012;
+inline constexpr std::uint32_t kErrorColorBar = 10013;
+inline constexpr std::uint32_t kPrinterStatusErrorStop = 4;
+
+class CDataProcessing : public CBasicPrintVirtual {
+ public:
+  CDataProcessing();
+  ~CDataProcessing();
+  CDataProcessing(const CDataProcessing&) = delete;
+  CDataProcessing& operator=(const CDataProcessing&) = delete;
+
+  // Slot 20: 1 when the file name contains "_".
+  int POCIsMultipleSeamlessEclosion(const char* fileName) override;
+
+  // --- Reader glue. Without a reader object each returns 0 (logged) and touches nothing.
+  // Opens the job's print file (szPrnFilePath of the job block) with the job kind (byJobType); on
+  // machine type 17 with bRotatePrint set it returns 1 at once, the rotated copy being opened elsewhere.
+  int POCSetPOCFilePath(std::uint32_t kind);
+  int POCReadSeamlessEclosionData(char* path, std::uint32_t lines, int nDouble, std::uint16_t wNoDouble,
+                                  std::uint16_t wShiftedColors);
+  int POCReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines, std::uint32_t columns,
+                                          int nDouble, std::uint16_t wNoDouble, std::uint16_t unused,
+                                          int tileRows, int tilesPerRow, int tileCount,
+                                          std::uint32_t printXDpi);
+  int POCReadVerSeamlessEclosionTemplate(std::uint32_t lines, std::uint32_t bits);
+  std::uint32_t POCGetSeamlessEclosionLine();
+  void FreeReadImageFile(int deleteSections);
+
+  // --- Pass counter (read and advanced by several job threads).
+  int _POCGetPassCounts() const { return nPassCounts.load(); }
+  void _POCAddPassCounts() { nPassCounts.fetch_add(1); }
+
+  // Copies length characters from the 1-based position into a buffer of the calling thread (cut to
+  // the text and to 1023 characters) and returns it.
+  static char* POCSubstr(const char* text, int position, int length);
+
+  // --- Error report after a pass stage: posts code through slot 16; a non-zero code also sets
+  // printer status 4 through slot 0.
+  void POCReportStageResult(std::uint32_t code);
+
+  // --- Error history: sequence number (dense, from 0, in posting order) to code. The print-drive
+  // object appends from any thread; the main window's timer reads.
+  std::uint32_t POCAppendErrorHistory(std::uint32_t code);
+  std::uint32_t POCGetErrorHistorySize() const;
+  // 1 and the code when the sequence number is in the history, else 0.
+  int POCGetErrorHistoryEntry(std::uint32_t sequence, std::uint32_t* code) const;
+
+  // --- Horizontal head combination and bit operations.
+  int POCHorCombinEnable();
+  int POCXDpiSnToXDpiValue(int code);
+  int POCGetHorCombinOpticOffset(int bForward, int phase, int unused, std::uint32_t passIndex);
+  int POCGetHorCombinDataOffset(int bForward, int phase, int unused);
+  // The Y step (pulses) to the position of *lines print-file lines from *lastB; A and B become that
+  // position. Without bStepStandard the step is 0 and A and B stay.
+  void POCGetVorCombinOffsetPluse(double* step, double* lastA, double* lastB, int* lines);
+  // Widens nChannelNum x rowsPerChannel 1-bit rows into the (cleared) 2-bit rows by
+  // nBitTransformationMode; returns 1.
+  int _POCBitTransformationProcess(const std::uint8_t* oneBit, std::uint8_t* twoBit, int rowsPerChannel,
+                                   int pixelsPerRow);
+  // ORs count source bits into the destination; 1, or 0 for negative offsets or counts or a null buffer.
+  static int _POCFillBitBuf(std::uint8_t* dst, int dstBit, int count, const std::uint8_t* src, int srcBit);
+  static int _FillBitZero(std::uint8_t* dst, int bit, int count);
+
+  // --- Time stamp and debug dumps.
+  // Renders the current local date and time into pTimeStampBits (allocated on first use).
+  void POCGetCurTimePrnData();
+  // Copies count bytes of a glyph (the default glyph outside 0 to 11) to offset in pTimeStampBits;
+  // a range outside the glyph or the bitmap is refused (logged).
+  void POCGetLattice(int glyph, int offset, int count);
+  void POCFreeLattice();
+  // Dumps data as a bitmap file named on drive E: (see debug_dump.h for the dump root and results).
+  int _POCTestSaveDib(const char* fileName, const std::uint8_t* data, int pixels, int rows, int bitsPerDot,
+                      int twoPlanes, int rowAlign);
+
+  // --- Wiring.
+  // The logger of the library's lines, handed to the rings too; not owned.
+  void SetLogger(dataproc::LogSink* logger);
+  // Logs through the process logger (CDrumlinVirtual::GetLogger); null stops logging.
+  void SetLogClient(CLogClient* client);
+  // The wall clock of the time stamp (tests inject a fixed time).
+  void SetWallClock(std::function<std::time_t()> clock) { m_fnWallClock = std::move(clock); }
+  dataproc::DumpVolume& GetDumpVolume() { return m_DumpVolume; }
+
+  // ===== Members, in the order of the pass stages that use them.
+  dataproc::LogSink* m_pLogger = nullptr;
+  std::uint16_t wJobNozzles = 0;
+  std::uint16_t wNozzleDPI = 360;
+  std::uint16_t wColorChannelNum = 4;
+  std::unique_ptr<std::int32_t[]> pSlotBitPhase, pSlotColumnStart;
+  std::unique_ptr<std::int32_t[]> pChannelOrder;
+  std::unique_ptr<std::int32_t[]> pChannelDataSlot;
+  std::unique_ptr<std::uint16_t[]> pwColorParity;
+  std::unique_ptr<std::int32_t[]> pnNozzleChannel;
+  std::int32_t bHorMirror = 0;
+  std::unique_ptr<std::uint8_t[]> pMirrorLineBuf;
+  std::int32_t bWhiteInkJob = 0;
+  std::uint16_t wWhiteChannelNum = 0, wSpotGroup1Num = 0, wSpotGroup3Num = 0, wSpotGroup4Num = 0,
+                wSpotGroup5Num = 0;
+  std::int32_t bJobWhiteAutoFill = 0;
+  std::int32_t nVarnishChannelNum = 0, nSpotGroup2Num = 0;
+  std::int32_t nRepeatFactor = 1;
+  std::int32_t bWhiteChannelFirst = 0, bCloseNozzleByGroup = 0;
+  std::int32_t nYInterlaceCount = 0;
+  std::int32_t nXPassCount = 0;
+  std::unique_ptr<std::int32_t[]> pnChannelYOffset;
+  std::array<std::unique_ptr<std::int32_t[]>, 2> ppnChannelXOffset;  // [1] forward, [0] return
+  std::int32_t nColorBarStepBase = 0, dwJobLines = 0;
+  std::int32_t nTileLines = 0;
+  std::int32_t dwCopyLines = 0;
+  std::atomic<std::int32_t> nProcessedPasses{0};  // processing thread adds, other job threads read
+  std::int32_t nReadPassNumber = 0;
+  std::int32_t nTotalPasses = 0;
+  std::int32_t nChannelNum = 0, nChannelNumWhite5 = 0, nChannelsPerGroup = 0;
+  std::int32_t dwPassDataBytes = 0;
+  std::int32_t dwPrintWidth = 0;
+  std::int32_t nPrintDirection = 0;
+  std::atomic<std::int32_t> nPassCounts{0};  // read and advanced by the job threads
+  std::int32_t nBandPassCount = 0;
+  std::int32_t nColorBarSides = 0, nColorBarWidthPixels = 0, nColorBarDistancePixels = 0;
+  std::int32_t nTemplateCombineMode = 0, bEdgeEclosion = 0, nEclosionTemplateWidth = 0,
+               nEclosionTemplateParam = 0, nEclosionTemplateHeight = 0;
+  std::unique_ptr<std::uint8_t[]> pbyEclosionTemplate1, pbyEclosionTemplate2;
+  std::int32_t nHeadRowMode = 0;
+  std::uint16_t wYMirror = 0;
+  std::int32_t bSeamlessEclosion = 0, bMultipleSeamless = 0, nMsepLines = 0, nMsepPixels = 0;
+  std::int32_t bCloseNozzle = 0;
+  std::unique_ptr<std::uint8_t[]> pCloseNozzleTable;
+  std::uint16_t wCloseNozzleStart = 0, wCloseNozzleEnd = 0;
+  std::uint16_t wHead1DataMoveUpLine = 0, wHead1DataMoveDownLine = 0, wHead2DataMoveUpLine = 0,
+                wHead2DataMoveDownLine = 0, wHead3DataMoveUpLine = 0, wHead3DataMoveDownLine = 0;
+  std::int32_t bNozzlesAdjust = 0, nNozzlesAdjustUnit = 0;
+  std::unique_ptr<std::int32_t[]> pNozzlesAdjust;
+  std::int32_t nNozzlesAdjustSum = 0, nNozzlesAdjustMode = 0, nAdjustTemplateParam = 0;
+  std::unique_ptr<std::uint8_t[]> pbyAdjustTemplate1, pbyAdjustTemplate2;
+  std::atomic<std::int32_t> nPrintedCopies{0};  // read thread writes, processing thread reads
+  __TASK_PARAM_TO_PRINT stTaskParam;            // the job being printed
+  std::atomic<std::uint32_t> m_uLastError{0};
+  _VUNT_Prn_Image_Info stPrnImageInfo;  // copy of the job file's header
+  CBufferPoolManager m_PassDataPool;    // pool A: pass data blocks
+  CBufferPoolManager m_PassParamPool;   // pool B: pass records
+  std::unique_ptr<CGarnockVirtual> m_pGarnock;
+  CPrintEclosionVirtual* m_pPrintEclosion = nullptr;
+  std::unique_ptr<CThornbyVirtual> m_pThornby;
+  std::int32_t nTemplateStartRow = 0, nPassStepRows = 0;
+  std::int32_t nRepeatWidthMM = 0;
+  std::int32_t bHalfStepParity = 0, nReadFileDataMode = 0, bTimeStamp = 0, nTimeStampWidth = 0;
+  std::int32_t m_bMoveYStepPulseValid = 0;
+  std::unique_ptr<std::int32_t[]> m_plMoveYStepPulse;
+  std::int32_t bConeExtra = 0, nConeExtraPixels = 0;
+  std::string m_strText;
+  std::int32_t bRotatePrint = 0;
+  std::int32_t nRotateShapeMode = 0;
+  std::int32_t bEpson4Head = 0, bEpson4HeadSelect = 0;
+  std::uint16_t wHeadsPerColor = 2;
+  std::int32_t nProcessDataChannels = 0;
+  std::int32_t nTemplatePixels = 0, nTemplateRows = 0, nTemplateStride = 0;
+  std::unique_ptr<std::uint8_t[]> pTemplate1Head, pTemplate1Tail, pTemplate2Head, pTemplate2Tail;
+  std::int32_t nMergeOffset[32] = {};
+  std::int32_t bDoubleHeadMerge = 0;
+  std::unique_ptr<std::uint8_t[]> pTimeStampBits;
+  __POC_PRINT_PARAM stPocPrintParam;  // the machine configuration
+  // Bytes of pass data printed: the action thread advances it, the processing thread reads it.
+  std::atomic<std::uint64_t> m_ullPrintedDataBytes{0};
+
+  // ----- Print-drive state kept here; only the print-drive object uses it. Flags that one thread
+  // writes and others poll are atomics.
+  std::atomic<std::int32_t> m_nInitPrinterStatus{0};
+  std::int32_t m_bFlashSwitch = 0;
+  std::atomic<std::uint16_t> m_wZMotorLocation{0};
+  std::atomic<std::int32_t> m_nUSBStatus{0};
+  std::atomic<std::int32_t> m_bIsUSBBreak{0};
+  CDrumlinVirtual* m_pDrumlin = nullptr;
+  std::atomic<std::uint8_t> m_byFenwold{0};
+  std::atomic<std::int32_t> m_bIsStatusChanged{0};
+  std::atomic<std::int32_t> m_nPrintTaskNum{0};
+  std::atomic<std::int32_t> m_bIsEndActionProcessThread{1}, m_bIsEndReadDataProcessThread{1},
+      m_bIsEndDataProcessThread{1}, m_bIsEndWriteDataThread{1};
+  std::atomic<std::int32_t> m_bIsExitSoft{0};
+  std::atomic<std::int32_t> m_bIsEndInitPrinterThread{0};
+  std::atomic<std::int32_t> m_bIsInitPrinterRunning{0};
+  std::atomic<std::int32_t> m_bIsOpenInkStackStatus{0};
+  std::atomic<std::int32_t> m_bIsEndFreeTimePumpInkThread{1}, m_bIsEndFreeTimeFlashThread{1};
+  std::atomic<std::int32_t> m_bIsXRepositionOut{1};
+  std::atomic<std::int32_t> m_bIsOpenProtectHead{0};
+  std::atomic<std::int32_t> m_bIsEndThreadWhiteInkMixing{1};
+  std::atomic<std::int32_t> m_bIsLimitMovingYMotor{0};
+  std::atomic<std::int32_t> m_bIsYLimitSwitchCheck{0};
+  std::atomic<std::int32_t> m_bIsZPositioning{0};
+  std::atomic<std::int32_t> m_bIsZAxisMoveMent{0};
+  std::atomic<std::int32_t> m_bIsUpdatedDoubleSupplyYMotoChoose{0}, m_nUpdatedPrintMarginWidth{0},
+      m_nUpdatedPrintYMarginWidth{0}, m_bCyclePrint{0}, m_nTaskListTaskNum{0}, m_nUpdatedPropertyPage{0},
+      m_dwTabletBottleLen{0}, m_nUpdatedObjectDiameter{0}, m_nUpdatedConeMinDiameter{0},
+      m_nUpdatedConeHeight{0};
+  std::int32_t* m_pbInitFenwold = nullptr;  // the panel's flag, polled through std::atomic_ref
+  std::atomic<std::int32_t> m_bJumpWhiteMoveXPending{0};
+  std::atomic<std::int32_t> m_nPowerFailureResumePass{0};
+  std::atomic<std::int32_t> m_bPowerFailureResume{0};
+
+ private:
+  // The reader, or null after logging that the named operation has none.
+  CGarnockVirtual* Reader(const char* operation);
+  dataproc::HorCombinJob CombinJob();
+
+  dataproc::LogClientSink m_LogClientSink;
+  mutable std::mutex m_csErrorHistory;  // protects m_mapErrorHistory
+  std::map<std::uint32_t, std::uint32_t> m_mapErrorHistory;
+  std::function<std::time_t()> m_fnWallClock;
+  dataproc::DumpVolume m_DumpVolume;
+};

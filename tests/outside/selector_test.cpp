@@ -1,0 +1,112 @@
+// The selector file in the program folder: which board the device list shows, and what a broken file
+// does (nothing, with a reason).
+#include "outside/boardsim/selector.h"
+
+#include <gtest/gtest.h>
+
+#include "outside/boardsim/ini_lite.h"
+#include "outside/cyapi/usb_device.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+using boardsim::Fault;
+using boardsim::MotorId;
+using boardsim::UsbVariant;
+
+class Selector : public ::testing::Test {
+ protected:
+  testsupport::TempProgramFolder folder_;
+  cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
+};
+
+TEST_F(Selector, WithoutTheFileOnlyRealDevicesAreListed) {
+  EXPECT_EQ(boardsim::SelectedDevice(), nullptr);
+  EXPECT_EQ(cyapi::UsbDevice().DeviceCount(), 0);
+  EXPECT_EQ(boardsim::SelectorError(), "");
+}
+
+TEST_F(Selector, TheFileSelectsABoardWithItsKeys) {
+  folder_.Write("config/boardsim.ini",
+                "; simulated USB 2.0 board\n"
+                "[BoardSim]\n"
+                "Usb = 2.0\n"
+                "BoardKind=0x8103\n"
+                "RingSizeMultiple=2\n"
+                "MotorTimeScale=0\n"
+                "FirmwareVersion=3.1.4.1\n"
+                "[Limits]\nYEndless=1\n"
+                "[Faults]\nBulkFail=3\nStuckReadPointer=1\n");
+  cyapi::UsbDevice d;
+  ASSERT_EQ(d.DeviceCount(), 1);
+  EXPECT_EQ(d.DeviceName(0), "Tavenor Printer V1.0.1");
+  auto dev = boardsim::SelectedDevice();
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dev->Variant(), UsbVariant::kUsb2);
+  const auto& c = dev->Model().Config();
+  EXPECT_EQ(c.boardKind, 0x8103);
+  EXPECT_EQ(c.ringBytes, std::uint64_t{256} << 20);
+  EXPECT_EQ(c.motorTimeScale, 0.0);
+  EXPECT_FALSE(c.limits[static_cast<std::size_t>(MotorId::kY)].enabled);
+  EXPECT_EQ(c.nvmFile, folder_ / "config/boardsim.nvm");
+  EXPECT_EQ(dev->Model().PendingFaults(Fault::kBulkFail), 3u);
+  std::uint8_t info[10];
+  dev->Model().InformationBlock(info, sizeof info);
+  EXPECT_EQ(info[6], 3);
+  EXPECT_EQ(info[9], 1);
+}
+
+TEST_F(Selector, ABrokenOrDisabledFileSelectsNothing) {
+  struct Case {
+    const char* text;
+    const char* reason;  // empty: selects nothing without complaint
+  };
+  const Case cases[] = {
+      {"[BoardSim]\nEnabled=0\n", ""},
+      {"[BoardSim]\nUsb=4.0\n", "bad value for [BoardSim] Usb"},
+      {"[BoardSim]\nRingSizeMultiple=zero\n", "bad value"},
+      {"[BoardSim]\nMotorTimeScale=-1\n", "bad value"},
+      {"[BoardSim]\nBoardKnd=1\n", "unknown key [BoardSim] BoardKnd"},
+      {"[BoardSim\nUsb=3.0\n", "line 1"},
+      {"Usb=3.0\n", "key outside any section"},
+      {"[Faults]\nBulkFail=1\n", "no [BoardSim] section"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(boardsim::ParseSelection(c.text, error).has_value());
+    if (*c.reason) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  }
+  folder_.Write("config/boardsim.ini", "[BoardSim]\nUsb=4.0\n");
+  EXPECT_EQ(cyapi::UsbDevice().DeviceCount(), 0);
+  EXPECT_NE(boardsim::SelectorError().find("boardsim.ini"), std::string::npos);
+}
+
+TEST(IniLite, HeadersKeysCommentsAndFirstKeyWins) {
+  const auto ini =
+      boardsim::ParseIni("\xEF\xBB\xBF# c\n [ A ] \n k = v w \n;x=1\nk=2\nempty=\n[B]\nx=1=2\r\n");
+  EXPECT_TRUE(ini.errors.empty());
+  EXPECT_EQ(ini.sections.at("A").at("k"), "v w");
+  EXPECT_EQ(ini.sections.at("A").at("empty"), "");
+  EXPECT_EQ(ini.sections.at("A").count("x"), 0u);
+  EXPECT_EQ(ini.sections.at("B").at("x"), "1=2");
+}
+
+TEST(LibusbBackend, ListsWithoutASimulatedBoardAndWithoutFailing) {
+  // CI has no board, so the list is usually empty; whatever it holds, listing is stable and an index
+  // past it opens nothing.
+  cyapi::ScopedBackend only(cyapi::LibusbBackend());
+  cyapi::UsbDevice d;
+  const int count = d.DeviceCount();
+  d.Refresh();
+  EXPECT_EQ(d.DeviceCount(), count);
+  EXPECT_FALSE(d.Open(count));
+  EXPECT_FALSE(d.IsOpen());
+  EXPECT_EQ(d.Control(), nullptr);
+}
+
+}  // namespace
