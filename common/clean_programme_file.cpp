@@ -38,9 +38,7 @@ const char* TextAt(const __CLEAN_PRINT_CONFIG_STRUCT& r, std::size_t offset) {
 }
 
 // A remark field's text: up to its zero, never past its 256 bytes.
-std::string FieldText(const char* field) {
-  return std::string(field, strnlen(field, 256));
-}
+std::string FieldText(const char* field) { return std::string(field, strnlen(field, 256)); }
 
 bool Skipped(const Key& key, CleanKeyReader who) {
   return (who == CleanKeyReader::Printer && key.printerSkips) ||
@@ -147,12 +145,13 @@ bool CCleanProgramme::NormaliseStageCounts() {
 }
 
 std::string CleanCountsSection(int m, int d, int h) {
-  return kCountsPrefix + localefree::FormatInt(m) + "_" + localefree::FormatInt(d) + "_" + localefree::FormatInt(h);
+  return kCountsPrefix + localefree::FormatInt(m) + "_" + localefree::FormatInt(d) + "_" +
+         localefree::FormatInt(h);
 }
 
 std::string CleanActionSection(int m, int d, int h, int n) {
-  return "CLEANACTION_" + localefree::FormatInt(m) + "_" + localefree::FormatInt(d) + "_" + localefree::FormatInt(h) +
-         "_" + localefree::FormatInt(n);
+  return "CLEANACTION_" + localefree::FormatInt(m) + "_" + localefree::FormatInt(d) + "_" +
+         localefree::FormatInt(h) + "_" + localefree::FormatInt(n);
 }
 
 char* CleanXRepositionRemark(__CLEAN_PRINT_CONFIG_STRUCT& record) {
@@ -166,11 +165,16 @@ char* CleanKindRemark(__CLEAN_PRINT_CONFIG_STRUCT& record, std::int32_t kind) {
   if (kind >= CLEAN_ACTION_MOTOR_X && kind <= CLEAN_ACTION_MOTOR_SCRAPING) return record.strRemarkMoto;
   if (kind >= CLEAN_ACTION_OUTPUT_FIRST && kind <= CLEAN_ACTION_OUTPUT_LAST) return record.strRemarkSwitch;
   switch (kind) {
-    case CLEAN_ACTION_FLASH: return record.strRemarkFlash;
-    case CLEAN_ACTION_WAIT_MOTOR_STOP: return record.strRemarkWaitMotoStop;
-    case CLEAN_ACTION_WAIT: return record.strRemarkWaitTime;
-    case CLEAN_ACTION_X_REPOSITION: return CleanXRepositionRemark(record);
-    default: return nullptr;
+    case CLEAN_ACTION_FLASH:
+      return record.strRemarkFlash;
+    case CLEAN_ACTION_WAIT_MOTOR_STOP:
+      return record.strRemarkWaitMotoStop;
+    case CLEAN_ACTION_WAIT:
+      return record.strRemarkWaitTime;
+    case CLEAN_ACTION_X_REPOSITION:
+      return CleanXRepositionRemark(record);
+    default:
+      return nullptr;
   }
 }
 const char* CleanKindRemark(const __CLEAN_PRINT_CONFIG_STRUCT& record, std::int32_t kind) {
@@ -237,7 +241,8 @@ void WriteCleanProgramme(CIniFile& ini, int m, int d, int h, const CCleanProgram
   ini.WriteInt(counts, "nCleanActionNum", p.Total());
   for (int s = 0; s < kCleanStageCount; ++s) ini.WriteInt(counts, kStageKeys[s], p.nStageNum[s]);
   for (std::int32_t n = 0; n < p.Total(); ++n) {
-    WriteCleanAction(ini, CleanActionSection(m, d, h, n), CleanKeyReader::Tool, p.arrActions[static_cast<std::size_t>(n)]);
+    WriteCleanAction(ini, CleanActionSection(m, d, h, n), CleanKeyReader::Tool,
+                     p.arrActions[static_cast<std::size_t>(n)]);
   }
 }
 
@@ -245,8 +250,10 @@ void ReadCleanNameLists(CIniFile& ini, std::vector<__CLEAN_MODE>* modes, std::ve
   modes->clear();
   depths->clear();
   // Counts beyond the sections present read as empty names; a wild count is not a list.
-  const std::int32_t modeCount = std::clamp(ini.GetInt("PARAMS_NUM", "nCleanModeNum", 0), 0, kMaxCleanActions);
-  const std::int32_t depthCount = std::clamp(ini.GetInt("PARAMS_NUM", "nCleanDepthNum", 0), 0, kMaxCleanActions);
+  const std::int32_t modeCount =
+      std::clamp(ini.GetInt("PARAMS_NUM", "nCleanModeNum", 0), 0, kMaxCleanActions);
+  const std::int32_t depthCount =
+      std::clamp(ini.GetInt("PARAMS_NUM", "nCleanDepthNum", 0), 0, kMaxCleanActions);
   for (std::int32_t i = 0; i < modeCount; ++i) {
     const std::string section = "CLEAN_MODE" + localefree::FormatInt(i);
     modes->push_back({ini.GetString(section, "strCleanMode", ""), ini.GetInt(section, "nModeNum", 0)});
@@ -283,7 +290,8 @@ std::vector<int> CleanHeadIndexesInFile(const CIniFile& ini) {
   return {heads.begin(), heads.end()};
 }
 
-void RemapCleanProgrammes(CIniFile& ini, const std::vector<int>& modeFrom, const std::vector<int>& depthFrom) {
+void RemapCleanProgrammes(CIniFile& ini, const std::vector<int>& modeFrom,
+                          const std::vector<int>& depthFrom) {
   const std::vector<int> heads = CleanHeadIndexesInFile(ini);
   // Every source is read before anything is written: a move may land on another move's source.
   std::map<std::tuple<int, int, int>, CCleanProgramme> moves;
@@ -309,14 +317,16 @@ void RemapCleanProgrammes(CIniFile& ini, const std::vector<int>& modeFrom, const
   }
 }
 
-int LoadCleanPrintHeadProgramme(const std::filesystem::path& programFolder, int fileChoose, int m, int d, int h,
-                                CCleanProgramme* programme) {
+int LoadCleanPrintHeadProgramme(const std::filesystem::path& programFolder, int fileChoose, int m, int d,
+                                int h, CCleanProgramme* programme) {
   *programme = CCleanProgramme{};
   CIniFile ini;
-  ini.SetFileName((programFolder / "config" / "chac" / ("chac_" + localefree::FormatInt(fileChoose) + ".c")).string());
+  ini.SetFileName(
+      (programFolder / "config" / "chac" / ("chac_" + localefree::FormatInt(fileChoose) + ".c")).string());
   if (!ini.Load(0)) {
     ini.SetFileName((programFolder / "config" / "chac.c").string());
     if (!ini.Load(0)) return 0;
   }
-  return ReadCleanProgramme(ini, m, d, h, CleanKeyReader::Printer, programme) == CleanReadResult::Damaged ? 0 : 1;
+  return ReadCleanProgramme(ini, m, d, h, CleanKeyReader::Printer, programme) == CleanReadResult::Damaged ? 0
+                                                                                                          : 1;
 }

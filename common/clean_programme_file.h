@@ -56,9 +56,9 @@ struct CCleanProgramme {
 
 // How a programme read went.
 enum class CleanReadResult {
-  Ok,          // read (a missing file or programme reads as empty)
-  Repaired,    // read, but stage counts or remarks had to be made consistent
-  Damaged,     // the action count is out of range: empty programme, the file's sections untouched
+  Ok,        // read (a missing file or programme reads as empty)
+  Repaired,  // read, but stage counts or remarks had to be made consistent
+  Damaged,   // the action count is out of range: empty programme, the file's sections untouched
 };
 
 // Who reads an action section (which of the 25 keys are taken).
@@ -82,8 +82,8 @@ struct CleanActionKey {
 const std::vector<CleanActionKey>& CleanActionKeys();
 
 // Section names.
-std::string CleanCountsSection(int m, int d, int h);           // CLEANACTION_NUM_m_d_h
-std::string CleanActionSection(int m, int d, int h, int n);    // CLEANACTION_m_d_h_n
+std::string CleanCountsSection(int m, int d, int h);         // CLEANACTION_NUM_m_d_h
+std::string CleanActionSection(int m, int d, int h, int n);  // CLEANACTION_m_d_h_n
 
 // The remark of the X-reposition action: it has no file key and lives in the record's reserved area.
 char* CleanXRepositionRemark(__CLEAN_PRINT_CONFIG_STRUCT& record);

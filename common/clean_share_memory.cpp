@@ -42,7 +42,8 @@ void CleanShareWriteView(void* view, const __CLEAN_PRINT_CONFIG_STRUCT& record) 
 
 bool CCleanShareMemory::Open() {
   Close();
-  auto shm = platform::SharedMemory::Open(kCleanPrintConfigSharedMemory, platform::SharedMemory::Access::ReadWrite);
+  auto shm =
+      platform::SharedMemory::Open(kCleanPrintConfigSharedMemory, platform::SharedMemory::Access::ReadWrite);
   // A segment of another size is not the hand-over record.
   if (!shm || !shm->IsWritable() || shm->Size() != kRecordSize) return false;
   m_hMapping = std::move(shm);
@@ -64,7 +65,8 @@ bool CCleanShareMemory::OnWriteMemory(const __CLEAN_PRINT_CONFIG_STRUCT* record)
 }
 
 bool CCleanShareMemory::PrinterSoftwareRuns() {
-  return platform::NamedMutex::Exists(kCleanPartnerMutex) || platform::NamedMutex::Exists(kCleanMainProgramMutex);
+  return platform::NamedMutex::Exists(kCleanPartnerMutex) ||
+         platform::NamedMutex::Exists(kCleanMainProgramMutex);
 }
 
 CCleanShareMemory::TryResult CCleanShareMemory::TryAction(

@@ -28,11 +28,11 @@ void CleanShareWriteView(void* view, const __CLEAN_PRINT_CONFIG_STRUCT& record);
 class CCleanShareMemory {
  public:
   enum class TryResult {
-    Sent,         // the new action is in the shared record
-    Pending,      // the printer has not yet run the previous action: nothing sent
-    NoPrinter,    // neither mutex exists: the printer software does not run
-    NotSent,      // the shared memory is missing or unusable
-    Refused,      // not an action kind the editors offer
+    Sent,       // the new action is in the shared record
+    Pending,    // the printer has not yet run the previous action: nothing sent
+    NoPrinter,  // neither mutex exists: the printer software does not run
+    NotSent,    // the shared memory is missing or unusable
+    Refused,    // not an action kind the editors offer
   };
 
   CCleanShareMemory() = default;

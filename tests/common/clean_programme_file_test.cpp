@@ -98,8 +98,10 @@ TEST_F(CleanProgrammeFileTest, ProgrammeOfEveryKindRoundTripsWithItsStages) {
   std::vector<std::string> keys;
   bool inSection = false;
   for (const std::string& line : back.Lines()) {
-    if (line.front() == '[') inSection = line == "[CLEANACTION_1_2_4_0]";
-    else if (inSection) keys.push_back(line.substr(0, line.find_first_of(" =")));
+    if (line.front() == '[')
+      inSection = line == "[CLEANACTION_1_2_4_0]";
+    else if (inSection)
+      keys.push_back(line.substr(0, line.find_first_of(" =")));
   }
   ASSERT_EQ(keys.size(), 25u);
   for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(keys[i], CleanActionKeys()[i].name);
@@ -115,8 +117,8 @@ TEST_F(CleanProgrammeFileTest, FreshFileHoldsTheProgrammeThenTheNameLists) {
   ASSERT_TRUE(ini.Save());
 
   EXPECT_EQ(Headers(), (std::vector<std::string>{"[CLEANACTION_NUM_0_0_0]", "[CLEANACTION_0_0_0_0]",
-                                                  "[CLEANACTION_0_0_0_1]", "[PARAMS_NUM]", "[CLEAN_MODE0]",
-                                                  "[CLEAN_MODE1]", "[CLEAN_DEPTH0]"}));
+                                                 "[CLEANACTION_0_0_0_1]", "[PARAMS_NUM]", "[CLEAN_MODE0]",
+                                                 "[CLEAN_MODE1]", "[CLEAN_DEPTH0]"}));
   CIniFile back = Loaded();
   EXPECT_EQ(back.GetInt("PARAMS_NUM", "nCleanNameNum", -1), 0);
   std::vector<__CLEAN_MODE> modes;
@@ -176,13 +178,26 @@ TEST_F(CleanProgrammeFileTest, DamagedProgrammesAreMadeConsistentOrRefused) {
     std::vector<std::int32_t> stages;
   };
   const std::vector<Case> cases = {
-      {"stages short of the total join the last stage", "nCleanActionNum = 4\nnPumpingInkNum = 1\n",
-       CleanReadResult::Repaired, 4, {1, 0, 0, 0, 3}},
+      {"stages short of the total join the last stage",
+       "nCleanActionNum = 4\nnPumpingInkNum = 1\n",
+       CleanReadResult::Repaired,
+       4,
+       {1, 0, 0, 0, 3}},
       {"stages beyond the total are cut from the end",
-       "nCleanActionNum = 3\nnPumpingInkNum = 2\nnFlashNum = 4\n", CleanReadResult::Repaired, 3, {2, 0, 0, 1, 0}},
-      {"negative counts read as none", "nCleanActionNum = -5\nnScrapingHeadNum = -1\n", CleanReadResult::Repaired,
-       0, {0, 0, 0, 0, 0}},
-      {"a wild total is refused", "nCleanActionNum = 2000000000\n", CleanReadResult::Damaged, 0, {0, 0, 0, 0, 0}},
+       "nCleanActionNum = 3\nnPumpingInkNum = 2\nnFlashNum = 4\n",
+       CleanReadResult::Repaired,
+       3,
+       {2, 0, 0, 1, 0}},
+      {"negative counts read as none",
+       "nCleanActionNum = -5\nnScrapingHeadNum = -1\n",
+       CleanReadResult::Repaired,
+       0,
+       {0, 0, 0, 0, 0}},
+      {"a wild total is refused",
+       "nCleanActionNum = 2000000000\n",
+       CleanReadResult::Damaged,
+       0,
+       {0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     WriteFile("[CLEANACTION_NUM_0_0_0]\n" + c.counts);
@@ -199,7 +214,8 @@ TEST_F(CleanProgrammeFileTest, LegacyFileWithLongRemarkReadsWholeCharacters) {
   std::string remark;
   for (int i = 0; i < 200; ++i) remark += "清洗";
   const auto legacy = textcodec::Utf8ToGb18030(
-      "[CLEANACTION_NUM_0_0_0]\nnCleanActionNum = 1\nnPumpingInkNum = 1\n[CLEANACTION_0_0_0_0]\nstrRemarkMoto = " +
+      "[CLEANACTION_NUM_0_0_0]\nnCleanActionNum = 1\nnPumpingInkNum = "
+      "1\n[CLEANACTION_0_0_0_0]\nstrRemarkMoto = " +
       remark + "\n");
   ASSERT_TRUE(legacy);
   WriteFile(*legacy);

@@ -27,10 +27,13 @@ class CleanShareMemoryTest : public ::testing::Test {
   void StartPrinter(const char* mutex = kCleanPartnerMutex) {
     printerMutex_ = platform::NamedMutex::Create(mutex);
     ASSERT_TRUE(printerMutex_);
-    printerMemory_ = platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
+    printerMemory_ =
+        platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
     ASSERT_TRUE(printerMemory_);
   }
-  __CLEAN_PRINT_CONFIG_STRUCT& Shared() { return *static_cast<__CLEAN_PRINT_CONFIG_STRUCT*>(printerMemory_->Data()); }
+  __CLEAN_PRINT_CONFIG_STRUCT& Shared() {
+    return *static_cast<__CLEAN_PRINT_CONFIG_STRUCT*>(printerMemory_->Data());
+  }
   // The printer runs the record and marks it done.
   void PrinterRuns() { Shared().nReMark = 1; }
 
@@ -58,19 +61,22 @@ TEST_F(CleanShareMemoryTest, TryWritesOverTheDoneRecordAndKeepsItsOtherFields) {
   EXPECT_EQ(Shared().nRunSpeed, 77);
 
   // A second try while the first is pending is dropped, whatever it carries.
-  EXPECT_EQ(tool.TryAction(CLEAN_ACTION_FLASH, [](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.nFlashTime = 5; }), Try::Pending);
+  EXPECT_EQ(tool.TryAction(CLEAN_ACTION_FLASH, [](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.nFlashTime = 5; }),
+            Try::Pending);
   EXPECT_EQ(Shared().nOutput, 18);
   EXPECT_EQ(Shared().nFlashTime, 0);
 
   PrinterRuns();
-  EXPECT_EQ(tool.TryAction(CLEAN_ACTION_FLASH, [](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.nFlashTime = 5; }), Try::Sent);
+  EXPECT_EQ(tool.TryAction(CLEAN_ACTION_FLASH, [](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.nFlashTime = 5; }),
+            Try::Sent);
   EXPECT_EQ(Shared().nOutput, 15);
   EXPECT_EQ(Shared().nFlashTime, 5);
 }
 
 TEST_F(CleanShareMemoryTest, WithoutThePrinterNothingIsWritten) {
   // The memory exists (a stopped printer may leave it) but no mutex does.
-  printerMemory_ = platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
+  printerMemory_ =
+      platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
   ASSERT_TRUE(printerMemory_);
   PrinterRuns();
   CCleanShareMemory tool;
@@ -100,7 +106,8 @@ TEST_F(CleanShareMemoryTest, UnusableMemoryAndForeignKindsSendNothing) {
   wrong.reset();
   platform::SharedMemory::Remove(kCleanPrintConfigSharedMemory);
 
-  printerMemory_ = platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
+  printerMemory_ =
+      platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
   PrinterRuns();
   for (std::int32_t kind : {-1, 19, 1000}) EXPECT_EQ(tool.TryAction(kind, nullptr), Try::Refused) << kind;
   EXPECT_EQ(Shared().nReMark, 1);
@@ -113,9 +120,11 @@ TEST_F(CleanShareMemoryTest, ARestartedPrintersNewMemoryIsReached) {
   // The printer restarts: its old segment is removed and a new one made.
   printerMemory_.reset();
   platform::SharedMemory::Remove(kCleanPrintConfigSharedMemory);
-  printerMemory_ = platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
+  printerMemory_ =
+      platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
   PrinterRuns();
-  EXPECT_EQ(tool.TryAction(CLEAN_ACTION_WAIT, [](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.dwWaitTime = 250; }), Try::Sent);
+  EXPECT_EQ(tool.TryAction(CLEAN_ACTION_WAIT, [](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.dwWaitTime = 250; }),
+            Try::Sent);
   EXPECT_EQ(Shared().dwWaitTime, 250u);
   EXPECT_EQ(Shared().nReMark, 0);
 }

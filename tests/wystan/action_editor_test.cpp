@@ -28,7 +28,8 @@ TEST_F(ActionEditorTest, PagesStoreTheirFieldsAndKeepTheRest) {
     std::function<void(ui::Headless&, CDialogAction&)> edit;
     std::function<void(const __CLEAN_PRINT_CONFIG_STRUCT&)> check;
   };
-  auto with = [](std::int32_t kind, std::int32_t tag, std::function<void(__CLEAN_PRINT_CONFIG_STRUCT&)> more = nullptr) {
+  auto with = [](std::int32_t kind, std::int32_t tag,
+                 std::function<void(__CLEAN_PRINT_CONFIG_STRUCT&)> more = nullptr) {
     __CLEAN_PRINT_CONFIG_STRUCT r = Marked(kind, 5, tag);
     if (more) more(r);
     return r;
@@ -61,7 +62,9 @@ TEST_F(ActionEditorTest, PagesStoreTheirFieldsAndKeepTheRest) {
        },
        [](const __CLEAN_PRINT_CONFIG_STRUCT& r) { EXPECT_EQ(r.nSameID, 21); }},
       {"Y move keeps whatever tag it has", with(1, 9),
-       [](ui::Headless&, CDialogAction& a) { EXPECT_FALSE(a.VisiblePage()->Find(IDC_ACTION_POSITION)->IsVisible()); },
+       [](ui::Headless&, CDialogAction& a) {
+         EXPECT_FALSE(a.VisiblePage()->Find(IDC_ACTION_POSITION)->IsVisible());
+       },
        [](const __CLEAN_PRINT_CONFIG_STRUCT& r) { EXPECT_EQ(r.nSameID, 9); }},
       {"a tag the page does not offer survives an edit", with(17, 22),
        [](ui::Headless& f, CDialogAction& a) { f.Retype(*a.VisiblePage(), 1036, "42"); },
@@ -83,7 +86,8 @@ TEST_F(ActionEditorTest, PagesStoreTheirFieldsAndKeepTheRest) {
          f.Retype(*a.VisiblePage(), 1041, "Please add a note");
        },
        [](const __CLEAN_PRINT_CONFIG_STRUCT& r) {
-         EXPECT_STREQ(r.strRemarkSwitch, "动作5") << "the output page's remark is not saved for a wait-motor action";
+         EXPECT_STREQ(r.strRemarkSwitch, "动作5")
+             << "the output page's remark is not saved for a wait-motor action";
          EXPECT_STREQ(r.strRemarkWaitMotoStop, "Please add a note");
        }},
       {"pulse motors are labelled in pulses", with(3, 8),
@@ -97,14 +101,19 @@ TEST_F(ActionEditorTest, PagesStoreTheirFieldsAndKeepTheRest) {
     SCOPED_TRACE(c.name);
     __CLEAN_PRINT_CONFIG_STRUCT record = c.start.value_or(__CLEAN_PRINT_CONFIG_STRUCT{});
     const auto edit = c.edit;
-    EXPECT_EQ(RunEditor(&record, c.start ? 1 : 0, [this, edit](CDialogAction& a) { if (edit) edit(face, a); }), ui::IDOK);
+    EXPECT_EQ(RunEditor(&record, c.start ? 1 : 0,
+                        [this, edit](CDialogAction& a) {
+                          if (edit) edit(face, a);
+                        }),
+              ui::IDOK);
     c.check(record);
   }
 
   // Cancel leaves the record as it was.
   __CLEAN_PRINT_CONFIG_STRUCT record = with(0, 2);
   const __CLEAN_PRINT_CONFIG_STRUCT before = record;
-  RunEditor(&record, 1, [this](CDialogAction& a) { face.Retype(*a.VisiblePage(), 1027, "999"); }, ui::IDCANCEL);
+  RunEditor(
+      &record, 1, [this](CDialogAction& a) { face.Retype(*a.VisiblePage(), 1027, "999"); }, ui::IDCANCEL);
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
 }
 
@@ -117,7 +126,8 @@ class LiveTryTest : public ActionEditorTest {
   }
   void StartPrinter() {
     printerMutex = platform::NamedMutex::Create(kCleanPartnerMutex);
-    memory = platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
+    memory =
+        platform::SharedMemory::Create(kCleanPrintConfigSharedMemory, sizeof(__CLEAN_PRINT_CONFIG_STRUCT));
     ASSERT_TRUE(printerMutex && memory);
   }
   __CLEAN_PRINT_CONFIG_STRUCT& Shared() { return *static_cast<__CLEAN_PRINT_CONFIG_STRUCT*>(memory->Data()); }
@@ -132,49 +142,52 @@ TEST_F(LiveTryTest, TriesReachThePrinterOneAtATime) {
   Shared().bOpenPumpingInk = 1;
   SetCleanRemark(Shared().strRemarkMoto, "printer's");
   __CLEAN_PRINT_CONFIG_STRUCT record{};
-  RunEditor(&record, 0, [this](CDialogAction& a) {
-    ui::Window& page = *a.VisiblePage();
-    face.Retype(page, 1027, "5");
-    face.Retype(page, 1026, "30");
-    face.Click(page, IDC_ACTION_TEST);
-    EXPECT_EQ(Shared().nOutput, 0);
-    EXPECT_EQ(Shared().nRunDistance, 5);
-    EXPECT_EQ(Shared().nRunSpeed, 30);
-    EXPECT_EQ(Shared().nRunDir, 0);
-    EXPECT_EQ(Shared().nReMark, 0);
-    EXPECT_STREQ(Shared().strRemarkMoto, "");
-    EXPECT_EQ(Shared().bOpenPumpingInk, 1);
+  RunEditor(
+      &record, 0,
+      [this](CDialogAction& a) {
+        ui::Window& page = *a.VisiblePage();
+        face.Retype(page, 1027, "5");
+        face.Retype(page, 1026, "30");
+        face.Click(page, IDC_ACTION_TEST);
+        EXPECT_EQ(Shared().nOutput, 0);
+        EXPECT_EQ(Shared().nRunDistance, 5);
+        EXPECT_EQ(Shared().nRunSpeed, 30);
+        EXPECT_EQ(Shared().nRunDir, 0);
+        EXPECT_EQ(Shared().nReMark, 0);
+        EXPECT_STREQ(Shared().strRemarkMoto, "");
+        EXPECT_EQ(Shared().bOpenPumpingInk, 1);
 
-    // The printer has not run it yet: the second try is dropped.
-    face.Retype(page, 1027, "9");
-    face.Click(page, IDC_ACTION_RETURN);
-    EXPECT_EQ(Shared().nRunDistance, 5);
+        // The printer has not run it yet: the second try is dropped.
+        face.Retype(page, 1027, "9");
+        face.Click(page, IDC_ACTION_RETURN);
+        EXPECT_EQ(Shared().nRunDistance, 5);
 
-    Shared().nReMark = 1;
-    face.Click(page, IDC_ACTION_RETURN);
-    EXPECT_EQ(Shared().nRunDistance, 9);
-    EXPECT_EQ(Shared().nRunDir, 1);
+        Shared().nReMark = 1;
+        face.Click(page, IDC_ACTION_RETURN);
+        EXPECT_EQ(Shared().nRunDistance, 9);
+        EXPECT_EQ(Shared().nRunDir, 1);
 
-    Shared().nReMark = 1;
-    face.Select(a, CDialogAction::IDC_KIND, 12);
-    face.Click(*a.VisiblePage(), IDC_ACTION_RETURN);  // "开" is checked: Return switches off
-    EXPECT_EQ(Shared().nOutput, 12);
-    EXPECT_EQ(Shared().bSwitch, 0);
+        Shared().nReMark = 1;
+        face.Select(a, CDialogAction::IDC_KIND, 12);
+        face.Click(*a.VisiblePage(), IDC_ACTION_RETURN);  // "开" is checked: Return switches off
+        EXPECT_EQ(Shared().nOutput, 12);
+        EXPECT_EQ(Shared().bSwitch, 0);
 
-    Shared().nReMark = 1;
-    face.Select(a, CDialogAction::IDC_KIND, CLEAN_ACTION_FLASH);
-    face.Click(*a.VisiblePage(), IDC_ACTION_RETURN);
-    EXPECT_EQ(Shared().nFlashTime, 0);
-    EXPECT_EQ(Shared().nMicrofrequency, 100);
-    EXPECT_EQ(Shared().nFlashGapTime, 100);
+        Shared().nReMark = 1;
+        face.Select(a, CDialogAction::IDC_KIND, CLEAN_ACTION_FLASH);
+        face.Click(*a.VisiblePage(), IDC_ACTION_RETURN);
+        EXPECT_EQ(Shared().nFlashTime, 0);
+        EXPECT_EQ(Shared().nMicrofrequency, 100);
+        EXPECT_EQ(Shared().nFlashGapTime, 100);
 
-    Shared().nReMark = 1;
-    face.Select(a, CDialogAction::IDC_KIND, CLEAN_ACTION_X_REPOSITION);
-    face.Click(*a.VisiblePage(), IDC_ACTION_TEST);
-    EXPECT_EQ(Shared().nOutput, 18);
-    EXPECT_EQ(Shared().nFlashGapTime, 100) << "what the printer last held travels along";
-    EXPECT_FALSE(a.VisiblePage()->Find(IDC_ACTION_RETURN)->IsEnabled());
-  }, ui::IDCANCEL);
+        Shared().nReMark = 1;
+        face.Select(a, CDialogAction::IDC_KIND, CLEAN_ACTION_X_REPOSITION);
+        face.Click(*a.VisiblePage(), IDC_ACTION_TEST);
+        EXPECT_EQ(Shared().nOutput, 18);
+        EXPECT_EQ(Shared().nFlashGapTime, 100) << "what the printer last held travels along";
+        EXPECT_FALSE(a.VisiblePage()->Find(IDC_ACTION_RETURN)->IsEnabled());
+      },
+      ui::IDCANCEL);
   EXPECT_EQ(record.nRunDistance, 0) << "a try never changes the action being edited";
 }
 
@@ -185,11 +198,14 @@ TEST_F(LiveTryTest, WithoutThePrinterTheToolSaysSoAndWritesNothing) {
   __CLEAN_PRINT_CONFIG_STRUCT record{};
   face.AnswerMessageBox(ui::IDOK, "请打开Varnick!");
   face.AnswerMessageBox(ui::IDOK, "请打开Varnick!");
-  RunEditor(&record, 0, [this](CDialogAction& a) {
-    face.Click(*a.VisiblePage(), IDC_ACTION_TEST);
-    face.Select(a, CDialogAction::IDC_KIND, CLEAN_ACTION_X_REPOSITION);
-    face.Click(*a.VisiblePage(), IDC_ACTION_TEST);
-  }, ui::IDCANCEL);
+  RunEditor(
+      &record, 0,
+      [this](CDialogAction& a) {
+        face.Click(*a.VisiblePage(), IDC_ACTION_TEST);
+        face.Select(a, CDialogAction::IDC_KIND, CLEAN_ACTION_X_REPOSITION);
+        face.Click(*a.VisiblePage(), IDC_ACTION_TEST);
+      },
+      ui::IDCANCEL);
   ASSERT_EQ(face.MessageBoxes().size(), 2u);
   EXPECT_EQ(face.MessageBoxes()[0].request.caption, std::optional<std::string>("Wystan"));
   EXPECT_EQ(Shared().nReMark, 1);

@@ -58,8 +58,9 @@ TEST_F(WystanTest, WholeEditFromAnEmptyFolderIsSavedInFileOrder) {
   for (const std::string& line : ini.Lines()) {
     if (line.front() == '[') headers.push_back(line);
   }
-  EXPECT_THAT(headers, ::testing::ElementsAre("[CLEANACTION_NUM_0_0_0]", "[CLEANACTION_0_0_0_0]", "[CLEANACTION_0_0_0_1]",
-                                              "[CLEANACTION_0_0_0_2]", "[PARAMS_NUM]", "[CLEAN_MODE0]", "[CLEAN_DEPTH0]"));
+  EXPECT_THAT(headers, ::testing::ElementsAre("[CLEANACTION_NUM_0_0_0]", "[CLEANACTION_0_0_0_0]",
+                                              "[CLEANACTION_0_0_0_1]", "[CLEANACTION_0_0_0_2]",
+                                              "[PARAMS_NUM]", "[CLEAN_MODE0]", "[CLEAN_DEPTH0]"));
   const CCleanProgramme p = FileProgramme(0, 0, 0);
   ASSERT_EQ(p.Total(), 3);
   EXPECT_THAT(std::vector<std::int32_t>(p.nStageNum, p.nStageNum + 5), ::testing::ElementsAre(2, 0, 0, 1, 0));
@@ -80,7 +81,8 @@ TEST_F(WystanTest, DeletedAndAddedEntriesKeepTheirOwnProgrammesAcrossASave) {
   std::vector<Stored> stored;
   for (int m = 0; m < 3; ++m) {
     for (int d = 0; d < 2; ++d) {
-      for (int h = 0; h < 3; ++h) stored.push_back({m, d, h, ProgrammeOf({{Marked(0, 100 * m + 10 * d + h)}})});
+      for (int h = 0; h < 3; ++h)
+        stored.push_back({m, d, h, ProgrammeOf({{Marked(0, 100 * m + 10 * d + h)}})});
     }
   }
   WriteFile({"A", "B", "C"}, {"normal", "strong"}, stored);
@@ -151,7 +153,8 @@ TEST_F(WystanTest, CopyAndPasteCarryAProgrammeToAnotherSelection) {
 
   const CCleanProgramme pasted = FileProgramme(1, 0, 1);
   EXPECT_THAT(Markers(pasted), ::testing::ElementsAre(1, 2, 3));
-  EXPECT_THAT(std::vector<std::int32_t>(pasted.nStageNum, pasted.nStageNum + 5), ::testing::ElementsAre(1, 2, 0, 0, 0));
+  EXPECT_THAT(std::vector<std::int32_t>(pasted.nStageNum, pasted.nStageNum + 5),
+              ::testing::ElementsAre(1, 2, 0, 0, 0));
   EXPECT_THAT(Markers(FileProgramme(0, 0, 0)), ::testing::ElementsAre(1, 2, 3));
 
   // An empty programme pasted over another empties it once saved.
@@ -164,8 +167,11 @@ TEST_F(WystanTest, CopyAndPasteCarryAProgrammeToAnotherSelection) {
 }
 
 TEST_F(WystanTest, MovesStayInsideTheirStageAndSwitchingDropsEdits) {
-  WriteFile({"A", "B"}, {"normal"},
-            {{0, 0, 0, ProgrammeOf({{Marked(0, 1), Marked(0, 2)}, {Marked(0, 3), Marked(0, 4), Marked(0, 5)}, {Marked(0, 6)}})}});
+  WriteFile(
+      {"A", "B"}, {"normal"},
+      {{0, 0, 0,
+        ProgrammeOf(
+            {{Marked(0, 1), Marked(0, 2)}, {Marked(0, 3), Marked(0, 4), Marked(0, 5)}, {Marked(0, 6)}})}});
   Open();
   face.Select(*dlg, D::IDC_STAGES, 1);
   EXPECT_THAT(Column(0), ::testing::ElementsAre("2", "3", "4"));
@@ -248,14 +254,17 @@ TEST_F(WystanTest, HeadListFollowsTheMachineAndLanguage) {
   };
   for (const Case& c : cases) {
     SetHeads(c.heads);
-    if (c.english) SetEnglish();
-    else std::filesystem::remove(folder / "Language/langCfg.ini");
+    if (c.english)
+      SetEnglish();
+    else
+      std::filesystem::remove(folder / "Language/langCfg.ini");
     Open();
     auto* box = dlg->Get<ui::ComboBox>(D::IDC_HEAD);
     std::vector<std::string> got;
     for (int i = 0; i < box->GetCount(); ++i) got.push_back(box->GetLBText(i));
     EXPECT_EQ(got, c.entries) << c.heads;
-    EXPECT_EQ(dlg->Find(D::IDC_MODE_GROUP)->Text(), c.english ? "Select Clean Mode" : "请选择清洗模式") << c.heads;
+    EXPECT_EQ(dlg->Find(D::IDC_MODE_GROUP)->Text(), c.english ? "Select Clean Mode" : "请选择清洗模式")
+        << c.heads;
     EXPECT_EQ(dlg->Get<ui::TabControl>(D::IDC_STAGES)->GetItemText(2), c.english ? "Scraping head" : "刮墨");
   }
   // With no head to choose the programme goes under head index -1.
@@ -267,9 +276,10 @@ TEST_F(WystanTest, HeadListFollowsTheMachineAndLanguage) {
 }
 
 TEST_F(WystanTest, ADamagedProgrammeIsShownAsSuchAndLeftInTheFile) {
-  folder.Write("config/chac.c", "[CLEANACTION_NUM_0_0_0]\nnCleanActionNum = 2000000000\n" +
-                                     std::string("[PARAMS_NUM]\nnCleanModeNum = 1\nnCleanDepthNum = 1\n") +
-                                     "[CLEAN_MODE0]\nstrCleanMode = A\n[CLEAN_DEPTH0]\nstrCleanDepth = normal\n");
+  folder.Write("config/chac.c",
+               "[CLEANACTION_NUM_0_0_0]\nnCleanActionNum = 2000000000\n" +
+                   std::string("[PARAMS_NUM]\nnCleanModeNum = 1\nnCleanDepthNum = 1\n") +
+                   "[CLEAN_MODE0]\nstrCleanMode = A\n[CLEAN_DEPTH0]\nstrCleanDepth = normal\n");
   face.AnswerMessageBox(ui::IDOK, "损坏");
   Open();
   EXPECT_EQ(dlg->Programme().Total(), 0);

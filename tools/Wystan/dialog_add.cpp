@@ -12,9 +12,12 @@ struct Title {
 };
 // Position = purpose code; any other code gets the last entry.
 const Title kTitles[] = {
-    {"清洗机型添加", "Add Clean Type"},   {"清洗机型编辑", "Edit Clean Type"},
-    {"清洗模式添加", "Add Clean Mode"},   {"清洗模式编辑", "Edit Clean Mode"},
-    {"清洗强度添加", "Add Clean\tIntensit"}, {"清洗强度编辑", "Edit Clean Intensit"},
+    {"清洗机型添加", "Add Clean Type"},
+    {"清洗机型编辑", "Edit Clean Type"},
+    {"清洗模式添加", "Add Clean Mode"},
+    {"清洗模式编辑", "Edit Clean Mode"},
+    {"清洗强度添加", "Add Clean\tIntensit"},
+    {"清洗强度编辑", "Edit Clean Intensit"},
     {"清洗模式", "Clean Mode"},
 };
 
@@ -27,11 +30,12 @@ CDialogAdd::CDialogAdd(int purpose, std::string preset)
 }
 
 void CDialogAdd::CreateControls() {
-  ui::AddControls(*this, {
-                             {ui::ControlKind::Edit, IDC_EDIT_NAME, "", ui::Rect::FromSize(20, 20, 260, 24)},
-                             {ui::ControlKind::DefaultButton, ui::IDOK, "确定", ui::Rect::FromSize(60, 70, 80, 26)},
-                             {ui::ControlKind::Button, ui::IDCANCEL, "取消", ui::Rect::FromSize(160, 70, 80, 26)},
-                         });
+  ui::AddControls(*this,
+                  {
+                      {ui::ControlKind::Edit, IDC_EDIT_NAME, "", ui::Rect::FromSize(20, 20, 260, 24)},
+                      {ui::ControlKind::DefaultButton, ui::IDOK, "确定", ui::Rect::FromSize(60, 70, 80, 26)},
+                      {ui::ControlKind::Button, ui::IDCANCEL, "取消", ui::Rect::FromSize(160, 70, 80, 26)},
+                  });
 }
 
 bool CDialogAdd::OnInitDialog() {

@@ -76,10 +76,11 @@ CPumpInkDlg::CPumpInkDlg() : ui::Dialog({}, {476, 256}) {
 }
 
 void CPumpInkDlg::CreateControls() {
-  ui::AddControls(*this, {
-      {ControlKind::ListView, IDC_LIST, "", Rect::FromSize(0, 0, 476, 256)},
-      {ControlKind::DropList, IDC_SHOWN_BOX, "", Rect::FromSize(0, 0, 80, 24), ui::kStyleHidden},
-  });
+  ui::AddControls(
+      *this, {
+                 {ControlKind::ListView, IDC_LIST, "", Rect::FromSize(0, 0, 476, 256)},
+                 {ControlKind::DropList, IDC_SHOWN_BOX, "", Rect::FromSize(0, 0, 80, 24), ui::kStyleHidden},
+             });
 }
 
 bool CPumpInkDlg::OnInitDialog() {
@@ -109,7 +110,8 @@ void CPumpInkDlg::FillActionList(const CCleanProgramme& programme, int start, in
     const __CLEAN_PRINT_CONFIG_STRUCT& r = programme.arrActions[static_cast<std::size_t>(k)];
     const int row = list->InsertItem(k - start, localefree::FormatInt(k));
     list->SetItemText(row, 1, CleanActionListName(r.nOutput, r.nWaitMotorStop, m_nEnglish));
-    list->SetItemText(row, 2, r.IsShowInCleanInterface ? Tr(m_nEnglish, "是", "YES") : Tr(m_nEnglish, "否", "NO"));
+    list->SetItemText(row, 2,
+                      r.IsShowInCleanInterface ? Tr(m_nEnglish, "是", "YES") : Tr(m_nEnglish, "否", "NO"));
     const char* remark = CleanKindRemark(r, r.nOutput);
     list->SetItemText(row, 3, remark ? std::string(remark, strnlen(remark, 256)) : std::string());
   }
@@ -131,30 +133,31 @@ void CWystanDlg::CreateControls() {
   auto button = [](int x, int i) { return Rect::FromSize(x + 10 + i * 60, 64, 55, 26); };
   constexpr int kModeX = 10, kDepthX = 215, kHeadX = 420;
   auto side = [](int i) { return Rect::FromSize(515, 132 + i * 36, 90, 28); };
-  ui::AddControls(*this, {
-      {ControlKind::GroupBox, IDC_MODE_GROUP, "请选择清洗模式", group(kModeX)},
-      {ControlKind::DropList, IDC_MODE, "", box(kModeX)},
-      {ControlKind::Button, IDC_MODE_ADD, "添加", button(kModeX, 0)},
-      {ControlKind::Button, IDC_MODE_EDIT, "编辑", button(kModeX, 1)},
-      {ControlKind::Button, IDC_MODE_DELETE, "删除", button(kModeX, 2)},
-      {ControlKind::GroupBox, IDC_DEPTH_GROUP, "请选择清洗强度", group(kDepthX)},
-      {ControlKind::DropList, IDC_DEPTH, "", box(kDepthX)},
-      {ControlKind::Button, IDC_DEPTH_ADD, "添加", button(kDepthX, 0)},
-      {ControlKind::Button, IDC_DEPTH_EDIT, "编辑", button(kDepthX, 1)},
-      {ControlKind::Button, IDC_DEPTH_DELETE, "删除", button(kDepthX, 2)},
-      {ControlKind::GroupBox, IDC_HEAD_GROUP, "请选择喷头", group(kHeadX)},
-      {ControlKind::DropList, IDC_HEAD, "", box(kHeadX)},
-      {ControlKind::GroupBox, IDC_ACTION_GROUP, "动作编辑", Rect::FromSize(10, 108, 600, 310)},
-      {ControlKind::Tab, IDC_STAGES, "", Rect::FromSize(20, 130, 485, 280)},
-      {ControlKind::Button, IDC_ADD_ACTION, "添加动作", side(0)},
-      {ControlKind::Button, IDC_EDIT_ACTION, "编辑动作", side(1)},
-      {ControlKind::Button, IDC_DELETE_ACTION, "删除动作", side(2)},
-      {ControlKind::Button, IDC_MOVE_UP, "上移", side(3)},
-      {ControlKind::Button, IDC_MOVE_DOWN, "下移", side(4)},
-      {ControlKind::Button, IDC_COPY, "复制", side(5)},
-      {ControlKind::Button, IDC_PASTE, "粘贴", side(6)},
-      {ControlKind::DefaultButton, ui::IDOK, "保存", Rect::FromSize(515, 428, 90, 30)},
-  });
+  ui::AddControls(
+      *this, {
+                 {ControlKind::GroupBox, IDC_MODE_GROUP, "请选择清洗模式", group(kModeX)},
+                 {ControlKind::DropList, IDC_MODE, "", box(kModeX)},
+                 {ControlKind::Button, IDC_MODE_ADD, "添加", button(kModeX, 0)},
+                 {ControlKind::Button, IDC_MODE_EDIT, "编辑", button(kModeX, 1)},
+                 {ControlKind::Button, IDC_MODE_DELETE, "删除", button(kModeX, 2)},
+                 {ControlKind::GroupBox, IDC_DEPTH_GROUP, "请选择清洗强度", group(kDepthX)},
+                 {ControlKind::DropList, IDC_DEPTH, "", box(kDepthX)},
+                 {ControlKind::Button, IDC_DEPTH_ADD, "添加", button(kDepthX, 0)},
+                 {ControlKind::Button, IDC_DEPTH_EDIT, "编辑", button(kDepthX, 1)},
+                 {ControlKind::Button, IDC_DEPTH_DELETE, "删除", button(kDepthX, 2)},
+                 {ControlKind::GroupBox, IDC_HEAD_GROUP, "请选择喷头", group(kHeadX)},
+                 {ControlKind::DropList, IDC_HEAD, "", box(kHeadX)},
+                 {ControlKind::GroupBox, IDC_ACTION_GROUP, "动作编辑", Rect::FromSize(10, 108, 600, 310)},
+                 {ControlKind::Tab, IDC_STAGES, "", Rect::FromSize(20, 130, 485, 280)},
+                 {ControlKind::Button, IDC_ADD_ACTION, "添加动作", side(0)},
+                 {ControlKind::Button, IDC_EDIT_ACTION, "编辑动作", side(1)},
+                 {ControlKind::Button, IDC_DELETE_ACTION, "删除动作", side(2)},
+                 {ControlKind::Button, IDC_MOVE_UP, "上移", side(3)},
+                 {ControlKind::Button, IDC_MOVE_DOWN, "下移", side(4)},
+                 {ControlKind::Button, IDC_COPY, "复制", side(5)},
+                 {ControlKind::Button, IDC_PASTE, "粘贴", side(6)},
+                 {ControlKind::DefaultButton, ui::IDOK, "保存", Rect::FromSize(515, 428, 90, 30)},
+             });
 }
 
 bool CWystanDlg::OnInitDialog() {
@@ -213,7 +216,8 @@ void CWystanDlg::LoadHeadList() {
   language.SetFileName(platform::ProgramPath("Language\\lgcfg.cfg").string());
   if (!language.Load(0)) return;
   CIniFile machine;
-  machine.SetFileName(platform::ProgramPath(language.GetString("CONFIG_CFG", "strName", "Config.ini")).string());
+  machine.SetFileName(
+      platform::ProgramPath(language.GetString("CONFIG_CFG", "strName", "Config.ini")).string());
   machine.Load(0);
   m_wUsableHeadNumber = machine.GetInt("PARAM_NOZZLE_HEAD", "wUsableHeadNumber", 0);
   box->ResetContent();
@@ -229,7 +233,8 @@ void CWystanDlg::LoadHeadList() {
 
 void CWystanDlg::InitActionTabs() {
   auto* tabs = Get<ui::TabControl>(IDC_STAGES);
-  for (int t = 0; t < kCleanStageCount; ++t) tabs->InsertItem(t, Tr(m_nEnglish, kStages[t].zh, kStages[t].en));
+  for (int t = 0; t < kCleanStageCount; ++t)
+    tabs->InsertItem(t, Tr(m_nEnglish, kStages[t].zh, kStages[t].en));
   const Rect client = tabs->ClientRect();
   m_page.SetLanguage(m_nEnglish);
   m_page.Create(tabs, Rect{client.left + 1, client.top + 22, client.right - 1, client.bottom - 1});
@@ -271,11 +276,13 @@ void CWystanDlg::LoadCleanActions() {
   CIniFile ini;
   ini.SetFileName(ProgrammePath());
   ini.Load(0);
-  if (ReadCleanProgramme(ini, m, d, HeadIndex(), CleanKeyReader::Tool, &m_programme) == CleanReadResult::Damaged) {
+  if (ReadCleanProgramme(ini, m, d, HeadIndex(), CleanKeyReader::Tool, &m_programme) ==
+      CleanReadResult::Damaged) {
     m_bProgrammeDamaged = true;
-    ui::MessageBox(Tr(m_nEnglish, "该清洗程序已损坏,未载入;保存时文件中的程序保持不变。",
-                      "This cleaning programme is damaged and was not loaded; saving leaves it in the file as it is."),
-                   std::string(kWystanTitle), ui::MB_OK | ui::MB_ICONWARNING, this);
+    ui::MessageBox(
+        Tr(m_nEnglish, "该清洗程序已损坏,未载入;保存时文件中的程序保持不变。",
+           "This cleaning programme is damaged and was not loaded; saving leaves it in the file as it is."),
+        std::string(kWystanTitle), ui::MB_OK | ui::MB_ICONWARNING, this);
   }
 }
 
@@ -339,7 +346,8 @@ void CWystanDlg::OnDeleteDepth() {
   if (sel < 0 || sel >= static_cast<int>(m_arrDepths.size())) return;
   m_arrDepths.erase(m_arrDepths.begin() + sel);
   m_arrDepthStoredAt.erase(m_arrDepthStoredAt.begin() + sel);
-  for (std::size_t i = 0; i < m_arrDepths.size(); ++i) m_arrDepths[i].nDepthNum = static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < m_arrDepths.size(); ++i)
+    m_arrDepths[i].nDepthNum = static_cast<std::int32_t>(i);
   m_nCurDepth = 0;
   RefreshLists();
 }
@@ -443,8 +451,8 @@ void CWystanDlg::OnSave() {
   if (!m_bProgrammeDamaged) WriteCleanProgramme(ini, m_nCurMode, m_nCurDepth, HeadIndex(), m_programme);
   WriteCleanNameLists(ini, m_arrModes, m_arrDepths);
   if (!ini.Save()) {
-    ui::MessageBox(Tr(m_nEnglish, "保存失败!", "Save failed!"), std::string(kWystanTitle), ui::MB_OK | ui::MB_ICONERROR,
-                   this);
+    ui::MessageBox(Tr(m_nEnglish, "保存失败!", "Save failed!"), std::string(kWystanTitle),
+                   ui::MB_OK | ui::MB_ICONERROR, this);
     return;
   }
   m_arrModeStoredAt = Identity(m_arrModes.size());
