@@ -18,6 +18,7 @@
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "support/temp_program_folder.h"
+#include "sim_stack.h"
 #include "test_transport.h"
 
 using modeltest::Access;
@@ -50,6 +51,21 @@ TEST_F(HeadBoardTest, DefaultTableSelectsTheWaveOfTheDefaultHeadType) {
   EXPECT_EQ(board->Read16(4354), static_cast<std::uint16_t>(record.dwWaveSel_0));
   EXPECT_EQ(board->Read16(4358), static_cast<std::uint16_t>(record.dwWaveSel_1));
   EXPECT_EQ(board->Read32(4355), record.dwWaveConfBits);
+}
+
+TEST(HeadBoardStackTest, DefaultWaveThroughTheTransportStack) {
+  auto board = std::make_shared<boardsim::Board>();
+  modeltest::SimStack stack(board);
+  stack.Folder().CopyFromDefault("system/PW.bat");
+  CHeadBoardDefault model;
+  model.SetTransport(stack.Transport(), 257);
+  ASSERT_EQ(model.LoadWaveTable(), 1);
+  std::uint32_t sel0 = 0, sel1 = 0;
+  ASSERT_EQ(model.SetWave(1, &sel0, &sel1), 1);
+  EXPECT_EQ(board->Read16(4359), 0xE4E4);
+  EXPECT_EQ(board->Read16(4354), static_cast<std::uint16_t>(sel0));
+  ASSERT_EQ(model.SetPassDotParam(0xAD), 1);
+  EXPECT_EQ(board->Read16(4100) & 0x3E07, 0x2A05);
 }
 
 TEST_F(HeadBoardTest, FirstEntryOfADuplicateHeadTypeWins) {

@@ -11,8 +11,10 @@
 #include "board/drumlin/board_formulas.h"
 #include "board/drumlin/register_dump.h"
 #include "platform/clock.h"
+#include "sim_stack.h"
 #include "test_transport.h"
 
+using boardsim::HostAction;
 using modeltest::Access;
 using modeltest::TestTransport;
 
@@ -334,6 +336,38 @@ TEST(RegisterDumpTest, FormatOnAFixedRegisterFile) {
             "0000-0010 : 1000 1101 1202 1303 1404 1505 1606 1707 1808 1909 1A0A 1B0B 1C0C 1D0D 1E0E 1F0F ");
   EXPECT_EQ(head[32],
             "01F0-0200 : 01F0 02F1 03F2 ---- 05F4 06F5 07F6 08F7 09F8 0AF9 0BFA 0CFB 0DFC 0EFD 0FFE 10FF ");
+}
+
+TEST(MainBoardStackTest, ThroughTheTransportStack) {
+  auto board = std::make_shared<boardsim::Board>();
+  modeltest::SimStack stack(board);
+  CMainBoardDefault model;
+  model.SetTransport(stack.Transport());
+
+  ASSERT_EQ(model.MotorXRun(1, 5000, 256, 1000, 1), 1);
+  EXPECT_EQ(board->Read32(146), 204800000u);
+  EXPECT_EQ(board->Read32(148), 5000u);
+  for (const HostAction& a : board->Record())
+    EXPECT_FALSE(a.kind == HostAction::Kind::kRegisterWrite && a.reg == 144 && (a.value & 1)) << "start raised";
+
+  ASSERT_EQ(model.SetOutputSwitch(6, 1), 1);
+  EXPECT_EQ(board->Read16(256), 1u << 4);
+  int on = 0;
+  ASSERT_EQ(model.GetOutputSwitch(6, &on), 1);
+  EXPECT_EQ(on, 1);
+
+  board->SetInput(4, 0x0400);
+  board->SetInput(257, 0x0000);
+  std::uint8_t first = 9, second = 9;
+  ASSERT_EQ(model.GetYLimitInputs(&first, &second), 1);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+
+  ASSERT_EQ(model.SetMotoDriverGratingValue2(0x12345678), 1);
+  EXPECT_EQ(board->Read16(43), 0xBA6E);
+  int state = 0;
+  ASSERT_EQ(model.GetMotoDriverGratingState(&state), 1);
+  EXPECT_EQ(state, 1);
 }
 
 }  // namespace

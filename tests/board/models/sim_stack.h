@@ -44,6 +44,7 @@ class SimStack {
   SimStack& operator=(const SimStack&) = delete;
 
   CKestrinInfaceVirtual* Transport() const { return transport_.get(); }
+  const testsupport::TempProgramFolder& Folder() const { return folder_; }
 
  private:
   testsupport::TempProgramFolder folder_;
