@@ -1,14 +1,13 @@
 // The flash object against the simulated board, once through a direct adapter onto its model and once
 // through the transport stack the system uses: sector erases around a write, read pieces, the empty
 // write, the head-data download; and, through the adapter, what a failed step leaves behind.
-#include "board/drumlin/flash_default.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <numeric>
 #include <vector>
 
+#include "board/drumlin/flash_default.h"
 #include "platform/clock.h"
 #include "sim_stack.h"
 #include "test_transport.h"

@@ -1,14 +1,13 @@
 // The main-board model against the simulated board (or a plain register file where a test needs exact
 // register contents or failing reads): the ramp, motor runs, outputs, Y limits, the grating request,
 // the read-modify-write rules and the register dump.
-#include "board/drumlin/main_board_default.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "board/drumlin/board_formulas.h"
+#include "board/drumlin/main_board_default.h"
 #include "board/drumlin/register_dump.h"
 #include "platform/clock.h"
 #include "sim_stack.h"
@@ -60,14 +59,12 @@ TEST(MotorRampTest, FormulaTruncatesAndSaturates) {
     std::uint32_t acc, speed, ramp;
   };
   const Case cases[] = {
-      {256, 1000, 204800000},
-      {65534, 65535, 49999999},  // 49999999.994: truncated, not rounded
-      {257, 20000, 10259980},
-      {1, 1, 0xFFFFFFFF},  // 12.8e9 would wrap to a short ramp: saturates instead
-      {65535, 2, 0xFFFFFFFF},
-      {1000, 0, 0},  // no ramp for speed 0
+      {256, 1000, 204800000}, {65534, 65535, 49999999},  // 49999999.994: truncated, not rounded
+      {257, 20000, 10259980}, {1, 1, 0xFFFFFFFF},  // 12.8e9 would wrap to a short ramp: saturates instead
+      {65535, 2, 0xFFFFFFFF}, {1000, 0, 0},        // no ramp for speed 0
   };
-  for (const Case& c : cases) EXPECT_EQ(drumlin::MotorRamp(c.acc, c.speed), c.ramp) << c.acc << "/" << c.speed;
+  for (const Case& c : cases)
+    EXPECT_EQ(drumlin::MotorRamp(c.acc, c.speed), c.ramp) << c.acc << "/" << c.speed;
 }
 
 TEST_F(MainBoardTest, PreparedXRunWritesTheBlockAndNeverRaisesStart) {
@@ -99,12 +96,22 @@ TEST_F(MainBoardTest, EveryMotorStartsWithItsOwnSequence) {
     std::vector<std::uint16_t> startBits;  // bit 0 of the control writes after the load
   };
   const Case cases[] = {
-      {"Y", 160, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorYRun(1, 100, 300, s, 0); }, {1, 0}},
-      {"ink stack", 176, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorInkStackRun(1, 100, 300, s); },
+      {"Y",
+       160,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorYRun(1, 100, 300, s, 0); },
        {1, 0}},
-      {"scraping", 192, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorScrapingRun(1, 100, 300, s); },
+      {"ink stack",
+       176,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorInkStackRun(1, 100, 300, s); },
+       {1, 0}},
+      {"scraping",
+       192,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorScrapingRun(1, 100, 300, s); },
        {0, 1, 0}},  // the start bit was left set below, so it is first cleared
-      {"Z", 208, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorZRun(1, 100, 300, s, 0); }, {1, 0}},
+      {"Z",
+       208,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorZRun(1, 100, 300, s, 0); },
+       {1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,12 +185,10 @@ TEST_F(MainBoardTest, YLimitInputsFollowThePolarityOfRegister4) {
     std::uint8_t first, second;
   };
   const Case cases[] = {
-      {0x0000, 0x0000, 1, 1},  // both inverted
-      {0x0000, 0x0180, 0, 0},
-      {0x0C00, 0x0000, 0, 0},  // both as read
-      {0x0C00, 0x0180, 1, 1},
-      {0x0400, 0x0000, 0, 1},  // first as read, second inverted
-      {0x0800, 0x0080, 0, 0},  // first inverted (input set), second as read (clear)
+      {0x0000, 0x0000, 1, 1},                          // both inverted
+      {0x0000, 0x0180, 0, 0}, {0x0C00, 0x0000, 0, 0},  // both as read
+      {0x0C00, 0x0180, 1, 1}, {0x0400, 0x0000, 0, 1},  // first as read, second inverted
+      {0x0800, 0x0080, 0, 0},                          // first inverted (input set), second as read (clear)
   };
   for (const Case& c : cases) {
     board->SetInput(4, c.reg4);
@@ -214,7 +219,8 @@ TEST(GratingTest, CrcOfAKnownValueAndItsByteSwap) {
   EXPECT_EQ(drumlin::Crc16Modbus(check), 0x4B37);
 
   const auto request = drumlin::GratingRequest(0x12345678);
-  const std::array<std::uint8_t, 11> expected = {0x01, 0x10, 0x30, 0x16, 0x00, 0x02, 0x04, 0x56, 0x78, 0x12, 0x34};
+  const std::array<std::uint8_t, 11> expected = {0x01, 0x10, 0x30, 0x16, 0x00, 0x02,
+                                                 0x04, 0x56, 0x78, 0x12, 0x34};
   EXPECT_EQ(request, expected);
   EXPECT_EQ(drumlin::Crc16Modbus(request), 0x6EBA);
   EXPECT_EQ(drumlin::GratingRequestCheckWord(0x12345678), 0xBA6E);
@@ -255,10 +261,14 @@ TEST(MainBoardBitsTest, FlagSettersChangeOnlyTheirBits) {
     std::uint16_t before, after;
   };
   const Case cases[] = {
-      {"pass start on", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000 | 1); }, 0x8000, 0x8004},
-      {"pass start, low half 0", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000); }, 0x8004, 0x8000},
-      {"start signal both", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(1, 1); }, 0x0200, 0x0211},
-      {"start signal off", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(0, 0); }, 0x0215, 0x0204},
+      {"pass start on", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000 | 1); }, 0x8000,
+       0x8004},
+      {"pass start, low half 0", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000); }, 0x8004,
+       0x8000},
+      {"start signal both", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(1, 1); }, 0x0200,
+       0x0211},
+      {"start signal off", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(0, 0); }, 0x0215,
+       0x0204},
       {"reg 6 bit 9 only for 1", 6, [](CMainBoardDefault& m) { return m.SetMainReg6Bit(2); }, 0x0201, 0x0001},
       {"reg 400 mode 2", 400, [](CMainBoardDefault& m) { return m.SetMainReg400(2); }, 0x0001, 0x0003},
       {"reg 400 mode 1", 400, [](CMainBoardDefault& m) { return m.SetMainReg400(1); }, 0x0003, 0x0001},
@@ -348,7 +358,8 @@ TEST(MainBoardStackTest, ThroughTheTransportStack) {
   EXPECT_EQ(board->Read32(146), 204800000u);
   EXPECT_EQ(board->Read32(148), 5000u);
   for (const HostAction& a : board->Record())
-    EXPECT_FALSE(a.kind == HostAction::Kind::kRegisterWrite && a.reg == 144 && (a.value & 1)) << "start raised";
+    EXPECT_FALSE(a.kind == HostAction::Kind::kRegisterWrite && a.reg == 144 && (a.value & 1))
+        << "start raised";
 
   ASSERT_EQ(model.SetOutputSwitch(6, 1), 1);
   EXPECT_EQ(board->Read16(256), 1u << 4);
