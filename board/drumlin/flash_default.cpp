@@ -43,19 +43,25 @@ int CFlashDefault::IsFlashBusy() {
   return (status & kStatusBusy) != 0 ? 1 : 0;
 }
 
-int CFlashDefault::FlashWriteEnable() { return Result(Write16(m_pTransport, kRegFlashCommand, kCmdWriteEnable)); }
+int CFlashDefault::FlashWriteEnable() {
+  return Result(Write16(m_pTransport, kRegFlashCommand, kCmdWriteEnable));
+}
 int CFlashDefault::FlashSectorEraseCommand() {
   return Result(Write16(m_pTransport, kRegFlashCommand, kCmdSectorErase));
 }
-int CFlashDefault::FlashWriteDisable() { return Result(Write16(m_pTransport, kRegFlashCommand, kCmdWriteDisable)); }
+int CFlashDefault::FlashWriteDisable() {
+  return Result(Write16(m_pTransport, kRegFlashCommand, kCmdWriteDisable));
+}
 
 int CFlashDefault::ClearFlashStatus() {
   std::uint16_t status = 0;
   if (!ReadAux(m_pTransport, kAuxFlashStatus, status)) return 0;
-  return Result(WriteAux(m_pTransport, kAuxFlashStatus, static_cast<std::uint16_t>(status & ~(kStatusPoll | kStatusBusy))));
+  return Result(WriteAux(m_pTransport, kAuxFlashStatus,
+                         static_cast<std::uint16_t>(status & ~(kStatusPoll | kStatusBusy))));
 }
 
-int CFlashDefault::WriteFlashPage(std::uint32_t dwAddress, const std::uint8_t* pData, std::uint32_t dwLength) {
+int CFlashDefault::WriteFlashPage(std::uint32_t dwAddress, const std::uint8_t* pData,
+                                  std::uint32_t dwLength) {
   if (pData == nullptr && dwLength != 0) return 0;
   while (dwLength != 0) {
     const std::uint32_t n = std::min(dwLength, kPieceBytes);
@@ -76,14 +82,16 @@ int CFlashDefault::SetFlashAddress(std::uint32_t dwAddress) {
   return Result(Write32(m_pTransport, kRegFlashAddress, dwAddress));
 }
 
-int CFlashDefault::WriteFlashStepwise(std::uint32_t dwAddress, const std::uint8_t* pData, std::uint32_t dwLength,
-                                      const StepRunner& runStep) {
-  if ((pData == nullptr && dwLength != 0) || (dwLength != 0 && dwAddress > UINT32_MAX - (dwLength - 1))) return 0;
+int CFlashDefault::WriteFlashStepwise(std::uint32_t dwAddress, const std::uint8_t* pData,
+                                      std::uint32_t dwLength, const StepRunner& runStep) {
+  if ((pData == nullptr && dwLength != 0) || (dwLength != 0 && dwAddress > UINT32_MAX - (dwLength - 1)))
+    return 0;
   bool ok = true;
   while (ok && dwLength != 0) {
     const std::uint32_t sector = dwAddress & ~(kSectorBytes - 1);
-    ok = runStep([&] { return Result(SetFlashAddress(sector) && FlashWriteEnable() && FlashSectorEraseCommand()); }) !=
-         0;
+    ok = runStep([&] {
+           return Result(SetFlashAddress(sector) && FlashWriteEnable() && FlashSectorEraseCommand());
+         }) != 0;
     if (!ok) break;
     platform::clock::Sleep(kEraseSleepMs);
     const std::uint32_t n = std::min(dwLength, kSectorBytes - (dwAddress - sector));
@@ -97,8 +105,10 @@ int CFlashDefault::WriteFlashStepwise(std::uint32_t dwAddress, const std::uint8_
   return Result(ok && closed);
 }
 
-int CFlashDefault::WriteFlashBlock(std::uint32_t dwAddress, const std::uint8_t* pData, std::uint32_t dwLength) {
-  return WriteFlashStepwise(dwAddress, pData, dwLength, [](const std::function<int()>& step) { return step(); });
+int CFlashDefault::WriteFlashBlock(std::uint32_t dwAddress, const std::uint8_t* pData,
+                                   std::uint32_t dwLength) {
+  return WriteFlashStepwise(dwAddress, pData, dwLength,
+                            [](const std::function<int()>& step) { return step(); });
 }
 
 int CFlashDefault::ReadFlashBlock(std::uint32_t dwAddress, std::uint8_t* pBuffer, std::uint32_t dwLength) {
@@ -108,7 +118,8 @@ int CFlashDefault::ReadFlashBlock(std::uint32_t dwAddress, std::uint8_t* pBuffer
     // The read command counts 16-bit words, plus one.
     if (SetFlashAddress(dwAddress) == 0 ||
         !Write16(m_pTransport, kRegFlashLength, static_cast<std::uint16_t>(n / 2 + 1)) ||
-        !Write16(m_pTransport, kRegFlashCommand, kCmdRead) || !ReadBlock(m_pTransport, pBuffer, n, kFlashWindow)) {
+        !Write16(m_pTransport, kRegFlashCommand, kCmdRead) ||
+        !ReadBlock(m_pTransport, pBuffer, n, kFlashWindow)) {
       ClearFlashStatus();
       return 0;
     }

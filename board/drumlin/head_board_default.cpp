@@ -84,7 +84,9 @@ int CHeadBoardDefault::Read32Out(std::uint32_t reg, std::uint32_t* out) {
   return Result(Read32(m_pTransport, reg, *out));
 }
 
-int CHeadBoardDefault::ResetPrintState() { return Result(PulseBits(m_pTransport, kRegHeadControl, kPrintStateReset)); }
+int CHeadBoardDefault::ResetPrintState() {
+  return Result(PulseBits(m_pTransport, kRegHeadControl, kPrintStateReset));
+}
 
 void CHeadBoardDefault::SetTransport(CKestrinInfaceVirtual* pTransport, std::uint16_t wHeadType) {
   m_pTransport = pTransport;
@@ -97,13 +99,19 @@ int CHeadBoardDefault::GetXRasterPosition(std::uint32_t* pRaster) {
   return Read32Out(kRegXRaster, pRaster);
 }
 
-int CHeadBoardDefault::SetHeadReg4640(int nValue) { return Result(SetBits(m_pTransport, kReg4640, Bit(0), nValue == 1)); }
+int CHeadBoardDefault::SetHeadReg4640(int nValue) {
+  return Result(SetBits(m_pTransport, kReg4640, Bit(0), nValue == 1));
+}
 
 int CHeadBoardDefault::SetXMaxDistance(std::uint32_t dwRaster) {
   return Result(Write32(m_pTransport, kRegXMaxDistance, dwRaster));
 }
-int CHeadBoardDefault::GetXMaxDistance(std::uint32_t* pRaster) { return Read32Out(kRegXMaxDistance, pRaster); }
-int CHeadBoardDefault::SetHeadReg4120(std::uint32_t dwValue) { return Result(Write32(m_pTransport, kReg4120, dwValue)); }
+int CHeadBoardDefault::GetXMaxDistance(std::uint32_t* pRaster) {
+  return Read32Out(kRegXMaxDistance, pRaster);
+}
+int CHeadBoardDefault::SetHeadReg4120(std::uint32_t dwValue) {
+  return Result(Write32(m_pTransport, kReg4120, dwValue));
+}
 
 int CHeadBoardDefault::GetProbePaperStatus(int* pStatus) {
   bool set = false;
@@ -116,7 +124,8 @@ int CHeadBoardDefault::GetInkStatus(std::uint16_t* pStatus) {
   // 4100 says whether the ink inputs read as wired or inverted; without it the status means nothing.
   std::uint16_t polarity = 0;
   std::uint16_t status = 0;
-  if (pStatus == nullptr || !Read16(m_pTransport, kRegDotParam, polarity) || !Read16(m_pTransport, kRegInputs, status))
+  if (pStatus == nullptr || !Read16(m_pTransport, kRegDotParam, polarity) ||
+      !Read16(m_pTransport, kRegInputs, status))
     return 0;
   if ((polarity & kInkPolarity8) == 0) status ^= Bit(8);
   if ((polarity & kInkPolarity0To7) == 0) status ^= 0x00FF;
@@ -124,14 +133,19 @@ int CHeadBoardDefault::GetInkStatus(std::uint16_t* pStatus) {
   return 1;
 }
 
-int CHeadBoardDefault::SetWaveSelect(std::uint16_t wValue) { return Result(Write16(m_pTransport, kRegWaveSelect, wValue)); }
-int CHeadBoardDefault::ApplyWave(std::uint16_t wValue) { return Result(Write16(m_pTransport, kRegWaveApply, wValue)); }
+int CHeadBoardDefault::SetWaveSelect(std::uint16_t wValue) {
+  return Result(Write16(m_pTransport, kRegWaveSelect, wValue));
+}
+int CHeadBoardDefault::ApplyWave(std::uint16_t wValue) {
+  return Result(Write16(m_pTransport, kRegWaveApply, wValue));
+}
 
 int CHeadBoardDefault::SetWave(int nDotMode, std::uint32_t* pWaveSel0, std::uint32_t* pWaveSel1) {
   // Without a table the board keeps the waveform it has, and the caller keeps its presets.
   if (m_bWaveTableLoaded == 0) return 1;
   const PRINT_WAVE_PARAM* entry = FindHeadType(m_WaveTable, m_wHeadType);
-  if (entry == nullptr || entry->nPrintDotModeNum <= 0 || nDotMode < 0 || nDotMode >= entry->nPrintDotModeNum) {
+  if (entry == nullptr || entry->nPrintDotModeNum <= 0 || nDotMode < 0 ||
+      nDotMode >= entry->nPrintDotModeNum) {
     if (pWaveSel0 != nullptr) *pWaveSel0 = PRINT_WAVE_NO_SELECT_0;
     if (pWaveSel1 != nullptr) *pWaveSel1 = PRINT_WAVE_NO_SELECT_1;
     return 0;
@@ -166,14 +180,16 @@ int CHeadBoardDefault::LoadWaveTable() {
 }
 
 int CHeadBoardDefault::GetHeadTemperature(int nHead, std::uint16_t* pTemperature) {
-  const std::uint32_t reg =
-      nHead >= 2 && nHead <= 8 ? kRegTemperatureBefore + static_cast<std::uint32_t>(nHead) : kRegTemperatureOther;
+  const std::uint32_t reg = nHead >= 2 && nHead <= 8
+                                ? kRegTemperatureBefore + static_cast<std::uint32_t>(nHead)
+                                : kRegTemperatureOther;
   return Read16Out(reg, pTemperature);
 }
 
 int CHeadBoardDefault::SetWaveOffset(int nHead, std::uint16_t wValue) {
-  const std::uint32_t reg =
-      nHead >= 2 && nHead <= 16 ? kRegWaveOffsetBefore + static_cast<std::uint32_t>(nHead) : kRegWaveOffsetOther;
+  const std::uint32_t reg = nHead >= 2 && nHead <= 16
+                                ? kRegWaveOffsetBefore + static_cast<std::uint32_t>(nHead)
+                                : kRegWaveOffsetOther;
   return Result(Write16(m_pTransport, reg, wValue));
 }
 
@@ -188,11 +204,14 @@ int CHeadBoardDefault::SetPassDotParam(int nValue) {
   const auto v = static_cast<std::uint32_t>(nValue);
   std::uint16_t old = 0;
   if (Read16(m_pTransport, kRegDotParam, old))
-    Write16(m_pTransport, kRegDotParam, static_cast<std::uint16_t>(((v & 0xF8) << 6) | (old & 0xC1F8) | (v & 7)));
+    Write16(m_pTransport, kRegDotParam,
+            static_cast<std::uint16_t>(((v & 0xF8) << 6) | (old & 0xC1F8) | (v & 7)));
   return 1;  // callers never look at it
 }
 
-int CHeadBoardDefault::SetHeadReg4107(std::uint32_t dwValue) { return Result(Write32(m_pTransport, kRegPassStart, dwValue)); }
+int CHeadBoardDefault::SetHeadReg4107(std::uint32_t dwValue) {
+  return Result(Write32(m_pTransport, kRegPassStart, dwValue));
+}
 int CHeadBoardDefault::GetHeadReg4107(std::uint32_t* pValue) { return Read32Out(kRegPassStart, pValue); }
 int CHeadBoardDefault::SetHeadReg4105(std::uint32_t dwValue) {
   return Result(Write32(m_pTransport, kRegPassColumns, dwValue));
@@ -218,7 +237,8 @@ int CHeadBoardDefault::GetHeadStatusBits(int* pOn) {
 }
 
 int CHeadBoardDefault::SetFlashArea(std::uint32_t dwStart, std::uint32_t dwEnd) {
-  return Result(Write32(m_pTransport, kRegFlashAreaStart, dwStart) && Write32(m_pTransport, kRegFlashAreaEnd, dwEnd));
+  return Result(Write32(m_pTransport, kRegFlashAreaStart, dwStart) &&
+                Write32(m_pTransport, kRegFlashAreaEnd, dwEnd));
 }
 
 int CHeadBoardDefault::SetFlashPassageChoose(int nChannel, int bOn) {
@@ -233,13 +253,17 @@ int CHeadBoardDefault::GetHeadReg4102(int* pBit) {
   return 1;
 }
 
-int CHeadBoardDefault::MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
-                                 std::uint32_t dwSpeed, int bPrepareOnly) {
-  return RunMotorBlock(m_pTransport, kMotorHeadZ, MotorStyle::kHeadZ, dwDirection, dwLength, wAccDistance, dwSpeed,
-                       bPrepareOnly != 0);
+int CHeadBoardDefault::MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength,
+                                 std::uint16_t wAccDistance, std::uint32_t dwSpeed, int bPrepareOnly) {
+  return RunMotorBlock(m_pTransport, kMotorHeadZ, MotorStyle::kHeadZ, dwDirection, dwLength, wAccDistance,
+                       dwSpeed, bPrepareOnly != 0);
 }
-int CHeadBoardDefault::MotorZStop() { return Result(PulseBits(m_pTransport, kMotorHeadZ + kMotorControl, kMotorStop)); }
-int CHeadBoardDefault::GetMotorZState(std::uint16_t* pState) { return Read16Out(kMotorHeadZ + kMotorState, pState); }
+int CHeadBoardDefault::MotorZStop() {
+  return Result(PulseBits(m_pTransport, kMotorHeadZ + kMotorControl, kMotorStop));
+}
+int CHeadBoardDefault::GetMotorZState(std::uint16_t* pState) {
+  return Read16Out(kMotorHeadZ + kMotorState, pState);
+}
 int CHeadBoardDefault::GetMotorZRunCount(std::uint32_t* pCount) {
   return Read32Out(kMotorHeadZ + kMotorPulsesRun, pCount);
 }
@@ -271,17 +295,22 @@ int CHeadBoardDefault::SetTurnAroundPrintStartPosition(std::uint32_t dwPosition)
   return Result(Write32(m_pTransport, kRegTurnAroundStart, dwPosition));
 }
 
-int CHeadBoardDefault::GetFiberOpticDataLen(std::uint32_t* pLength) { return Read32Out(kRegOpticalLength, pLength); }
+int CHeadBoardDefault::GetFiberOpticDataLen(std::uint32_t* pLength) {
+  return Read32Out(kRegOpticalLength, pLength);
+}
 int CHeadBoardDefault::GetFiberOpticDataCRC(std::uint32_t* pCrc) { return Read32Out(kRegOpticalCrc, pCrc); }
 
 int CHeadBoardDefault::ReadRegister(std::uint32_t dwRegister, std::uint16_t* pValue) {
   return Read16Out(dwRegister, pValue);
 }
 
-int CHeadBoardDefault::SetDecryptMode(int bOn) { return Result(SetBits(m_pTransport, kRegDecryptMode, Bit(0), bOn != 0)); }
+int CHeadBoardDefault::SetDecryptMode(int bOn) {
+  return Result(SetBits(m_pTransport, kRegDecryptMode, Bit(0), bOn != 0));
+}
 
-int CHeadBoardDefault::SetDecryptWhiteParam(std::uint32_t dwA, std::uint16_t wB, std::uint16_t wC, std::uint32_t dwD,
-                                            std::uint16_t wE, std::uint16_t wF, int nMode) {
+int CHeadBoardDefault::SetDecryptWhiteParam(std::uint32_t dwA, std::uint16_t wB, std::uint16_t wC,
+                                            std::uint32_t dwD, std::uint16_t wE, std::uint16_t wF,
+                                            int nMode) {
   bool ok = Write32(m_pTransport, kRegDecryptWhiteA, dwA) && Write16(m_pTransport, kRegDecryptWhiteB, wB) &&
             Write16(m_pTransport, kRegDecryptWhiteC, wC);
   if (ok && nMode == 2)

@@ -43,8 +43,8 @@ class CHeadBoardDefault final : public CHeadBoardDefVirtual {
   int SetFlashArea(std::uint32_t dwStart, std::uint32_t dwEnd) override;
   int SetFlashPassageChoose(int nChannel, int bOn) override;
   int GetHeadReg4102(int* pBit) override;
-  int MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance, std::uint32_t dwSpeed,
-                int bPrepareOnly) override;
+  int MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
+                std::uint32_t dwSpeed, int bPrepareOnly) override;
   int MotorZStop() override;
   int GetMotorZState(std::uint16_t* pState) override;
   int GetMotorZRunCount(std::uint32_t* pCount) override;
@@ -58,8 +58,8 @@ class CHeadBoardDefault final : public CHeadBoardDefVirtual {
   int GetFiberOpticDataCRC(std::uint32_t* pCrc) override;
   int ReadRegister(std::uint32_t dwRegister, std::uint16_t* pValue) override;
   int SetDecryptMode(int bOn) override;
-  int SetDecryptWhiteParam(std::uint32_t dwA, std::uint16_t wB, std::uint16_t wC, std::uint32_t dwD, std::uint16_t wE,
-                           std::uint16_t wF, int nMode) override;
+  int SetDecryptWhiteParam(std::uint32_t dwA, std::uint16_t wB, std::uint16_t wC, std::uint32_t dwD,
+                           std::uint16_t wE, std::uint16_t wF, int nMode) override;
   int SetDecryptType(int nType) override;
   int DumpRegisters() override;
   void SetLogger(CLogClient* pLog) override { m_pLog = pLog; }

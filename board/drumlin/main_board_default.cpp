@@ -146,10 +146,10 @@ int CMainBoardDefault::SetPassStartParam(int nFlag) {
 }
 
 int CMainBoardDefault::SetStartPrintSignal(int nFlag, int nFlag2) {
-  const std::uint16_t set = static_cast<std::uint16_t>((Low16NonZero(nFlag) ? kStartPrint : 0) |
-                                                       (nFlag2 != 0 ? kStartPrint2 : 0));
-  return Result(UpdateBits(m_pTransport, kRegPrintControl, static_cast<std::uint16_t>(~(kStartPrint | kStartPrint2)),
-                           set));
+  const std::uint16_t set =
+      static_cast<std::uint16_t>((Low16NonZero(nFlag) ? kStartPrint : 0) | (nFlag2 != 0 ? kStartPrint2 : 0));
+  return Result(UpdateBits(m_pTransport, kRegPrintControl,
+                           static_cast<std::uint16_t>(~(kStartPrint | kStartPrint2)), set));
 }
 
 int CMainBoardDefault::GetPrintEndSignal() {
@@ -161,23 +161,34 @@ int CMainBoardDefault::GetPrintEndSignal() {
 int CMainBoardDefault::SetWriteDataAddress(std::uint32_t dwAddress) {
   return Result(Write32(m_pTransport, kRegWritePointer, dwAddress));
 }
-int CMainBoardDefault::GetWriteDataAddress(std::uint32_t* pAddress) { return Read32Out(kRegWritePointer, pAddress); }
-int CMainBoardDefault::GetPrintDataAddress(std::uint32_t* pAddress) { return Read32Out(kRegReadPointer, pAddress); }
+int CMainBoardDefault::GetWriteDataAddress(std::uint32_t* pAddress) {
+  return Read32Out(kRegWritePointer, pAddress);
+}
+int CMainBoardDefault::GetPrintDataAddress(std::uint32_t* pAddress) {
+  return Read32Out(kRegReadPointer, pAddress);
+}
 
 int CMainBoardDefault::SetPrintDataAddress(std::uint32_t dwFirst, std::uint32_t dwSecond) {
   // The pass length goes first: the board takes the pass when its address arrives.
-  return Result(Write32(m_pTransport, kRegPassLength, dwSecond) && Write32(m_pTransport, kRegReadPointer, dwFirst));
+  return Result(Write32(m_pTransport, kRegPassLength, dwSecond) &&
+                Write32(m_pTransport, kRegReadPointer, dwFirst));
 }
 
-int CMainBoardDefault::GetReceivedDataLength(std::uint32_t* pLength) { return Read32Out(kRegReceivedLength, pLength); }
+int CMainBoardDefault::GetReceivedDataLength(std::uint32_t* pLength) {
+  return Read32Out(kRegReceivedLength, pLength);
+}
 int CMainBoardDefault::SetReceivedDataLength(std::uint32_t dwLength) {
   return Result(Write32(m_pTransport, kRegReceivedLength, dwLength));
 }
-int CMainBoardDefault::ResetDataCheck() { return Result(PulseBits(m_pTransport, kRegPrintControl, kDataCheckReset)); }
+int CMainBoardDefault::ResetDataCheck() {
+  return Result(PulseBits(m_pTransport, kRegPrintControl, kDataCheckReset));
+}
 int CMainBoardDefault::GetReceivedDataChecksum(std::uint32_t* pChecksum) {
   return Read32Out(kRegReceivedChecksum, pChecksum);
 }
-int CMainBoardDefault::SetMainReg50(std::uint16_t wValue) { return Result(Write16(m_pTransport, kRegMain50, wValue)); }
+int CMainBoardDefault::SetMainReg50(std::uint16_t wValue) {
+  return Result(Write16(m_pTransport, kRegMain50, wValue));
+}
 
 int CMainBoardDefault::SetOutputSwitch(int nOutput, int bOn) {
   if (nOutput < 0 || nOutput >= kOutputCount) return Result(UpdateBits(m_pTransport, kRegOutputs, 0xFFFF, 0));
@@ -191,7 +202,9 @@ int CMainBoardDefault::GetOutputSwitch(int nOutput, int* pOn) {
   return 1;
 }
 
-int CMainBoardDefault::GetTestPaperStatus(int* pStatus) { return ReadBitOut(kRegInputs, kTestPaper, pStatus); }
+int CMainBoardDefault::GetTestPaperStatus(int* pStatus) {
+  return ReadBitOut(kRegInputs, kTestPaper, pStatus);
+}
 
 int CMainBoardDefault::ApplyWaveBits() { return Result(SetBits(m_pTransport, kRegWaveApply, Bit(3), true)); }
 
@@ -210,16 +223,24 @@ int CMainBoardDefault::SetMotoDriverGratingValue2(std::uint32_t dwValue) {
                 TriggerGrating(m_pTransport));
 }
 
-int CMainBoardDefault::GetMotoDriverGratingState(int* pState) { return ReadBitOut(kRegGratingState, Bit(0), pState); }
+int CMainBoardDefault::GetMotoDriverGratingState(int* pState) {
+  return ReadBitOut(kRegGratingState, Bit(0), pState);
+}
 
-int CMainBoardDefault::MotorXRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
-                                 std::uint32_t dwSpeed, int bPrepareOnly) {
+int CMainBoardDefault::MotorXRun(std::uint32_t dwDirection, std::uint32_t dwLength,
+                                 std::uint16_t wAccDistance, std::uint32_t dwSpeed, int bPrepareOnly) {
   return RunMotorBlock(m_pTransport, kMotorX, MotorStyle::kX, dwDirection, dwLength, wAccDistance, dwSpeed,
                        bPrepareOnly != 0);
 }
-int CMainBoardDefault::MotorXStop() { return Result(PulseBits(m_pTransport, kMotorX + kMotorControl, kMotorStop)); }
-int CMainBoardDefault::GetMotorXState(std::uint16_t* pState) { return Read16Out(kMotorX + kMotorState, pState); }
-int CMainBoardDefault::GetMotorXRunCount(std::uint32_t* pCount) { return Read32Out(kMotorX + kMotorPulsesRun, pCount); }
+int CMainBoardDefault::MotorXStop() {
+  return Result(PulseBits(m_pTransport, kMotorX + kMotorControl, kMotorStop));
+}
+int CMainBoardDefault::GetMotorXState(std::uint16_t* pState) {
+  return Read16Out(kMotorX + kMotorState, pState);
+}
+int CMainBoardDefault::GetMotorXRunCount(std::uint32_t* pCount) {
+  return Read32Out(kMotorX + kMotorPulsesRun, pCount);
+}
 
 int CMainBoardDefault::SetMainReg4Bit(int nFlag) {
   SetBits(m_pTransport, kRegFlags4, kReg4Flag, Low16NonZero(nFlag));
@@ -234,35 +255,51 @@ int CMainBoardDefault::GetLimitInputs(std::uint8_t* pFirst, std::uint8_t* pSecon
   return 1;
 }
 
-int CMainBoardDefault::GetCurXPositionPulse(std::uint32_t* pPulse) { return Read32Out(kMotorX + kMotorPosition, pPulse); }
+int CMainBoardDefault::GetCurXPositionPulse(std::uint32_t* pPulse) {
+  return Read32Out(kMotorX + kMotorPosition, pPulse);
+}
 
-int CMainBoardDefault::SetMainReg400(int nMode) { return Result(SetBits(m_pTransport, kRegMain400, Bit(1), nMode == 2)); }
+int CMainBoardDefault::SetMainReg400(int nMode) {
+  return Result(SetBits(m_pTransport, kRegMain400, Bit(1), nMode == 2));
+}
 
 int CMainBoardDefault::GetAntiCollisionStatus() {
   bool set = false;
   return ReadBit(m_pTransport, kRegAntiCollision, Bit(0), set) && set ? 1 : 0;
 }
 
-int CMainBoardDefault::MotorYRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
-                                 std::uint32_t dwSpeed, int bPrepareOnly) {
-  return RunMotorBlock(m_pTransport, kMotorY, MotorStyle::kPlain, dwDirection, dwLength, wAccDistance, dwSpeed,
-                       bPrepareOnly != 0);
+int CMainBoardDefault::MotorYRun(std::uint32_t dwDirection, std::uint32_t dwLength,
+                                 std::uint16_t wAccDistance, std::uint32_t dwSpeed, int bPrepareOnly) {
+  return RunMotorBlock(m_pTransport, kMotorY, MotorStyle::kPlain, dwDirection, dwLength, wAccDistance,
+                       dwSpeed, bPrepareOnly != 0);
 }
-int CMainBoardDefault::MotorYStop() { return Result(PulseBits(m_pTransport, kMotorY + kMotorControl, kMotorStop)); }
-int CMainBoardDefault::MotorYStop2() { return Result(PulseBits(m_pTransport, kMotorY + kMotorControl, kMotorStop2)); }
-int CMainBoardDefault::GetMotorYState(std::uint16_t* pState) { return Read16Out(kMotorY + kMotorState, pState); }
-int CMainBoardDefault::GetMotorYRunCount(std::uint32_t* pCount) { return Read32Out(kMotorY + kMotorPulsesRun, pCount); }
+int CMainBoardDefault::MotorYStop() {
+  return Result(PulseBits(m_pTransport, kMotorY + kMotorControl, kMotorStop));
+}
+int CMainBoardDefault::MotorYStop2() {
+  return Result(PulseBits(m_pTransport, kMotorY + kMotorControl, kMotorStop2));
+}
+int CMainBoardDefault::GetMotorYState(std::uint16_t* pState) {
+  return Read16Out(kMotorY + kMotorState, pState);
+}
+int CMainBoardDefault::GetMotorYRunCount(std::uint32_t* pCount) {
+  return Read32Out(kMotorY + kMotorPulsesRun, pCount);
+}
 
 int CMainBoardDefault::SetMainReg4Bits(int nFlag) {
   SetBits(m_pTransport, kRegFlags4, kReg4Flags, Low16NonZero(nFlag));
   return 0;  // callers never look at it
 }
 
-int CMainBoardDefault::GetCurYPositionPulse(std::uint32_t* pPulse) { return Read32Out(kMotorY + kMotorPosition, pPulse); }
+int CMainBoardDefault::GetCurYPositionPulse(std::uint32_t* pPulse) {
+  return Read32Out(kMotorY + kMotorPosition, pPulse);
+}
 int CMainBoardDefault::SetCurYPositionPulse(std::uint32_t dwPulse) {
   return Result(Write32(m_pTransport, kMotorY + kMotorPosition, dwPulse));
 }
-int CMainBoardDefault::GetYRasterPosition(std::uint32_t* pRaster) { return Read32Out(kMotorY + kMotorRaster, pRaster); }
+int CMainBoardDefault::GetYRasterPosition(std::uint32_t* pRaster) {
+  return Read32Out(kMotorY + kMotorRaster, pRaster);
+}
 int CMainBoardDefault::SetYRasterPosition(std::uint32_t dwRaster) {
   return Result(Write32(m_pTransport, kMotorY + kMotorRaster, dwRaster));
 }
@@ -292,7 +329,8 @@ int CMainBoardDefault::GetMainReg4Bits(std::uint8_t* pBit10, std::uint8_t* pBit1
 
 int CMainBoardDefault::PulseMainReg4() {
   std::uint16_t v = 0;
-  if (Read16(m_pTransport, kRegFlags4, v)) Write16(m_pTransport, kRegFlags4, static_cast<std::uint16_t>(v ^ kTableStep));
+  if (Read16(m_pTransport, kRegFlags4, v))
+    Write16(m_pTransport, kRegFlags4, static_cast<std::uint16_t>(v ^ kTableStep));
   return 1;  // callers never look at it
 }
 
@@ -305,14 +343,16 @@ int CMainBoardDefault::MotorYUseXRasterStart() {
   // The board arms the media run on the rising edge of bit 4.
   std::uint16_t control = 0;
   if (!Read16(m_pTransport, kMotorY + kMotorControl, control)) return 0;
-  return Result(Write16(m_pTransport, kMotorY + kMotorControl, static_cast<std::uint16_t>(control & ~kMotorFromXRaster)) &&
-                Write16(m_pTransport, kMotorY + kMotorControl, static_cast<std::uint16_t>(control | kMotorFromXRaster)));
+  return Result(Write16(m_pTransport, kMotorY + kMotorControl,
+                        static_cast<std::uint16_t>(control & ~kMotorFromXRaster)) &&
+                Write16(m_pTransport, kMotorY + kMotorControl,
+                        static_cast<std::uint16_t>(control | kMotorFromXRaster)));
 }
 
-int CMainBoardDefault::MotorInkStackRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
-                                        std::uint32_t dwSpeed) {
-  return RunMotorBlock(m_pTransport, kMotorInkStack, MotorStyle::kPlain, dwDirection, dwLength, wAccDistance, dwSpeed,
-                       false);
+int CMainBoardDefault::MotorInkStackRun(std::uint32_t dwDirection, std::uint32_t dwLength,
+                                        std::uint16_t wAccDistance, std::uint32_t dwSpeed) {
+  return RunMotorBlock(m_pTransport, kMotorInkStack, MotorStyle::kPlain, dwDirection, dwLength, wAccDistance,
+                       dwSpeed, false);
 }
 int CMainBoardDefault::MotorInkStackStop() {
   return Result(PulseBits(m_pTransport, kMotorInkStack + kMotorControl, kMotorStop));
@@ -324,10 +364,10 @@ int CMainBoardDefault::GetMotorInkStackRunCount(std::uint32_t* pCount) {
   return Read32Out(kMotorInkStack + kMotorPulsesRun, pCount);
 }
 
-int CMainBoardDefault::MotorScrapingRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
-                                        std::uint32_t dwSpeed) {
-  return RunMotorBlock(m_pTransport, kMotorScraping, MotorStyle::kScraping, dwDirection, dwLength, wAccDistance,
-                       dwSpeed, false);
+int CMainBoardDefault::MotorScrapingRun(std::uint32_t dwDirection, std::uint32_t dwLength,
+                                        std::uint16_t wAccDistance, std::uint32_t dwSpeed) {
+  return RunMotorBlock(m_pTransport, kMotorScraping, MotorStyle::kScraping, dwDirection, dwLength,
+                       wAccDistance, dwSpeed, false);
 }
 int CMainBoardDefault::MotorScrapingStop() {
   return Result(PulseBits(m_pTransport, kMotorScraping + kMotorControl, kMotorStop));
@@ -339,14 +379,20 @@ int CMainBoardDefault::GetMotorScrapingRunCount(std::uint32_t* pCount) {
   return Read32Out(kMotorScraping + kMotorPulsesRun, pCount);
 }
 
-int CMainBoardDefault::MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
-                                 std::uint32_t dwSpeed, int bPrepareOnly) {
-  return RunMotorBlock(m_pTransport, kMotorZ, MotorStyle::kPlain, dwDirection, dwLength, wAccDistance, dwSpeed,
-                       bPrepareOnly != 0);
+int CMainBoardDefault::MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength,
+                                 std::uint16_t wAccDistance, std::uint32_t dwSpeed, int bPrepareOnly) {
+  return RunMotorBlock(m_pTransport, kMotorZ, MotorStyle::kPlain, dwDirection, dwLength, wAccDistance,
+                       dwSpeed, bPrepareOnly != 0);
 }
-int CMainBoardDefault::MotorZStop() { return Result(PulseBits(m_pTransport, kMotorZ + kMotorControl, kMotorStop)); }
-int CMainBoardDefault::GetMotorZState(std::uint16_t* pState) { return Read16Out(kMotorZ + kMotorState, pState); }
-int CMainBoardDefault::GetMotorZRunCount(std::uint32_t* pCount) { return Read32Out(kMotorZ + kMotorPulsesRun, pCount); }
+int CMainBoardDefault::MotorZStop() {
+  return Result(PulseBits(m_pTransport, kMotorZ + kMotorControl, kMotorStop));
+}
+int CMainBoardDefault::GetMotorZState(std::uint16_t* pState) {
+  return Read16Out(kMotorZ + kMotorState, pState);
+}
+int CMainBoardDefault::GetMotorZRunCount(std::uint32_t* pCount) {
+  return Read32Out(kMotorZ + kMotorPulsesRun, pCount);
+}
 
 int CMainBoardDefault::GetMainReg5(std::uint16_t* pValue) {
   std::uint16_t v = 0;
@@ -355,7 +401,9 @@ int CMainBoardDefault::GetMainReg5(std::uint16_t* pValue) {
   return 1;
 }
 
-int CMainBoardDefault::GetCurZPositionPulse(std::uint32_t* pPulse) { return Read32Out(kMotorZ + kMotorPosition, pPulse); }
+int CMainBoardDefault::GetCurZPositionPulse(std::uint32_t* pPulse) {
+  return Read32Out(kMotorZ + kMotorPosition, pPulse);
+}
 int CMainBoardDefault::SetCurZPositionPulse(std::uint32_t dwPulse) {
   return Result(Write32(m_pTransport, kMotorZ + kMotorPosition, dwPulse));
 }
@@ -364,10 +412,11 @@ int CMainBoardDefault::SetMainReg6Bit(int nValue) {
   return Result(SetBits(m_pTransport, kRegPrintControl, kReg6Flag, nValue == 1));
 }
 
-int CMainBoardDefault::SetUVLightArea(std::uint32_t dwLeftOn, std::uint32_t dwLeftOff, std::uint32_t dwRightOn,
-                                      std::uint32_t dwRightOff) {
-  return Result(Write32(m_pTransport, kRegUVLeftOn, dwLeftOn) && Write32(m_pTransport, kRegUVLeftOff, dwLeftOff) &&
-                Write32(m_pTransport, kRegUVRightOn, dwRightOn) && Write32(m_pTransport, kRegUVRightOff, dwRightOff));
+int CMainBoardDefault::SetUVLightArea(std::uint32_t dwLeftOn, std::uint32_t dwLeftOff,
+                                      std::uint32_t dwRightOn, std::uint32_t dwRightOff) {
+  return Result(
+      Write32(m_pTransport, kRegUVLeftOn, dwLeftOn) && Write32(m_pTransport, kRegUVLeftOff, dwLeftOff) &&
+      Write32(m_pTransport, kRegUVRightOn, dwRightOn) && Write32(m_pTransport, kRegUVRightOff, dwRightOff));
 }
 
 int CMainBoardDefault::SetLeftUVLightSwitch(std::uint32_t dwOn, std::uint32_t dwOff) {
@@ -379,8 +428,8 @@ int CMainBoardDefault::SetRightUVLightArea(std::uint32_t dwOn, std::uint32_t dwO
 }
 
 int CMainBoardDefault::SetUVLightEnable(int bAll, int bLeft, int bRight) {
-  const std::uint16_t set =
-      static_cast<std::uint16_t>((bAll != 0 ? Bit(0) : 0) | (bLeft != 0 ? Bit(1) : 0) | (bRight != 0 ? Bit(2) : 0));
+  const std::uint16_t set = static_cast<std::uint16_t>((bAll != 0 ? Bit(0) : 0) | (bLeft != 0 ? Bit(1) : 0) |
+                                                       (bRight != 0 ? Bit(2) : 0));
   return Result(UpdateBits(m_pTransport, kRegUVControl, static_cast<std::uint16_t>(~kUVEnableBits), set));
 }
 
@@ -389,7 +438,8 @@ int CMainBoardDefault::SetWhiteInkMixing(int bOn) {
 }
 
 int CMainBoardDefault::SetWhiteInkMixingTime(std::uint16_t wOnTime, std::uint16_t wOffTime) {
-  return Result(Write16(m_pTransport, kRegMixingOnTime, wOnTime) && Write16(m_pTransport, kRegMixingOffTime, wOffTime));
+  return Result(Write16(m_pTransport, kRegMixingOnTime, wOnTime) &&
+                Write16(m_pTransport, kRegMixingOffTime, wOffTime));
 }
 
 int CMainBoardDefault::GetBoardKind(std::uint16_t* pKind) { return Read16Out(kRegBoardKind, pKind); }
@@ -403,7 +453,9 @@ int CMainBoardDefault::SetMainReg16Fields(int nA, int nB) {
   return Result(UpdateBits(m_pTransport, kRegFlags16, static_cast<std::uint16_t>(~(Bit(1) | Bit(2))), set));
 }
 
-int CMainBoardDefault::SetMainReg16Field(int nA) { return Result(SetBits(m_pTransport, kRegFlags16, Bit(0), nA == 1)); }
+int CMainBoardDefault::SetMainReg16Field(int nA) {
+  return Result(SetBits(m_pTransport, kRegFlags16, Bit(0), nA == 1));
+}
 
 int CMainBoardDefault::GetInkAlarmStatus(int* pAlarm) {
   bool clear = false;

@@ -39,8 +39,8 @@ class CMainBoardDefault final : public CMainBoardDefVirtual {
   int SetMotoDriverGratingValue(std::uint32_t dwValue) override;
   int SetMotoDriverGratingValue2(std::uint32_t dwValue) override;
   int GetMotoDriverGratingState(int* pState) override;
-  int MotorXRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance, std::uint32_t dwSpeed,
-                int bPrepareOnly) override;
+  int MotorXRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
+                std::uint32_t dwSpeed, int bPrepareOnly) override;
   int MotorXStop() override;
   int GetMotorXState(std::uint16_t* pState) override;
   int GetMotorXRunCount(std::uint32_t* pCount) override;
@@ -49,8 +49,8 @@ class CMainBoardDefault final : public CMainBoardDefVirtual {
   int GetCurXPositionPulse(std::uint32_t* pPulse) override;
   int SetMainReg400(int nMode) override;
   int GetAntiCollisionStatus() override;
-  int MotorYRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance, std::uint32_t dwSpeed,
-                int bPrepareOnly) override;
+  int MotorYRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
+                std::uint32_t dwSpeed, int bPrepareOnly) override;
   int MotorYStop() override;
   int MotorYStop2() override;
   int GetMotorYState(std::uint16_t* pState) override;
@@ -75,8 +75,8 @@ class CMainBoardDefault final : public CMainBoardDefVirtual {
   int MotorScrapingStop() override;
   int GetMotorScrapingState(std::uint16_t* pState) override;
   int GetMotorScrapingRunCount(std::uint32_t* pCount) override;
-  int MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance, std::uint32_t dwSpeed,
-                int bPrepareOnly) override;
+  int MotorZRun(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint16_t wAccDistance,
+                std::uint32_t dwSpeed, int bPrepareOnly) override;
   int MotorZStop() override;
   int GetMotorZState(std::uint16_t* pState) override;
   int GetMotorZRunCount(std::uint32_t* pCount) override;

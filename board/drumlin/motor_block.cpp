@@ -43,8 +43,9 @@ bool StartBlock(CKestrinInfaceVirtual* t, std::uint32_t base, MotorStyle style) 
 
 }  // namespace
 
-int RunMotorBlock(CKestrinInfaceVirtual* transport, std::uint32_t base, MotorStyle style, std::uint32_t direction,
-                  std::uint32_t length, std::uint16_t accelerationDistance, std::uint32_t speed, bool prepareOnly) {
+int RunMotorBlock(CKestrinInfaceVirtual* transport, std::uint32_t base, MotorStyle style,
+                  std::uint32_t direction, std::uint32_t length, std::uint16_t accelerationDistance,
+                  std::uint32_t speed, bool prepareOnly) {
   if (speed == 0) return 0;
   const std::uint32_t ramp = MotorRamp(accelerationDistance, speed);
   if (!LoadBlock(transport, base, style, direction, length, accelerationDistance, ramp)) return 0;

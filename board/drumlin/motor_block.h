@@ -35,7 +35,8 @@ enum class MotorStyle {
 
 // Loads the block at base and, unless prepareOnly, starts it. Returns 0 without touching the block for
 // speed 0 (there is no ramp for it). Every step must succeed: a failed load never starts the motor.
-int RunMotorBlock(CKestrinInfaceVirtual* transport, std::uint32_t base, MotorStyle style, std::uint32_t direction,
-                  std::uint32_t length, std::uint16_t accelerationDistance, std::uint32_t speed, bool prepareOnly);
+int RunMotorBlock(CKestrinInfaceVirtual* transport, std::uint32_t base, MotorStyle style,
+                  std::uint32_t direction, std::uint32_t length, std::uint16_t accelerationDistance,
+                  std::uint32_t speed, bool prepareOnly);
 
 }  // namespace drumlin

@@ -56,7 +56,8 @@ bool WriteBlock(CKestrinInfaceVirtual* transport, const std::uint8_t* data, std:
   return transport != nullptr && transport->WriteRegisterBlock(data, bytes, window) != 0;
 }
 
-bool ReadBlock(CKestrinInfaceVirtual* transport, std::uint8_t* buffer, std::uint32_t bytes, std::uint32_t window) {
+bool ReadBlock(CKestrinInfaceVirtual* transport, std::uint8_t* buffer, std::uint32_t bytes,
+               std::uint32_t window) {
   return transport != nullptr && transport->ReadRegisterBlock(buffer, bytes, window) != 0;
 }
 

@@ -29,8 +29,10 @@ bool PulseBits(CKestrinInfaceVirtual* transport, std::uint32_t reg, std::uint16_
 // Reads a register and reports whether all bits of mask are set.
 bool ReadBit(CKestrinInfaceVirtual* transport, std::uint32_t reg, std::uint16_t mask, bool& set);
 
-bool WriteBlock(CKestrinInfaceVirtual* transport, const std::uint8_t* data, std::uint32_t bytes, std::uint32_t window);
-bool ReadBlock(CKestrinInfaceVirtual* transport, std::uint8_t* buffer, std::uint32_t bytes, std::uint32_t window);
+bool WriteBlock(CKestrinInfaceVirtual* transport, const std::uint8_t* data, std::uint32_t bytes,
+                std::uint32_t window);
+bool ReadBlock(CKestrinInfaceVirtual* transport, std::uint8_t* buffer, std::uint32_t bytes,
+               std::uint32_t window);
 
 // One word of the auxiliary (panel) channel.
 bool ReadAux(CKestrinInfaceVirtual* transport, std::uint32_t address, std::uint16_t& value);

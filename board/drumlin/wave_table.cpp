@@ -17,12 +17,16 @@ struct ScalarKey {
   std::int32_t defaultValue;
 };
 
-#define WAVE_KEY(name, member, def) \
-  ScalarKey { name, offsetof(PRINT_WAVE_DOT_MODE_PARAM, member), sizeof(PRINT_WAVE_DOT_MODE_PARAM::member), def }
-#define WAVE_ELEMENT(name, member, index, def)                                                          \
-  ScalarKey {                                                                                           \
-    name, offsetof(PRINT_WAVE_DOT_MODE_PARAM, member) + (index) * sizeof(PRINT_WAVE_DOT_MODE_PARAM::member[0]), \
-        sizeof(PRINT_WAVE_DOT_MODE_PARAM::member[0]), def                                               \
+#define WAVE_KEY(name, member, def)                                                                   \
+  ScalarKey {                                                                                         \
+    name, offsetof(PRINT_WAVE_DOT_MODE_PARAM, member), sizeof(PRINT_WAVE_DOT_MODE_PARAM::member), def \
+  }
+#define WAVE_ELEMENT(name, member, index, def)                      \
+  ScalarKey {                                                       \
+    name,                                                           \
+        offsetof(PRINT_WAVE_DOT_MODE_PARAM, member) +               \
+            (index) * sizeof(PRINT_WAVE_DOT_MODE_PARAM::member[0]), \
+        sizeof(PRINT_WAVE_DOT_MODE_PARAM::member[0]), def           \
   }
 
 constexpr ScalarKey kScalarKeys[] = {
@@ -101,7 +105,8 @@ void ReadDotMode(CIniFile& file, const std::string& section, PRINT_WAVE_DOT_MODE
     for (const TimingKey& k : kTimingKeys)
       Store(record, k.offset + static_cast<std::size_t>(i) * sizeof(std::uint16_t), sizeof(std::uint16_t),
             file.GetInt(section, std::string(k.prefix) + "_" + std::to_string(i), 0));
-  StoreName(record.szWaveName, file.GetString(section, "szWaveName", ""), "[" + section + "] szWaveName", notes);
+  StoreName(record.szWaveName, file.GetString(section, "szWaveName", ""), "[" + section + "] szWaveName",
+            notes);
 }
 
 }  // namespace
@@ -137,11 +142,13 @@ bool ReadWaveTable(CIniFile& file, std::vector<PRINT_WAVE_PARAM>& table, std::ve
     const std::string section = "PRINT_WAVE_PARAM_" + std::to_string(i);
     entry.nHeadTypeID = file.GetInt(section, "nHeadTypeID", 0);
     const std::int32_t modes = file.GetInt(section, "nPrintDotModeNum", 0);
-    entry.nPrintDotModeNum = modes < 0 ? 0 : (modes > PRINT_WAVE_MAX_DOT_MODES ? PRINT_WAVE_MAX_DOT_MODES : modes);
+    entry.nPrintDotModeNum =
+        modes < 0 ? 0 : (modes > PRINT_WAVE_MAX_DOT_MODES ? PRINT_WAVE_MAX_DOT_MODES : modes);
     if (entry.nPrintDotModeNum != modes)
       notes.push_back("[" + section + "] nPrintDotModeNum=" + std::to_string(modes) + " kept as " +
                       std::to_string(entry.nPrintDotModeNum));
-    StoreName(entry.szHeadName, file.GetString(section, "szHeadName", ""), "[" + section + "] szHeadName", notes);
+    StoreName(entry.szHeadName, file.GetString(section, "szHeadName", ""), "[" + section + "] szHeadName",
+              notes);
     for (int j = 0; j < PRINT_WAVE_MAX_DOT_MODES; ++j) entry.dotMode[j] = DefaultDotMode();
     for (int j = 0; j < entry.nPrintDotModeNum; ++j)
       ReadDotMode(file, section + "_DOT_MODE_" + std::to_string(j), entry.dotMode[j], notes);

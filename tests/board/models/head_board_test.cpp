@@ -1,22 +1,21 @@
 // The head-board model against the simulated board: SetWave with the shipped and with made-up wave
 // tables, the dot-parameter packing, the ink-status polarity, the per-head register numbers, and the
 // register dumps reaching the log channel.
-#include "board/drumlin/head_board_default.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "board/drumlin/head_board_default.h"
 #include "board/drumlin/main_board_default.h"
 #include "common/log_client.h"
 #include "common/log_memory.h"
 #include "platform/ipc_names.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "sim_stack.h"
 #include "support/temp_program_folder.h"
 #include "test_transport.h"
 
@@ -50,6 +49,21 @@ TEST_F(HeadBoardTest, DefaultTableSelectsTheWaveOfTheDefaultHeadType) {
   EXPECT_EQ(board->Read16(4354), static_cast<std::uint16_t>(record.dwWaveSel_0));
   EXPECT_EQ(board->Read16(4358), static_cast<std::uint16_t>(record.dwWaveSel_1));
   EXPECT_EQ(board->Read32(4355), record.dwWaveConfBits);
+}
+
+TEST(HeadBoardStackTest, DefaultWaveThroughTheTransportStack) {
+  auto board = std::make_shared<boardsim::Board>();
+  modeltest::SimStack stack(board);
+  stack.Folder().CopyFromDefault("system/PW.bat");
+  CHeadBoardDefault model;
+  model.SetTransport(stack.Transport(), 257);
+  ASSERT_EQ(model.LoadWaveTable(), 1);
+  std::uint32_t sel0 = 0, sel1 = 0;
+  ASSERT_EQ(model.SetWave(1, &sel0, &sel1), 1);
+  EXPECT_EQ(board->Read16(4359), 0xE4E4);
+  EXPECT_EQ(board->Read16(4354), static_cast<std::uint16_t>(sel0));
+  ASSERT_EQ(model.SetPassDotParam(0xAD), 1);
+  EXPECT_EQ(board->Read16(4100) & 0x3E07, 0x2A05);
 }
 
 TEST_F(HeadBoardTest, FirstEntryOfADuplicateHeadTypeWins) {
@@ -100,7 +114,8 @@ TEST_F(HeadBoardTest, SetWaveRefusesWhatTheTableDoesNotHold) {
     std::uint16_t headType;
     int dotMode;
   };
-  const std::string one = "[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nnHeadTypeID=257\nnPrintDotModeNum=";
+  const std::string one =
+      "[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nnHeadTypeID=257\nnPrintDotModeNum=";
   const Case cases[] = {
       {"empty table", "[GENERAL_PARAMS]\nnHeadTypeNums=0\n", 257, 0},
       {"other head type", one + "2\n", 260, 0},
@@ -180,7 +195,7 @@ TEST_F(HeadBoardTest, PerHeadRegisterNumbers) {
     int head;
     std::uint32_t temperature, offset;
   };
-  const Case cases[] = {{0, 4368, 4412}, {1, 4368, 4412}, {2, 4369, 4413}, {8, 4375, 4419},
+  const Case cases[] = {{0, 4368, 4412}, {1, 4368, 4412},  {2, 4369, 4413},  {8, 4375, 4419},
                         {9, 4368, 4420}, {16, 4368, 4427}, {17, 4368, 4412}, {-3, 4368, 4412}};
   for (const Case& c : cases) {
     TestTransport plain;

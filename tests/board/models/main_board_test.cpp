@@ -1,18 +1,19 @@
 // The main-board model against the simulated board (or a plain register file where a test needs exact
 // register contents or failing reads): the ramp, motor runs, outputs, Y limits, the grating request,
 // the read-modify-write rules and the register dump.
-#include "board/drumlin/main_board_default.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "board/drumlin/board_formulas.h"
+#include "board/drumlin/main_board_default.h"
 #include "board/drumlin/register_dump.h"
 #include "platform/clock.h"
+#include "sim_stack.h"
 #include "test_transport.h"
 
+using boardsim::HostAction;
 using modeltest::Access;
 using modeltest::TestTransport;
 
@@ -58,14 +59,12 @@ TEST(MotorRampTest, FormulaTruncatesAndSaturates) {
     std::uint32_t acc, speed, ramp;
   };
   const Case cases[] = {
-      {256, 1000, 204800000},
-      {65534, 65535, 49999999},  // 49999999.994: truncated, not rounded
-      {257, 20000, 10259980},
-      {1, 1, 0xFFFFFFFF},  // 12.8e9 would wrap to a short ramp: saturates instead
-      {65535, 2, 0xFFFFFFFF},
-      {1000, 0, 0},  // no ramp for speed 0
+      {256, 1000, 204800000}, {65534, 65535, 49999999},  // 49999999.994: truncated, not rounded
+      {257, 20000, 10259980}, {1, 1, 0xFFFFFFFF},  // 12.8e9 would wrap to a short ramp: saturates instead
+      {65535, 2, 0xFFFFFFFF}, {1000, 0, 0},        // no ramp for speed 0
   };
-  for (const Case& c : cases) EXPECT_EQ(drumlin::MotorRamp(c.acc, c.speed), c.ramp) << c.acc << "/" << c.speed;
+  for (const Case& c : cases)
+    EXPECT_EQ(drumlin::MotorRamp(c.acc, c.speed), c.ramp) << c.acc << "/" << c.speed;
 }
 
 TEST_F(MainBoardTest, PreparedXRunWritesTheBlockAndNeverRaisesStart) {
@@ -97,12 +96,22 @@ TEST_F(MainBoardTest, EveryMotorStartsWithItsOwnSequence) {
     std::vector<std::uint16_t> startBits;  // bit 0 of the control writes after the load
   };
   const Case cases[] = {
-      {"Y", 160, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorYRun(1, 100, 300, s, 0); }, {1, 0}},
-      {"ink stack", 176, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorInkStackRun(1, 100, 300, s); },
+      {"Y",
+       160,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorYRun(1, 100, 300, s, 0); },
        {1, 0}},
-      {"scraping", 192, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorScrapingRun(1, 100, 300, s); },
+      {"ink stack",
+       176,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorInkStackRun(1, 100, 300, s); },
+       {1, 0}},
+      {"scraping",
+       192,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorScrapingRun(1, 100, 300, s); },
        {0, 1, 0}},  // the start bit was left set below, so it is first cleared
-      {"Z", 208, [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorZRun(1, 100, 300, s, 0); }, {1, 0}},
+      {"Z",
+       208,
+       [](CMainBoardDefault& m, std::uint32_t s) { return m.MotorZRun(1, 100, 300, s, 0); },
+       {1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,12 +185,10 @@ TEST_F(MainBoardTest, YLimitInputsFollowThePolarityOfRegister4) {
     std::uint8_t first, second;
   };
   const Case cases[] = {
-      {0x0000, 0x0000, 1, 1},  // both inverted
-      {0x0000, 0x0180, 0, 0},
-      {0x0C00, 0x0000, 0, 0},  // both as read
-      {0x0C00, 0x0180, 1, 1},
-      {0x0400, 0x0000, 0, 1},  // first as read, second inverted
-      {0x0800, 0x0080, 0, 0},  // first inverted (input set), second as read (clear)
+      {0x0000, 0x0000, 1, 1},                          // both inverted
+      {0x0000, 0x0180, 0, 0}, {0x0C00, 0x0000, 0, 0},  // both as read
+      {0x0C00, 0x0180, 1, 1}, {0x0400, 0x0000, 0, 1},  // first as read, second inverted
+      {0x0800, 0x0080, 0, 0},                          // first inverted (input set), second as read (clear)
   };
   for (const Case& c : cases) {
     board->SetInput(4, c.reg4);
@@ -212,7 +219,8 @@ TEST(GratingTest, CrcOfAKnownValueAndItsByteSwap) {
   EXPECT_EQ(drumlin::Crc16Modbus(check), 0x4B37);
 
   const auto request = drumlin::GratingRequest(0x12345678);
-  const std::array<std::uint8_t, 11> expected = {0x01, 0x10, 0x30, 0x16, 0x00, 0x02, 0x04, 0x56, 0x78, 0x12, 0x34};
+  const std::array<std::uint8_t, 11> expected = {0x01, 0x10, 0x30, 0x16, 0x00, 0x02,
+                                                 0x04, 0x56, 0x78, 0x12, 0x34};
   EXPECT_EQ(request, expected);
   EXPECT_EQ(drumlin::Crc16Modbus(request), 0x6EBA);
   EXPECT_EQ(drumlin::GratingRequestCheckWord(0x12345678), 0xBA6E);
@@ -253,10 +261,14 @@ TEST(MainBoardBitsTest, FlagSettersChangeOnlyTheirBits) {
     std::uint16_t before, after;
   };
   const Case cases[] = {
-      {"pass start on", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000 | 1); }, 0x8000, 0x8004},
-      {"pass start, low half 0", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000); }, 0x8004, 0x8000},
-      {"start signal both", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(1, 1); }, 0x0200, 0x0211},
-      {"start signal off", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(0, 0); }, 0x0215, 0x0204},
+      {"pass start on", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000 | 1); }, 0x8000,
+       0x8004},
+      {"pass start, low half 0", 6, [](CMainBoardDefault& m) { return m.SetPassStartParam(0x10000); }, 0x8004,
+       0x8000},
+      {"start signal both", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(1, 1); }, 0x0200,
+       0x0211},
+      {"start signal off", 6, [](CMainBoardDefault& m) { return m.SetStartPrintSignal(0, 0); }, 0x0215,
+       0x0204},
       {"reg 6 bit 9 only for 1", 6, [](CMainBoardDefault& m) { return m.SetMainReg6Bit(2); }, 0x0201, 0x0001},
       {"reg 400 mode 2", 400, [](CMainBoardDefault& m) { return m.SetMainReg400(2); }, 0x0001, 0x0003},
       {"reg 400 mode 1", 400, [](CMainBoardDefault& m) { return m.SetMainReg400(1); }, 0x0003, 0x0001},
@@ -334,6 +346,39 @@ TEST(RegisterDumpTest, FormatOnAFixedRegisterFile) {
             "0000-0010 : 1000 1101 1202 1303 1404 1505 1606 1707 1808 1909 1A0A 1B0B 1C0C 1D0D 1E0E 1F0F ");
   EXPECT_EQ(head[32],
             "01F0-0200 : 01F0 02F1 03F2 ---- 05F4 06F5 07F6 08F7 09F8 0AF9 0BFA 0CFB 0DFC 0EFD 0FFE 10FF ");
+}
+
+TEST(MainBoardStackTest, ThroughTheTransportStack) {
+  auto board = std::make_shared<boardsim::Board>();
+  modeltest::SimStack stack(board);
+  CMainBoardDefault model;
+  model.SetTransport(stack.Transport());
+
+  ASSERT_EQ(model.MotorXRun(1, 5000, 256, 1000, 1), 1);
+  EXPECT_EQ(board->Read32(146), 204800000u);
+  EXPECT_EQ(board->Read32(148), 5000u);
+  for (const HostAction& a : board->Record())
+    EXPECT_FALSE(a.kind == HostAction::Kind::kRegisterWrite && a.reg == 144 && (a.value & 1))
+        << "start raised";
+
+  ASSERT_EQ(model.SetOutputSwitch(6, 1), 1);
+  EXPECT_EQ(board->Read16(256), 1u << 4);
+  int on = 0;
+  ASSERT_EQ(model.GetOutputSwitch(6, &on), 1);
+  EXPECT_EQ(on, 1);
+
+  board->SetInput(4, 0x0400);
+  board->SetInput(257, 0x0000);
+  std::uint8_t first = 9, second = 9;
+  ASSERT_EQ(model.GetYLimitInputs(&first, &second), 1);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+
+  ASSERT_EQ(model.SetMotoDriverGratingValue2(0x12345678), 1);
+  EXPECT_EQ(board->Read16(43), 0xBA6E);
+  int state = 0;
+  ASSERT_EQ(model.GetMotoDriverGratingState(&state), 1);
+  EXPECT_EQ(state, 1);
 }
 
 }  // namespace

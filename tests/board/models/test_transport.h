@@ -18,7 +18,7 @@ namespace modeltest {
 struct Access {
   enum Kind { kRead16, kWrite16, kRead32, kWrite32, kBlockWrite, kBlockRead, kAuxRead, kAuxWrite };
   Kind kind;
-  std::uint32_t reg;  // register, window register or auxiliary address
+  std::uint32_t reg;    // register, window register or auxiliary address
   std::uint32_t value;  // value written or read; byte count for blocks
   bool operator==(const Access&) const = default;
 };

@@ -29,12 +29,12 @@ class WaveTableTest : public ::testing::Test {
 };
 
 TEST_F(WaveTableTest, RecordsKeepTheFileTruncatedToTheirFields) {
-  ASSERT_TRUE(Read(
-      "[GENERAL_PARAMS]\nnHeadTypeNums=1\n"
-      "[PRINT_WAVE_PARAM_0]\nnHeadTypeID=257\nnPrintDotModeNum=2\nszHeadName=Head 257\n"
-      "[PRINT_WAVE_PARAM_0_DOT_MODE_0]\ng_level=259\ncyc_mask=65537\nwActOnStart_0=40\nwInactEnd_5=999\n"
-      "drop_3=7\ndwWaveSel_0=4294967295\ndwWaveConfBitsB=-2\nszWaveName=Small\n"
-      "[PRINT_WAVE_PARAM_0_DOT_MODE_1]\nbyWaveNum_0=3\n"));
+  ASSERT_TRUE(
+      Read("[GENERAL_PARAMS]\nnHeadTypeNums=1\n"
+           "[PRINT_WAVE_PARAM_0]\nnHeadTypeID=257\nnPrintDotModeNum=2\nszHeadName=Head 257\n"
+           "[PRINT_WAVE_PARAM_0_DOT_MODE_0]\ng_level=259\ncyc_mask=65537\nwActOnStart_0=40\nwInactEnd_5=999\n"
+           "drop_3=7\ndwWaveSel_0=4294967295\ndwWaveConfBitsB=-2\nszWaveName=Small\n"
+           "[PRINT_WAVE_PARAM_0_DOT_MODE_1]\nbyWaveNum_0=3\n"));
   ASSERT_EQ(table.size(), 1u);
   const PRINT_WAVE_PARAM& e = table[0];
   EXPECT_EQ(e.nHeadTypeID, 257);
@@ -58,14 +58,17 @@ TEST_F(WaveTableTest, RecordsKeepTheFileTruncatedToTheirFields) {
 }
 
 TEST_F(WaveTableTest, MoreThanSixteenDotModesKeepSixteen) {
-  std::string text = "[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nnHeadTypeID=257\nnPrintDotModeNum=40\n";
+  std::string text =
+      "[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nnHeadTypeID=257\nnPrintDotModeNum=40\n";
   for (int j = 0; j < 40; ++j)
-    text += "[PRINT_WAVE_PARAM_0_DOT_MODE_" + std::to_string(j) + "]\ndwWaveSel_0=" + std::to_string(1000 + j) + "\n";
+    text += "[PRINT_WAVE_PARAM_0_DOT_MODE_" + std::to_string(j) +
+            "]\ndwWaveSel_0=" + std::to_string(1000 + j) + "\n";
   ASSERT_TRUE(Read(text));
   EXPECT_EQ(table[0].nPrintDotModeNum, 16);
   EXPECT_EQ(table[0].dotMode[15].dwWaveSel_0, 1015u);
   const char zeros[PRINT_WAVE_NAME_SIZE] = {};
-  EXPECT_EQ(std::memcmp(table[0].szHeadName, zeros, sizeof zeros), 0) << "nothing lands behind the sixteen records";
+  EXPECT_EQ(std::memcmp(table[0].szHeadName, zeros, sizeof zeros), 0)
+      << "nothing lands behind the sixteen records";
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("nPrintDotModeNum=40"), std::string::npos);
 
@@ -89,15 +92,16 @@ TEST_F(WaveTableTest, LongNamesAreCutTo259BytesOnACharacterBoundary) {
   std::string chinese;
   while (chinese.size() < 258) chinese += "波形";  // three bytes a character: 258 is a boundary
   chinese += "长";                                 // would end at 261
-  ASSERT_TRUE(Read("[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nnPrintDotModeNum=1\nszHeadName=" +
-                   ascii + "\n[PRINT_WAVE_PARAM_0_DOT_MODE_0]\nszWaveName=" + chinese + "\n"));
+  ASSERT_TRUE(Read(
+      "[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nnPrintDotModeNum=1\nszHeadName=" + ascii +
+      "\n[PRINT_WAVE_PARAM_0_DOT_MODE_0]\nszWaveName=" + chinese + "\n"));
   EXPECT_EQ(std::strlen(table[0].szHeadName), 259u);
   EXPECT_EQ(std::string(table[0].szHeadName), ascii.substr(0, 259));
   EXPECT_EQ(std::string(table[0].dotMode[0].szWaveName), chinese.substr(0, 258));
   EXPECT_EQ(notes.size(), 2u);
 
-  ASSERT_TRUE(Read("[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nszHeadName=" + ascii.substr(0, 259) +
-                   "\n"));
+  ASSERT_TRUE(Read(
+      "[GENERAL_PARAMS]\nnHeadTypeNums=1\n[PRINT_WAVE_PARAM_0]\nszHeadName=" + ascii.substr(0, 259) + "\n"));
   EXPECT_EQ(std::strlen(table[0].szHeadName), 259u);
   EXPECT_TRUE(notes.empty()) << "259 bytes fit whole";
 }
