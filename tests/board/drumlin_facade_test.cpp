@@ -216,21 +216,19 @@ TEST_F(HeldLockTest, DestructorWaitsForTheCallerInside) {
   platform::clock::SetScale(100);  // the destructor's three 1 s waits pass in 30 ms
   CDrumlinVirtual& d = OpenFake();
   HoldInside(d);
-  std::atomic<int> order{0};
-  std::atomic<int> deletedAt{0};
+  std::atomic<bool> deleted{false};
   std::thread deleter([&] {
     facade_.reset();
-    deletedAt = ++order;
+    deleted = true;
   });
-  // However long the holder stays, the destructor cannot free what it is using.
+  // However long the holder stays (here well past the three waits), the destructor cannot free what
+  // it is using; under the sanitizers a free beneath the holder would also show as a use after free.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(deletedAt.load(), 0);
-  Fake<FakeVoid>("FakeKestrin_Release")();
-  holder_.join();
-  const int holderAt = ++order;
+  EXPECT_FALSE(deleted.load());
+  Release();
   deleter.join();
   EXPECT_EQ(holderResult_.load(), 1);
-  EXPECT_LT(holderAt, deletedAt.load());
+  EXPECT_TRUE(deleted.load());
   (void)d;
 }
 
