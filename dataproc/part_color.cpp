@@ -67,8 +67,19 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
     if (ppbyOut[k] != nullptr) std::memset(ppbyOut[k], 0, block);
   };
 
-  // 1. The model writes only the buffers its layout names; the rest must not carry an older pass.
-  for (std::size_t k = 0; k < splitBuffers; ++k) clearOut(k);
+  // 1. The model writes only the lines its layout names; buffers with other lines must not carry an
+  // older pass (or whatever the caller's buffers held before the first one).
+  const dataproc::HeadLayout layout = dataproc::SelectHeadLayout(
+      {dataproc::HeadModelOf(v.wHeadType), bDoubleHeadMerge != 0, bReverse != 0, wHeadsPerColor, nHeadRowMode,
+       wNozzleDPI, v.wResolutionY});
+  for (std::size_t r = 0; r < H; ++r) {
+    bool whole = true;
+    for (std::size_t j = 0; j < N && whole; ++j)
+      whole = dataproc::LayoutSourceLine(layout, static_cast<int>(H), static_cast<int>(N), static_cast<int>(r),
+                                         static_cast<int>(j)) >= 0;
+    if (!whole)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(channels); ++i) clearOut(i * H + r);
+  }
   m_HeadPartColor.SetDumpVolume(&m_DumpVolume);
   auto model = &CHeadPartColor::HPCHeadPartColorEPSON_DX5_R800;
   switch (v.wHeadType) {
@@ -91,16 +102,20 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
                            wHeadsPerColor, channels, bDoubleHeadMerge, bReverse, nPassNumber, v.wBitsPerDot,
                            wNozzleDPI, nHeadRowMode, v.wResolutionY);
 
-  // 2. The split blocks back into the pass, one after another; the split buffers cleared.
-  std::memset(pbyPass, 0, splitBuffers * block);
+  // 2. The split blocks back into the pass, one after another, the rest of the split area cleared.
+  // Every slot's buffer is written whole below, so only split buffers beyond the slots are cleared.
   const std::size_t copied =
       nChannelsPerGroup > 0 ? std::min(H * static_cast<std::size_t>(nChannelsPerGroup), splitBuffers) : 0;
-  for (std::size_t k = 0; k < copied; ++k)
-    if (ppbyOut[k] != nullptr) std::memcpy(pbyPass + k * block, ppbyOut[k], block);
-  for (std::size_t k = 0; k < splitBuffers; ++k) clearOut(k);
+  for (std::size_t k = 0; k < splitBuffers; ++k) {
+    if (k < copied && ppbyOut[k] != nullptr)
+      std::memcpy(pbyPass + k * block, ppbyOut[k], block);
+    else
+      std::memset(pbyPass + k * block, 0, block);
+  }
+  const std::uint32_t slots = v.dwChannelCount;
+  for (std::size_t k = slots; k < splitBuffers; ++k) clearOut(k);
 
   // 3. Each board slot takes its data.
-  const std::uint32_t slots = v.dwChannelCount;
   const int type = static_cast<int>(stTaskParam.ptdPrintType);
   if (type == 14 && pChannelOrder) {
     auto empty = [&](std::uint32_t from, std::uint32_t to) {

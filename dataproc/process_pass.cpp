@@ -11,6 +11,19 @@ namespace {
 
 constexpr int kDirectionMachine = 18;
 
+// Swaps two rows of n bytes, a word at a time: reversal swaps every row of the pass.
+void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t x[4], y[4];
+    std::memcpy(x, a + i, 32);
+    std::memcpy(y, b + i, 32);
+    std::memcpy(a + i, y, 32);
+    std::memcpy(b + i, x, 32);
+  }
+  for (; i < n; ++i) std::swap(a[i], b[i]);
+}
+
 int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
   if (bits != 1 && bits != 2) return 0;
   const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bits);
@@ -130,9 +143,8 @@ int CDataProcessing::_POCReversePass(std::uint8_t* pbyPass, std::uint32_t dwRowB
       const std::int64_t mirror = nHeadRowMode == 2 ? (j % 2 == 0 ? R - j - E - 2 : R - j - E) : R - j - E - 1;
       const std::int64_t row = S + j;
       if (mirror == row || mirror < S || mirror >= R - E) continue;
-      std::swap_ranges(plane + static_cast<std::size_t>(row) * rowBytes,
-                       plane + static_cast<std::size_t>(row + 1) * rowBytes,
-                       plane + static_cast<std::size_t>(mirror) * rowBytes);
+      SwapRows(plane + static_cast<std::size_t>(row) * rowBytes, plane + static_cast<std::size_t>(mirror) * rowBytes,
+               rowBytes);
     }
   }
   return 1;
