@@ -135,10 +135,10 @@ void CDataProcessing::POCInitNozzlesAdjust(__PRINT_TYPE_DEFINED ptdPrintType) {
       const auto position = static_cast<std::uint32_t>(8 * k);
       entry = pnNozzleChannel && position < slots ? pnNozzleChannel[position] / 8 : -1;
     }
-    const std::int32_t overlap = cfg.nNozzlesAdjustArray != nullptr && entry >= 0 &&
-                                         static_cast<std::uint32_t>(entry) < slots
-                                     ? cfg.nNozzlesAdjustArray[entry]
-                                     : 0;
+    const std::int32_t overlap =
+        cfg.nNozzlesAdjustArray != nullptr && entry >= 0 && static_cast<std::uint32_t>(entry) < slots
+            ? cfg.nNozzlesAdjustArray[entry]
+            : 0;
     // A negative overlap has no meaning for the compaction; it counts as none.
     pNozzlesAdjust[static_cast<std::size_t>(k)] = std::max(overlap, 0);
     nNozzlesAdjustSum += pNozzlesAdjust[static_cast<std::size_t>(k)];
@@ -176,11 +176,13 @@ void CDataProcessing::POCNozzlesAdjustProc(int nChannels, std::uint8_t* pbyPass,
       pieces.push_back({prev.src + o[static_cast<std::size_t>(k)] - w, prev.dst - w, w});
     }
     const bool fits = std::all_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
-      return p.rows > 0 && p.src >= S && p.dst >= S && p.src + p.rows <= rows - E && p.dst + p.rows <= rows - E;
+      return p.rows > 0 && p.src >= S && p.dst >= S && p.src + p.rows <= rows - E &&
+             p.dst + p.rows <= rows - E;
     });
     if (!fits) {
       if (!m_bNozzlesAdjustRefusedLogged.exchange(true))
-        dataproc::Log(m_pLogger, "POCNozzlesAdjustProc: overlaps of %lld rows exceed the %lld usable rows; not adjusted",
+        dataproc::Log(m_pLogger,
+                      "POCNozzlesAdjustProc: overlaps of %lld rows exceed the %lld usable rows; not adjusted",
                       static_cast<long long>(sigma), static_cast<long long>(rows - S - E));
       return;
     }
@@ -197,7 +199,8 @@ void CDataProcessing::POCNozzlesAdjustProc(int nChannels, std::uint8_t* pbyPass,
   static constexpr std::uint8_t kBelow[4] = {0xFF, 0x00, 0xFF, 0x00};  // 0x00FF00FF words
   auto maskRow = [&](std::uint8_t* row, const std::uint8_t* fixed, const std::uint8_t* tmpl, std::int64_t t) {
     if (mode == 2 && templates && t < nAdjustTemplateWidth) {
-      const std::uint8_t* pattern = tmpl + static_cast<std::size_t>(t) * static_cast<std::size_t>(nAdjustTemplateHeight);
+      const std::uint8_t* pattern =
+          tmpl + static_cast<std::size_t>(t) * static_cast<std::size_t>(nAdjustTemplateHeight);
       const auto period = static_cast<std::size_t>(nAdjustTemplateParam);
       for (std::size_t x = 0; x < rowBytes; ++x) row[x] &= pattern[x % period];
       return;
@@ -225,7 +228,8 @@ void CDataProcessing::POCNozzlesAdjustProc(int nChannels, std::uint8_t* pbyPass,
       } else if (mode == 3) {
         const std::size_t at = static_cast<std::size_t>(c) * mark;
         if (inside(b - 1) && at + mark <= rowBytes) std::memset(row(b - 1) + at, 0xFF, mark);
-        if (inside(b - 1 + ov) && at + mark / 2 <= rowBytes) std::memset(row(b - 1 + ov) + at, 0xFF, mark / 2);
+        if (inside(b - 1 + ov) && at + mark / 2 <= rowBytes)
+          std::memset(row(b - 1 + ov) + at, 0xFF, mark / 2);
       } else {
         for (std::int64_t t = 0; t < ov; ++t)
           if (inside(b + t)) std::memset(row(b + t), 0, rowBytes);

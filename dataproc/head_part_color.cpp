@@ -21,8 +21,8 @@ int DumpPixels(std::uint32_t width, std::uint32_t lineBytes, std::uint16_t bits)
 
 int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::uint8_t** out,
                           std::uint32_t lineBytes, std::uint32_t width, std::uint16_t rowLines,
-                          std::uint16_t rowGroups, int channels, int bAlternative, int bReverse, int passIndex,
-                          std::uint16_t bitsPerPixel, std::uint16_t dataDpi, int headRowMode,
+                          std::uint16_t rowGroups, int channels, int bAlternative, int bReverse,
+                          int passIndex, std::uint16_t bitsPerPixel, std::uint16_t dataDpi, int headRowMode,
                           std::uint16_t headDpi) {
   if (channels < 1 || rowLines == 0 || rowGroups == 0 || pass == nullptr || out == nullptr) return 1;
   const dataproc::HeadLayout layout = dataproc::SelectHeadLayout(
@@ -39,7 +39,9 @@ int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::ui
       if (dst == nullptr || !dataproc::LayoutWrites(layout, rowGroups, r)) continue;
       for (int j = 0; j < rowLines; ++j) {
         const std::int64_t src = dataproc::LayoutSourceLine(layout, rowGroups, rowLines, r, j);
-        if (src >= 0) std::memcpy(dst + static_cast<std::size_t>(j) * line, block + static_cast<std::size_t>(src) * line, line);
+        if (src >= 0)
+          std::memcpy(dst + static_cast<std::size_t>(j) * line, block + static_cast<std::size_t>(src) * line,
+                      line);
       }
     }
     if (!dumps) continue;
@@ -55,48 +57,52 @@ int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::ui
   return 1;
 }
 
-int CHeadPartColor::HPCHeadPartColorEPSON_TX800(std::uint8_t* pass, std::uint8_t** out, std::uint32_t lineBytes,
-                                                std::uint32_t width, std::uint32_t, std::uint16_t rowLines,
-                                                std::uint16_t rowGroups, int channels, int bAlternative,
-                                                int bReverse, int passIndex, std::uint16_t bitsPerPixel,
-                                                std::uint16_t dataDpi, int headRowMode, std::uint16_t headDpi) {
+int CHeadPartColor::HPCHeadPartColorEPSON_TX800(std::uint8_t* pass, std::uint8_t** out,
+                                                std::uint32_t lineBytes, std::uint32_t width, std::uint32_t,
+                                                std::uint16_t rowLines, std::uint16_t rowGroups, int channels,
+                                                int bAlternative, int bReverse, int passIndex,
+                                                std::uint16_t bitsPerPixel, std::uint16_t dataDpi,
+                                                int headRowMode, std::uint16_t headDpi) {
   return Split(dataproc::HeadModel::kTX800, pass, out, lineBytes, width, rowLines, rowGroups, channels,
                bAlternative, bReverse, passIndex, bitsPerPixel, dataDpi, headRowMode, headDpi);
 }
 
 int CHeadPartColor::HPCHeadPartColorEPSON_DX5_R800(std::uint8_t* pass, std::uint8_t** out,
-                                                   std::uint32_t lineBytes, std::uint32_t width, std::uint32_t,
-                                                   std::uint16_t rowLines, std::uint16_t rowGroups, int channels,
-                                                   int bAlternative, int bReverse, int passIndex,
-                                                   std::uint16_t bitsPerPixel, std::uint16_t dataDpi,
-                                                   int headRowMode, std::uint16_t headDpi) {
+                                                   std::uint32_t lineBytes, std::uint32_t width,
+                                                   std::uint32_t, std::uint16_t rowLines,
+                                                   std::uint16_t rowGroups, int channels, int bAlternative,
+                                                   int bReverse, int passIndex, std::uint16_t bitsPerPixel,
+                                                   std::uint16_t dataDpi, int headRowMode,
+                                                   std::uint16_t headDpi) {
   return Split(dataproc::HeadModel::kDX5_R800, pass, out, lineBytes, width, rowLines, rowGroups, channels,
                bAlternative, bReverse, passIndex, bitsPerPixel, dataDpi, headRowMode, headDpi);
 }
 
-int CHeadPartColor::HPCHeadPartColorEPSON_W5113(std::uint8_t* pass, std::uint8_t** out, std::uint32_t lineBytes,
-                                                std::uint32_t width, std::uint32_t, std::uint16_t rowLines,
-                                                std::uint16_t rowGroups, int channels, int bAlternative,
-                                                int bReverse, int passIndex, std::uint16_t bitsPerPixel,
-                                                std::uint16_t dataDpi, int headRowMode, std::uint16_t headDpi) {
+int CHeadPartColor::HPCHeadPartColorEPSON_W5113(std::uint8_t* pass, std::uint8_t** out,
+                                                std::uint32_t lineBytes, std::uint32_t width, std::uint32_t,
+                                                std::uint16_t rowLines, std::uint16_t rowGroups, int channels,
+                                                int bAlternative, int bReverse, int passIndex,
+                                                std::uint16_t bitsPerPixel, std::uint16_t dataDpi,
+                                                int headRowMode, std::uint16_t headDpi) {
   return Split(dataproc::HeadModel::kW5113, pass, out, lineBytes, width, rowLines, rowGroups, channels,
                bAlternative, bReverse, passIndex, bitsPerPixel, dataDpi, headRowMode, headDpi);
 }
 
 int CHeadPartColor::HPCHeadPartColorRICOH_G5I(std::uint8_t* pass, std::uint8_t** out, std::uint32_t lineBytes,
                                               std::uint32_t width, std::uint32_t, std::uint16_t rowLines,
-                                              std::uint16_t rowGroups, int channels, int bAlternative, int bReverse,
-                                              int passIndex, std::uint16_t bitsPerPixel, std::uint16_t dataDpi,
-                                              int headRowMode, std::uint16_t headDpi) {
+                                              std::uint16_t rowGroups, int channels, int bAlternative,
+                                              int bReverse, int passIndex, std::uint16_t bitsPerPixel,
+                                              std::uint16_t dataDpi, int headRowMode, std::uint16_t headDpi) {
   return Split(dataproc::HeadModel::kG5I, pass, out, lineBytes, width, rowLines, rowGroups, channels,
                bAlternative, bReverse, passIndex, bitsPerPixel, dataDpi, headRowMode, headDpi);
 }
 
-int CHeadPartColor::HPCHeadPartColorRICOH_GH2220(std::uint8_t* pass, std::uint8_t** out, std::uint32_t lineBytes,
-                                                 std::uint32_t width, std::uint32_t, std::uint16_t rowLines,
-                                                 std::uint16_t rowGroups, int channels, int bAlternative,
-                                                 int bReverse, int passIndex, std::uint16_t bitsPerPixel,
-                                                 std::uint16_t dataDpi, int headRowMode, std::uint16_t headDpi) {
+int CHeadPartColor::HPCHeadPartColorRICOH_GH2220(std::uint8_t* pass, std::uint8_t** out,
+                                                 std::uint32_t lineBytes, std::uint32_t width, std::uint32_t,
+                                                 std::uint16_t rowLines, std::uint16_t rowGroups,
+                                                 int channels, int bAlternative, int bReverse, int passIndex,
+                                                 std::uint16_t bitsPerPixel, std::uint16_t dataDpi,
+                                                 int headRowMode, std::uint16_t headDpi) {
   return Split(dataproc::HeadModel::kGH2220, pass, out, lineBytes, width, rowLines, rowGroups, channels,
                bAlternative, bReverse, passIndex, bitsPerPixel, dataDpi, headRowMode, headDpi);
 }

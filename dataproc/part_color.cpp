@@ -60,7 +60,8 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
   const __VERSION_MANAGER_PARAM& v = cfg.stVersionManagerParam;
   const std::size_t N = v.wNozzlesPerRow, H = wHeadsPerColor;
   const int channels = nChannelNum;
-  if (pbyPass == nullptr || ppbyOut == nullptr || N == 0 || H == 0 || channels <= 0 || dwRowBytes == 0) return 0;
+  if (pbyPass == nullptr || ppbyOut == nullptr || N == 0 || H == 0 || channels <= 0 || dwRowBytes == 0)
+    return 0;
   const std::size_t block = N * dwRowBytes;
   const std::size_t splitBuffers = H * static_cast<std::size_t>(channels);
   auto clearOut = [&](std::size_t k) {
@@ -69,14 +70,14 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
 
   // 1. The model writes only the lines its layout names; buffers with other lines must not carry an
   // older pass (or whatever the caller's buffers held before the first one).
-  const dataproc::HeadLayout layout = dataproc::SelectHeadLayout(
-      {dataproc::HeadModelOf(v.wHeadType), bDoubleHeadMerge != 0, bReverse != 0, wHeadsPerColor, nHeadRowMode,
-       wNozzleDPI, v.wResolutionY});
+  const dataproc::HeadLayout layout =
+      dataproc::SelectHeadLayout({dataproc::HeadModelOf(v.wHeadType), bDoubleHeadMerge != 0, bReverse != 0,
+                                  wHeadsPerColor, nHeadRowMode, wNozzleDPI, v.wResolutionY});
   for (std::size_t r = 0; r < H; ++r) {
     bool whole = true;
     for (std::size_t j = 0; j < N && whole; ++j)
-      whole = dataproc::LayoutSourceLine(layout, static_cast<int>(H), static_cast<int>(N), static_cast<int>(r),
-                                         static_cast<int>(j)) >= 0;
+      whole = dataproc::LayoutSourceLine(layout, static_cast<int>(H), static_cast<int>(N),
+                                         static_cast<int>(r), static_cast<int>(j)) >= 0;
     if (!whole)
       for (std::size_t i = 0; i < static_cast<std::size_t>(channels); ++i) clearOut(i * H + r);
   }
@@ -157,15 +158,20 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
       } else {
         const int base = colourPlanes + (kind == kKindWhite ? 0 : wSpotGroup1Num) +
                          (kind == kKindSpot3 ? nSpotGroup2Num : 0);
-        const int count = kind == kKindWhite ? wSpotGroup1Num : kind == kKindSpot2 ? nSpotGroup2Num : wSpotGroup3Num;
+        const int count = kind == kKindWhite   ? wSpotGroup1Num
+                          : kind == kKindSpot2 ? nSpotGroup2Num
+                                               : wSpotGroup3Num;
         if (copy < count) plane = base + copy;
         if (kind == kKindWhite && tx4Group180 && (cfg.nEpson4HSelectMode == 2 || cfg.nEpson4HSelectMode == 3))
           plane = 6;
       }
     }
-    if (!enabled || (special && !cfg.bWhiteInkCtrlShowEnable) || i < window.first || i >= window.end) plane = -1;
+    if (!enabled || (special && !cfg.bWhiteInkCtrlShowEnable) || i < window.first || i >= window.end)
+      plane = -1;
     if (plane >= 0 && plane < channels && static_cast<std::size_t>(row) < H) {
-      std::memcpy(dst, pbyPass + (static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row)) * block, block);
+      std::memcpy(dst,
+                  pbyPass + (static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row)) * block,
+                  block);
       if (tx4Group180 && cfg.nEpson4HSelectMode == 6 && planeUsed[static_cast<std::size_t>(plane)])
         DropSmallDots(dst, block);
       planeUsed[static_cast<std::size_t>(plane)] = true;
@@ -174,7 +180,8 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
     }
     if (dumps) {
       char name[96];
-      std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp", nPassNumber, i);
+      std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp", nPassNumber,
+                    i);
       _POCTestSaveDib(name, dst, DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot), static_cast<int>(N),
                       v.wBitsPerDot, 0, 4);
     }

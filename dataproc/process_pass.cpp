@@ -33,10 +33,11 @@ int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
 
 }  // namespace
 
-int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass, void*, std::uint8_t** ppbyOut,
-                                           std::uint8_t* pbyColorBarOut, std::uint32_t dwImagePixels,
-                                           std::uint32_t dwRowBytes, int nRowsPerPlane, std::uint32_t dwOutPixels,
-                                           int, int, int d, int e, int bReverse, int nPassNumber) {
+int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass, void*,
+                                           std::uint8_t** ppbyOut, std::uint8_t* pbyColorBarOut,
+                                           std::uint32_t dwImagePixels, std::uint32_t dwRowBytes,
+                                           int nRowsPerPlane, std::uint32_t dwOutPixels, int, int, int d,
+                                           int e, int bReverse, int nPassNumber) {
   if (pbyPass == nullptr || ppbyOut == nullptr || nRowsPerPlane <= 0 || dwRowBytes == 0 ||
       (nColorBarSides != 0 && pbyColorBarOut == nullptr)) {
     dataproc::Log(m_pLogger, "ProcessingOnePassData: pass %d has no buffers or no rows", nPassNumber);
@@ -59,11 +60,13 @@ int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass
 
   // 5. to 7.
   stage(5);
-  if (bCloseNozzleByGroup == 1) _POCWhiteColorSplit(pass, static_cast<std::uint8_t*>(pScratch), dwRowBytes, nRowsPerPlane);
+  if (bCloseNozzleByGroup == 1)
+    _POCWhiteColorSplit(pass, static_cast<std::uint8_t*>(pScratch), dwRowBytes, nRowsPerPlane);
   stage(6);
   _POCReversePass(pass, dwRowBytes, nRowsPerPlane, bReverse);
   stage(7);
-  if (stPocPrintParam.nCloseNozzleOption && stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL && bCloseNozzleByGroup != 1)
+  if (stPocPrintParam.nCloseNozzleOption && stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL &&
+      bCloseNozzleByGroup != 1)
     _POCMoveData(pass, dwRowBytes, dwOutPixels, nPassNumber);
 
   // 8. and 9. The head split reads whole planes of nozzle rows.
@@ -83,10 +86,11 @@ int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass
   return 0;
 }
 
-void CDataProcessing::_POCWhiteColorSplit(std::uint8_t* pbyPass, std::uint8_t* pbyScratch, std::uint32_t dwRowBytes,
-                                          int nRowsPerPlane) {
+void CDataProcessing::_POCWhiteColorSplit(std::uint8_t* pbyPass, std::uint8_t* pbyScratch,
+                                          std::uint32_t dwRowBytes, int nRowsPerPlane) {
   const int channels = nChannelNum;
-  if (pbyPass == nullptr || pbyScratch == nullptr || nRowsPerPlane <= 0 || dwRowBytes == 0 || channels <= 0) return;
+  if (pbyPass == nullptr || pbyScratch == nullptr || nRowsPerPlane <= 0 || dwRowBytes == 0 || channels <= 0)
+    return;
   const std::int64_t h = stPocPrintParam.stVersionManagerParam.wNozzlesPerRow;
   const std::int64_t n = wJobNozzles;
   const std::int64_t rows = nRowsPerPlane;
@@ -119,14 +123,16 @@ void CDataProcessing::_POCWhiteColorSplit(std::uint8_t* pbyPass, std::uint8_t* p
     for (std::int64_t r = 0; r < count && r < rows; ++r) {
       const std::int64_t to = at + r;
       if (to >= 0 && to < rows)
-        std::memcpy(dst + static_cast<std::size_t>(to) * rowBytes, src + static_cast<std::size_t>(r) * rowBytes, rowBytes);
+        std::memcpy(dst + static_cast<std::size_t>(to) * rowBytes,
+                    src + static_cast<std::size_t>(r) * rowBytes, rowBytes);
     }
   }
   std::memcpy(pbyPass, pbyScratch, planeBytes * static_cast<std::size_t>(channels));
   std::memset(pbyScratch, 0, planeBytes * static_cast<std::size_t>(channels));
 }
 
-int CDataProcessing::_POCReversePass(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, int nRowsPerPlane, int bReverse) {
+int CDataProcessing::_POCReversePass(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, int nRowsPerPlane,
+                                     int bReverse) {
   const __POC_PRINT_PARAM& cfg = stPocPrintParam;
   const bool always = cfg.nSpecialPrinterType == kDirectionMachine && cfg.nDirectionMode == 1;
   if (!always && (bReverse != 0) == (wYMirror != 0)) return 0;
@@ -140,11 +146,12 @@ int CDataProcessing::_POCReversePass(std::uint8_t* pbyPass, std::uint32_t dwRowB
     std::uint8_t* plane = pbyPass + static_cast<std::size_t>(m) * rowBytes * static_cast<std::size_t>(R);
     for (std::int64_t j = 0; j < U / 2; ++j) {
       // Two-row heads keep every row on its own nozzle row: the mirror keeps the row's parity.
-      const std::int64_t mirror = nHeadRowMode == 2 ? (j % 2 == 0 ? R - j - E - 2 : R - j - E) : R - j - E - 1;
+      const std::int64_t mirror =
+          nHeadRowMode == 2 ? (j % 2 == 0 ? R - j - E - 2 : R - j - E) : R - j - E - 1;
       const std::int64_t row = S + j;
       if (mirror == row || mirror < S || mirror >= R - E) continue;
-      SwapRows(plane + static_cast<std::size_t>(row) * rowBytes, plane + static_cast<std::size_t>(mirror) * rowBytes,
-               rowBytes);
+      SwapRows(plane + static_cast<std::size_t>(row) * rowBytes,
+               plane + static_cast<std::size_t>(mirror) * rowBytes, rowBytes);
     }
   }
   return 1;
@@ -177,7 +184,8 @@ int CDataProcessing::_POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowByte
   int channels = white5 ? nChannelNumWhite5 : nChannelNum;
   // The buffer with the bar holds only the processed planes.
   if (nColorBarSides != 0) channels = std::min(channels, nChannelNum);
-  const int Q = bWhiteInkJob && !bJobWhiteAutoFill ? wColorChannelNum : static_cast<int>(stPrnImageInfo.dwColorNum);
+  const int Q =
+      bWhiteInkJob && !bJobWhiteAutoFill ? wColorChannelNum : static_cast<int>(stPrnImageInfo.dwColorNum);
   bool plane8First = false;
   for (std::uint32_t i = 0; i < 4 && i < cfg.stVersionManagerParam.dwChannelCount && pChannelOrder; ++i)
     plane8First = plane8First || pChannelOrder[i] == 8;
@@ -194,16 +202,23 @@ int CDataProcessing::_POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowByte
     } else {
       pair = (m < Q) == plane8First ? 2 : 1;
     }
-    const std::int64_t down = pair == 1 ? wHead1DataMoveDownLine : pair == 2 ? wHead2DataMoveDownLine : wHead3DataMoveDownLine;
-    const std::int64_t up = pair == 1 ? wHead1DataMoveUpLine : pair == 2 ? wHead2DataMoveUpLine : wHead3DataMoveUpLine;
+    const std::int64_t down = pair == 1   ? wHead1DataMoveDownLine
+                              : pair == 2 ? wHead2DataMoveDownLine
+                                          : wHead3DataMoveDownLine;
+    const std::int64_t up = pair == 1   ? wHead1DataMoveUpLine
+                            : pair == 2 ? wHead2DataMoveUpLine
+                                        : wHead3DataMoveUpLine;
     int target = m;
     if (white5 && m >= Q + wSpotGroup1Num) target = m - wColorChannelNum - wSpotGroup1Num;
     if (target < 0 || target >= channels) continue;
     std::uint8_t* src = pbyPass + static_cast<std::size_t>(m) * planeBytes + static_cast<std::size_t>(from);
-    std::uint8_t* dst = pbyPass + static_cast<std::size_t>(target) * planeBytes + static_cast<std::size_t>(from);
+    std::uint8_t* dst =
+        pbyPass + static_cast<std::size_t>(target) * planeBytes + static_cast<std::size_t>(from);
     auto move = [&](std::int64_t s, std::int64_t t) {
       // Rows moved outside the plane are dropped.
-      if (t >= 0 && t < R) std::memmove(dst + static_cast<std::size_t>(t) * stride, src + static_cast<std::size_t>(s) * stride, span);
+      if (t >= 0 && t < R)
+        std::memmove(dst + static_cast<std::size_t>(t) * stride, src + static_cast<std::size_t>(s) * stride,
+                     span);
       if (src != dst || s != t) std::memset(src + static_cast<std::size_t>(s) * stride, 0, span);
     };
     // 5. Down: last row first.
@@ -228,8 +243,9 @@ int CDataProcessing::_POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowByte
 
 void CDataProcessing::_POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes) {
   if (!m_pThornby || pbyPass == nullptr) return;
-  const std::uint64_t block = static_cast<std::uint64_t>(stPocPrintParam.stVersionManagerParam.wNozzlesPerRow) *
-                              wHeadsPerColor * dwRowBytes;
+  const std::uint64_t block =
+      static_cast<std::uint64_t>(stPocPrintParam.stVersionManagerParam.wNozzlesPerRow) * wHeadsPerColor *
+      dwRowBytes;
   if (block == 0 || block > static_cast<std::uint64_t>(INT_MAX)) return;
   for (int i = 0; i < nChannelNum; ++i)
     m_pThornby->StartRavelin(pbyPass + static_cast<std::size_t>(i) * block, static_cast<int>(block), i);

@@ -153,8 +153,8 @@ void BM_ProcessPass(benchmark::State& state) {
     std::memcpy(job.pass.data(), job.source.data(), job.source.size());
     state.ResumeTiming();
     const int r = job.dp.ProcessingOnePassData(job.scratch.data(), job.pass.data(), nullptr, job.ptrs.data(),
-                                               job.bar.data(), kPixels, job.outRowBytes, kRows, job.outPixels, 0,
-                                               0, 0, kRows, full ? 1 : 0, n++);
+                                               job.bar.data(), kPixels, job.outRowBytes, kRows, job.outPixels,
+                                               0, 0, 0, kRows, full ? 1 : 0, n++);
     if (r != 0) {
       state.SkipWithError("ProcessingOnePassData failed");
       return;
@@ -177,7 +177,8 @@ void BM_MemcpyProcessedPass(benchmark::State& state) {
   const std::size_t rowBytes = job.outRowBytes;
   const std::vector<std::uint8_t> src(job.g.colorBarPassBytes, 0x3C);
   for (auto _ : state) {
-    for (std::size_t off = 0; off < dst.size(); off += rowBytes) std::memcpy(dst.data() + off, src.data() + off, rowBytes);
+    for (std::size_t off = 0; off < dst.size(); off += rowBytes)
+      std::memcpy(dst.data() + off, src.data() + off, rowBytes);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }

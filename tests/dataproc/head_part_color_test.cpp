@@ -10,9 +10,9 @@
 
 namespace {
 
-using Routine = int (CHeadPartColor::*)(std::uint8_t*, std::uint8_t**, std::uint32_t, std::uint32_t, std::uint32_t,
-                                        std::uint16_t, std::uint16_t, int, int, int, int, std::uint16_t,
-                                        std::uint16_t, int, std::uint16_t);
+using Routine = int (CHeadPartColor::*)(std::uint8_t*, std::uint8_t**, std::uint32_t, std::uint32_t,
+                                        std::uint32_t, std::uint16_t, std::uint16_t, int, int, int, int,
+                                        std::uint16_t, std::uint16_t, int, std::uint16_t);
 constexpr Routine kTX = &CHeadPartColor::HPCHeadPartColorEPSON_TX800;
 constexpr Routine kDX = &CHeadPartColor::HPCHeadPartColorEPSON_DX5_R800;
 constexpr Routine kW = &CHeadPartColor::HPCHeadPartColorEPSON_W5113;
@@ -68,19 +68,21 @@ TEST_P(HeadLayoutTable, CopiesEachLineFromItsLayout) {
   for (auto& o : out) ptrs.push_back(o.data());
 
   CHeadPartColor split;
-  EXPECT_EQ((split.*c.routine)(pass.data(), ptrs.data(), kLineBytes, 8, 0, kLines, static_cast<std::uint16_t>(g),
-                               kChannels, c.alt, c.reverse, 0, 2, static_cast<std::uint16_t>(c.dataDpi), c.mode,
-                               static_cast<std::uint16_t>(c.headDpi)),
-            1);
+  EXPECT_EQ(
+      (split.*c.routine)(pass.data(), ptrs.data(), kLineBytes, 8, 0, kLines, static_cast<std::uint16_t>(g),
+                         kChannels, c.alt, c.reverse, 0, 2, static_cast<std::uint16_t>(c.dataDpi), c.mode,
+                         static_cast<std::uint16_t>(c.headDpi)),
+      1);
   for (int i = 0; i < kChannels; ++i)
     for (int r = 0; r < g; ++r)
       for (int j = 0; j < kLines; ++j) {
         const int line = ExpectedLine(c, r, j);
-        const std::uint8_t want = line < 0 ? kUntouched : static_cast<std::uint8_t>(i * g * kLines + line + 1);
+        const std::uint8_t want =
+            line < 0 ? kUntouched : static_cast<std::uint8_t>(i * g * kLines + line + 1);
         const auto& buf = out[static_cast<std::size_t>(i * g + r)];
         for (int b = 0; b < kLineBytes; ++b)
-          ASSERT_EQ(buf[static_cast<std::size_t>(j * kLineBytes + b)], want) << "channel " << i << " row group " << r
-                                                                              << " line " << j;
+          ASSERT_EQ(buf[static_cast<std::size_t>(j * kLineBytes + b)], want)
+              << "channel " << i << " row group " << r << " line " << j;
       }
   // The buffer after the last channel's is never written.
   EXPECT_EQ(out.back(), std::vector<std::uint8_t>(kLines * kLineBytes, kUntouched));
@@ -162,8 +164,10 @@ TEST(HeadPartColor, NoChannelsOrNoLinesCopyNothing) {
   std::vector<std::uint8_t> pass(64, 1), out(64, kUntouched);
   std::uint8_t* ptrs[4] = {out.data(), out.data(), out.data(), out.data()};
   CHeadPartColor split;
-  EXPECT_EQ(split.HPCHeadPartColorEPSON_DX5_R800(pass.data(), ptrs, 4, 8, 0, 3, 2, 0, 0, 0, 0, 2, 180, 0, 360), 1);
-  EXPECT_EQ(split.HPCHeadPartColorEPSON_DX5_R800(pass.data(), ptrs, 4, 8, 0, 0, 2, 2, 0, 0, 0, 2, 180, 0, 360), 1);
+  EXPECT_EQ(
+      split.HPCHeadPartColorEPSON_DX5_R800(pass.data(), ptrs, 4, 8, 0, 3, 2, 0, 0, 0, 0, 2, 180, 0, 360), 1);
+  EXPECT_EQ(
+      split.HPCHeadPartColorEPSON_DX5_R800(pass.data(), ptrs, 4, 8, 0, 0, 2, 2, 0, 0, 0, 2, 180, 0, 360), 1);
   EXPECT_EQ(out, std::vector<std::uint8_t>(64, kUntouched));
 }
 

@@ -65,7 +65,8 @@ struct Machine {
       for (int r = 0; r < Rows(); ++r) std::fill_n(RowPtr(pass, c, r), rowBytes, RowId(c, r));
     bar.assign(pass.size() * 4, kUntouched);
     scratch.assign(pass.size() * 4, kUntouched);
-    out.assign(static_cast<std::size_t>(std::max(slots, channels * H)), std::vector<std::uint8_t>(Block(), kUntouched));
+    out.assign(static_cast<std::size_t>(std::max(slots, channels * H)),
+               std::vector<std::uint8_t>(Block(), kUntouched));
     ptrs.clear();
     for (auto& o : out) ptrs.push_back(o.data());
   }
@@ -82,7 +83,8 @@ struct Machine {
   // The id of each row of slot i's output (first byte).
   std::vector<int> SlotIds(int i) const {
     std::vector<int> ids;
-    for (int r = 0; r < N; ++r) ids.push_back(out[static_cast<std::size_t>(i)][static_cast<std::size_t>(r) * rowBytes]);
+    for (int r = 0; r < N; ++r)
+      ids.push_back(out[static_cast<std::size_t>(i)][static_cast<std::size_t>(r) * rowBytes]);
     return ids;
   }
   // The ids a slot shows when it holds head row h of channel c.
@@ -93,8 +95,8 @@ struct Machine {
   }
   int Run(int bReverse = 0, int passNumber = 0, std::uint32_t outRowBytes = 0) {
     return dp.ProcessingOnePassData(scratch.data(), pass.data(), nullptr, ptrs.data(), bar.data(), pixels,
-                                    outRowBytes != 0 ? outRowBytes : rowBytes, Rows(), pixels, 0, 0, 0, Rows(),
-                                    bReverse, passNumber);
+                                    outRowBytes != 0 ? outRowBytes : rowBytes, Rows(), pixels, 0, 0, 0,
+                                    Rows(), bReverse, passNumber);
   }
 };
 
@@ -131,7 +133,8 @@ TEST(ProcessOnePass, AFailedColourBarPostsTheErrorStopsTheJobAndSkipsTheLaterSta
   EXPECT_EQ(m.dp.PeekLastError(), 10013u);
   EXPECT_EQ(m.dp.POCGetPrinterStatus(), 4u);
   EXPECT_TRUE(m.stats->RavelinCalls().empty());
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(m.out[static_cast<std::size_t>(i)], std::vector<std::uint8_t>(m.Block(), kUntouched));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(m.out[static_cast<std::size_t>(i)], std::vector<std::uint8_t>(m.Block(), kUntouched));
 }
 
 TEST(ProcessOnePass, WithAColourBarTheLaterStagesWorkOnTheBarBuffer) {
@@ -166,8 +169,8 @@ struct ReverseCase {
 
 TEST(ProcessOnePass, ReversesOnlyWhenExactlyOneMirrorSettingIsSet) {
   const ReverseCase cases[] = {
-      {0, 0, 0, 0, false}, {1, 0, 0, 0, true},  {0, 1, 0, 0, true},
-      {1, 1, 0, 0, false}, {1, 1, 18, 1, true}, {0, 0, 18, 1, true}, {0, 0, 18, 0, false},
+      {0, 0, 0, 0, false}, {1, 0, 0, 0, true},  {0, 1, 0, 0, true},   {1, 1, 0, 0, false},
+      {1, 1, 18, 1, true}, {0, 0, 18, 1, true}, {0, 0, 18, 0, false},
   };
   for (const ReverseCase& c : cases) {
     Machine m(8, 1, 1, 1);
@@ -202,10 +205,16 @@ struct SplitCase {
 
 TEST(ProcessOnePass, WhiteColourSplitPlacesEachPartByTheWhiteInkType) {
   const SplitCase cases[] = {
-      {0, 10, 80, 90, 10, 10},  {1, 10, 90, 80, 10, 10},   {0, 90, 0, 90, 90, 90}, {1, 90, 90, 0, 90, 90},
-      {2, 10, -1, 85, 0, 10},   {3, 10, 85, -1, 10, 0},
+      {0, 10, 80, 90, 10, 10},
+      {1, 10, 90, 80, 10, 10},
+      {0, 90, 0, 90, 90, 90},
+      {1, 90, 90, 0, 90, 90},
+      {2, 10, -1, 85, 0, 10},
+      {3, 10, 85, -1, 10, 0},
       // 90 rows and more: the centred rule, not a blank pass.
-      {2, 90, -1, 45, 0, 90},   {3, 90, 45, -1, 90, 0},    {3, 120, 30, -1, 120, 0},
+      {2, 90, -1, 45, 0, 90},
+      {3, 90, 45, -1, 90, 0},
+      {3, 120, 30, -1, 120, 0},
   };
   for (const SplitCase& c : cases) {
     Machine m(180, 1, 2, 2);
@@ -266,7 +275,7 @@ TEST(ProcessOnePass, MoveDataShiftsTheImageInsideThePlaneAndLeavesTheBarAlone) {
     Machine m(8, 1, 1, 1);
     setUp(m, 3, 0);
     EXPECT_EQ(m.dp._POCMoveData(m.pass.data(), m.rowBytes, m.pixels, 0), 1);
-    EXPECT_EQ(imageBytes(m), (std::vector<int>{1, 0, 0, 0, 2, 3, 4, 5}));  // rows 6 and 7 fell off
+    EXPECT_EQ(imageBytes(m), (std::vector<int>{1, 0, 0, 0, 2, 3, 4, 5}));          // rows 6 and 7 fell off
     EXPECT_EQ(m.PlaneIds(m.pass, 0), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));  // bar bytes stay
   }
   {
@@ -326,10 +335,10 @@ struct WindowCase {
 
 TEST(ProcessOnePass, TestPrintsKeepTheSlotWindowOfThePass) {
   const WindowCase cases[] = {
-      {12, 32, 0, 257, 0, 0, 8},   {12, 32, 0, 257, 1, 8, 16},   {13, 32, 0, 257, 3, 24, 32},
-      {12, 32, 0, 257, 4, 0, 32},  {12, 16, 0, 257, 1, 0, 16},   {15, 32, 0, 257, 2, 0, 8},
-      {16, 32, 0, 257, 3, 16, 24}, {15, 32, 0, 257, 5, 24, 32},  {15, 16, 0, 257, 7, 0, 16},
-      {1, 16, 17, 513, 1, 4, 8},   {1, 16, 17, 514, 2, 8, 12},   {1, 16, 17, 257, 1, 0, 16},
+      {12, 32, 0, 257, 0, 0, 8},   {12, 32, 0, 257, 1, 8, 16},  {13, 32, 0, 257, 3, 24, 32},
+      {12, 32, 0, 257, 4, 0, 32},  {12, 16, 0, 257, 1, 0, 16},  {15, 32, 0, 257, 2, 0, 8},
+      {16, 32, 0, 257, 3, 16, 24}, {15, 32, 0, 257, 5, 24, 32}, {15, 16, 0, 257, 7, 0, 16},
+      {1, 16, 17, 513, 1, 4, 8},   {1, 16, 17, 514, 2, 8, 12},  {1, 16, 17, 257, 1, 0, 16},
       {0, 32, 0, 257, 1, 0, 32},
   };
   for (const WindowCase& c : cases) {
@@ -412,14 +421,14 @@ struct MergeCase {
 
 TEST(HeadModes, MergeModeEpsonModeAndRealPassFollowTheMergeTable) {
   const MergeCase cases[] = {
-      {259, 4, 180, 720, true, 720, 180, 2},    {259, 4, 180, 1080, false, 360, 77, 0},
-      {259, 4, 360, 1440, true, 720, 180, 4},   {259, 3, 180, 540, true, 540, 0, 8},
-      {259, 8, 360, 1440, true, 1440, 180, 2},  {257, 2, 180, 360, true, 360, 180, 4},
-      {257, 6, 360, 1080, true, 1080, 360, 2},  {257, 8, 360, 2880, true, 1440, 360, 2},
-      {260, 2, 300, 600, true, 600, 400, 4},    {260, 4, 600, 1200, true, 1200, 800, 4},
-      {513, 2, 300, 1200, true, 600, 600, 4},   {513, 4, 600, 1200, true, 1200, 1200, 4},
-      {514, 2, 150, 300, true, 300, 300, 4},    {514, 4, 300, 600, true, 1200, 600, 4},
-      {514, 4, 150, 600, false, 360, 77, 0},    {257, 3, 360, 720, false, 360, 77, 4},
+      {259, 4, 180, 720, true, 720, 180, 2},   {259, 4, 180, 1080, false, 360, 77, 0},
+      {259, 4, 360, 1440, true, 720, 180, 4},  {259, 3, 180, 540, true, 540, 0, 8},
+      {259, 8, 360, 1440, true, 1440, 180, 2}, {257, 2, 180, 360, true, 360, 180, 4},
+      {257, 6, 360, 1080, true, 1080, 360, 2}, {257, 8, 360, 2880, true, 1440, 360, 2},
+      {260, 2, 300, 600, true, 600, 400, 4},   {260, 4, 600, 1200, true, 1200, 800, 4},
+      {513, 2, 300, 1200, true, 600, 600, 4},  {513, 4, 600, 1200, true, 1200, 1200, 4},
+      {514, 2, 150, 300, true, 300, 300, 4},   {514, 4, 300, 600, true, 1200, 600, 4},
+      {514, 4, 150, 600, false, 360, 77, 0},   {257, 3, 360, 720, false, 360, 77, 4},
   };
   for (const MergeCase& c : cases) {
     Driver dp;
@@ -431,7 +440,8 @@ TEST(HeadModes, MergeModeEpsonModeAndRealPassFollowTheMergeTable) {
     cfg.bDoubleEpsonHead720Mode = 1;
     cfg.nHeadsYDistance = 77;
     dp.POCInitDoubleHeadMergeMode(0, c.yDpi, PRINT_TYPE_NORMAL, 0);
-    EXPECT_EQ(dp.POCIsDoubleHeaddMergeMode(), c.merge ? 1 : 0) << c.headType << "/" << c.grouping << "/" << c.yDpi;
+    EXPECT_EQ(dp.POCIsDoubleHeaddMergeMode(), c.merge ? 1 : 0)
+        << c.headType << "/" << c.grouping << "/" << c.yDpi;
     EXPECT_EQ(dp.POCEpsonModeChangeSet(PRINT_TYPE_NORMAL), 1);
     EXPECT_EQ(dp.wNozzleDPI, c.nozzleDpi);
     EXPECT_EQ(cfg.nHeadsYDistance, c.headsYDistance);
@@ -500,7 +510,8 @@ struct AdjustPlane {
   std::vector<std::uint8_t> Row(int r) const { return {plane.begin() + r * 4, plane.begin() + r * 4 + 4}; }
   std::vector<std::uint8_t> Ids() const {
     std::vector<std::uint8_t> ids;
-    for (int r = 0; r < 12; ++r) ids.push_back(plane[static_cast<std::size_t>(r) * 4] | plane[static_cast<std::size_t>(r) * 4 + 1]);
+    for (int r = 0; r < 12; ++r)
+      ids.push_back(plane[static_cast<std::size_t>(r) * 4] | plane[static_cast<std::size_t>(r) * 4 + 1]);
     return ids;
   }
 };
@@ -596,7 +607,8 @@ TEST(NozzleAdjust, SetUpTakesTheOverlapsOfTheSegmentBoundaries) {
   EXPECT_EQ(dp.POCIsNozzlesAdjust(), 1);
   EXPECT_EQ(dp.nNozzlesAdjustMode, 2);
   EXPECT_EQ(dp.nNozzlesAdjustSum, 3);
-  EXPECT_EQ((std::vector<int>(dp.pNozzlesAdjust.get(), dp.pNozzlesAdjust.get() + 3)), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ((std::vector<int>(dp.pNozzlesAdjust.get(), dp.pNozzlesAdjust.get() + 3)),
+            (std::vector<int>{1, 2, 0}));
 
   dp.POCInitNozzlesAdjust(static_cast<__PRINT_TYPE_DEFINED>(11));  // the calibration print
   EXPECT_EQ(dp.nNozzlesAdjustMode, 3);
@@ -620,19 +632,48 @@ TEST(HeadModes, BaseStepFollowsTheHeadModes) {
   } cases[] = {
       {"base", [](Driver&) {}, 720},
       {"two rows", [](Driver& d) { d.nHeadRowMode = 2; }, 360},
-      {"two rows in merge", [](Driver& d) { d.nHeadRowMode = 1; d.bDoubleHeadMerge = 1; }, 720},
+      {"two rows in merge",
+       [](Driver& d) {
+         d.nHeadRowMode = 1;
+         d.bDoubleHeadMerge = 1;
+       },
+       720},
       {"four rows", [](Driver& d) { d.nHeadRowMode = 4; }, 180},
-      {"split heads", [](Driver& d) { d.bCloseNozzleByGroup = 1; d.wJobNozzles = 88; }, 88},
-      {"closed nozzles", [](Driver& d) {
-         d.stPocPrintParam.nCloseNozzleOption = 1; d.wCloseNozzleStart = 2; d.wCloseNozzleEnd = 1; }, 714},
-      {"select mode", [](Driver& d) { d.bEpson4HeadSelect = 1; d.wHeadsPerColor = 4; }, 1440},
-      {"TX800 test print", [](Driver& d) {
-         d.stPocPrintParam.stVersionManagerParam.wHeadType = 259; d.stPocPrintParam.wUsableHeadNumber = 32;
-         d.stPocPrintParam.wColorNumber = 4; d.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(6); }, 360},
-      {"calibration", [](Driver& d) { d.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(14); }, 360},
-      {"calibration W5113", [](Driver& d) {
+      {"split heads",
+       [](Driver& d) {
+         d.bCloseNozzleByGroup = 1;
+         d.wJobNozzles = 88;
+       },
+       88},
+      {"closed nozzles",
+       [](Driver& d) {
+         d.stPocPrintParam.nCloseNozzleOption = 1;
+         d.wCloseNozzleStart = 2;
+         d.wCloseNozzleEnd = 1;
+       },
+       714},
+      {"select mode",
+       [](Driver& d) {
+         d.bEpson4HeadSelect = 1;
+         d.wHeadsPerColor = 4;
+       },
+       1440},
+      {"TX800 test print",
+       [](Driver& d) {
+         d.stPocPrintParam.stVersionManagerParam.wHeadType = 259;
+         d.stPocPrintParam.wUsableHeadNumber = 32;
+         d.stPocPrintParam.wColorNumber = 4;
+         d.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(6);
+       },
+       360},
+      {"calibration", [](Driver& d) { d.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(14); },
+       360},
+      {"calibration W5113",
+       [](Driver& d) {
          d.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(14);
-         d.stPocPrintParam.stVersionManagerParam.wHeadType = 260; }, 800},
+         d.stPocPrintParam.stVersionManagerParam.wHeadType = 260;
+       },
+       800},
       {"adjust sum", [](Driver& d) { d.nNozzlesAdjustSum = 5; }, 715},
   };
   for (const auto& c : cases) {
