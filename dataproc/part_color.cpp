@@ -138,7 +138,7 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
   const int colourPlanes = std::max(channels - spots, 0);
   const bool tx4Group180 = v.wHeadType == 259 && cfg.wHeadGroupNums == 4 && v.wResolutionY == 180;
   std::array<std::array<int, kMaxHeadRows>, 12> copies{};  // next copy per kind and head row
-  std::vector<bool> planeUsed(static_cast<std::size_t>(channels), false);
+  std::vector<bool> blockUsed(static_cast<std::size_t>(channels) * H, false);
   const bool dumps = !m_DumpVolume.Root().empty();
 
   for (std::uint32_t i = 0; i < slots; ++i) {
@@ -152,8 +152,12 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
     if (row >= 0 && row < kMaxHeadRows && kind >= 0 && kind < 12 && kind != kKindEmpty &&
         (enabled || kind == kKindWhite)) {
       const int copy = copies[static_cast<std::size_t>(kind)][static_cast<std::size_t>(row)]++;
+      // Repeated heads take successive copies of their plane; with no copy left they start over
+      // on the first (and print it a second time).
       if (kind < 8) {
-        const int p = kind + copy * std::max<int>(wColorChannelNum, 1);
+        const int stride = std::max<int>(wColorChannelNum, 1);
+        const int available = std::max(colourPlanes / stride, 1);
+        const int p = kind + copy % available * stride;
         if (p < colourPlanes) plane = p;
       } else {
         const int base = colourPlanes + (kind == kKindWhite ? 0 : wSpotGroup1Num) +
@@ -161,7 +165,7 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
         const int count = kind == kKindWhite   ? wSpotGroup1Num
                           : kind == kKindSpot2 ? nSpotGroup2Num
                                                : wSpotGroup3Num;
-        if (copy < count) plane = base + copy;
+        if (count > 0) plane = base + copy % count;
         if (kind == kKindWhite && tx4Group180 && (cfg.nEpson4HSelectMode == 2 || cfg.nEpson4HSelectMode == 3))
           plane = 6;
       }
@@ -172,9 +176,9 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
       std::memcpy(dst,
                   pbyPass + (static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row)) * block,
                   block);
-      if (tx4Group180 && cfg.nEpson4HSelectMode == 6 && planeUsed[static_cast<std::size_t>(plane)])
-        DropSmallDots(dst, block);
-      planeUsed[static_cast<std::size_t>(plane)] = true;
+      const std::size_t b = static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row);
+      if (tx4Group180 && cfg.nEpson4HSelectMode == 6 && blockUsed[b]) DropSmallDots(dst, block);
+      blockUsed[b] = true;
     } else {
       std::memset(dst, 0, block);
     }

@@ -308,24 +308,85 @@ TEST(ProcessOnePass, SlotsTakeTheirKindsPlaneCopiesOrAreCleared) {
   EXPECT_EQ(m.SlotIds(3), Zeros(4));  // empty slot
   EXPECT_EQ(m.SlotIds(4), m.BlockIds(0, 1));
   EXPECT_EQ(m.SlotIds(5), m.BlockIds(2, 1));
-  EXPECT_EQ(m.SlotIds(6), Zeros(4));  // a second white copy on head row 0: the job has only one
-  EXPECT_EQ(m.SlotIds(7), Zeros(4));  // no second special ink in the job
+  EXPECT_EQ(m.SlotIds(6), m.BlockIds(2, 0));  // a second white head on row 0: the one white plane again
+  EXPECT_EQ(m.SlotIds(7), Zeros(4));          // no second special ink in the job
 
-  // A switched-off white slot still uses up its copy; without the white controls no special slot prints.
+  // Without the white controls no special slot prints.
   m.Reset();
-  use[2] = 0;
-  m.dp.pChannelOrder[6] = 8;
-  m.dp._POCPartColor(m.pass.data(), m.ptrs.data(), m.rowBytes, m.pixels, m.pixels, 0, 0);
-  EXPECT_EQ(m.SlotIds(2), Zeros(4));
-  EXPECT_EQ(m.SlotIds(6), Zeros(4));
-  m.Reset();
-  use[2] = 1;
   m.dp.stPocPrintParam.bWhiteInkCtrlShowEnable = 0;
   m.dp._POCPartColor(m.pass.data(), m.ptrs.data(), m.rowBytes, m.pixels, m.pixels, 0, 0);
   EXPECT_EQ(m.SlotIds(2), Zeros(4));
   EXPECT_EQ(m.SlotIds(5), Zeros(4));
   EXPECT_EQ(m.SlotIds(0), m.BlockIds(0, 0));
   m.dp.stPocPrintParam.bColorChannelSwitch = nullptr;
+}
+
+TEST(ProcessOnePass, ASwitchedOffWhiteSlotStillTakesItsCopy) {
+  // Two colours and two white planes on one head row.
+  Machine m(4, 1, 4, 3);
+  m.dp.wColorChannelNum = 2;
+  m.dp.wSpotGroup1Num = 2;
+  std::int32_t use[3] = {0, 1, 1};
+  m.dp.stPocPrintParam.bColorChannelSwitch = use;
+  m.dp.pChannelOrder[0] = 8;
+  m.dp.pChannelOrder[1] = 8;
+  m.dp.pChannelOrder[2] = 8;  // a third white head: the first white plane again
+  m.dp._POCPartColor(m.pass.data(), m.ptrs.data(), m.rowBytes, m.pixels, m.pixels, 0, 0);
+  EXPECT_EQ(m.SlotIds(0), Zeros(4));
+  EXPECT_EQ(m.SlotIds(1), m.BlockIds(3, 0));
+  EXPECT_EQ(m.SlotIds(2), m.BlockIds(2, 0));
+  m.dp.stPocPrintParam.bColorChannelSwitch = nullptr;
+}
+
+TEST(ProcessOnePass, TwoRowHeadsInMergeModeTakeTheirDataSlotKinds) {
+  Machine m(4, 2, 2, 4);
+  m.dp.nHeadRowMode = 2;
+  m.dp.bDoubleHeadMerge = 1;
+  m.dp.pChannelDataSlot = std::make_unique<std::int32_t[]>(4);
+  for (int i = 0; i < 4; ++i) {
+    m.dp.pChannelDataSlot[i] = i % 2;
+    m.dp.pChannelOrder[i] = 10;
+  }
+  m.dp._POCPartColor(m.pass.data(), m.ptrs.data(), m.rowBytes, m.pixels, m.pixels, 0, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_NE(m.SlotIds(i), Zeros(4)) << i;
+  // A test print goes by the channel order.
+  m.Reset();
+  m.dp.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(6);
+  m.dp._POCPartColor(m.pass.data(), m.ptrs.data(), m.rowBytes, m.pixels, m.pixels, 0, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m.SlotIds(i), Zeros(4)) << i;
+}
+
+TEST(ProcessOnePass, FourGroupTx800SelectModesPickTheWhitePlaneAndThinRepeatedBlocks) {
+  // One colour on four head rows, printed twice over eight slots.
+  Machine m(2, 4, 1, 8);
+  auto& cfg = m.dp.stPocPrintParam;
+  cfg.stVersionManagerParam.wHeadType = 259;
+  cfg.stVersionManagerParam.wResolutionY = 180;
+  cfg.wHeadGroupNums = 4;
+  cfg.nEpson4HSelectMode = 6;
+  for (int i = 0; i < 8; ++i) {
+    m.dp.pChannelOrder[i] = 0;
+    m.dp.pwColorParity[i] = static_cast<std::uint16_t>(i % 4);
+  }
+  std::fill(m.pass.begin(), m.pass.end(), 0x5B);  // pixels 1, 1, 2, 3
+  m.dp._POCPartColor(m.pass.data(), m.ptrs.data(), m.rowBytes, m.pixels, m.pixels, 0, 0);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(m.out[static_cast<std::size_t>(i)], std::vector<std::uint8_t>(m.Block(), i < 4 ? 0x5B : 0x0B))
+        << i;
+
+  // Select modes 2 and 3 print white from plane 6.
+  Machine w(2, 4, 8, 4);
+  auto& wc = w.dp.stPocPrintParam;
+  wc.stVersionManagerParam.wHeadType = 259;
+  wc.stVersionManagerParam.wResolutionY = 180;
+  wc.wHeadGroupNums = 4;
+  wc.nEpson4HSelectMode = 3;
+  w.dp.wColorChannelNum = 4;
+  w.dp.wSpotGroup1Num = 1;
+  w.dp.pChannelOrder[0] = 8;
+  w.dp.pwColorParity[0] = 1;
+  w.dp._POCPartColor(w.pass.data(), w.ptrs.data(), w.rowBytes, w.pixels, w.pixels, 0, 0);
+  EXPECT_EQ(w.SlotIds(0), w.BlockIds(6, 1));
 }
 
 struct WindowCase {
