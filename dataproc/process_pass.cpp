@@ -77,9 +77,16 @@ int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass
     _POCPartColor(pass, ppbyOut, dwRowBytes, dwOutPixels, dwImagePixels, bReverse, nPassNumber);
     stage(9);
     _POCInkStatistics(pass, dwRowBytes);
-  } else if (!m_bPartColorRefusedLogged.exchange(true)) {
-    dataproc::Log(m_pLogger, "ProcessingOnePassData: %d rows per plane, the heads have %lld; no head split",
-                  nRowsPerPlane, static_cast<long long>(planeRows));
+  } else {
+    // Blank slots rather than the previous pass's data.
+    const std::size_t block =
+        static_cast<std::size_t>(stPocPrintParam.stVersionManagerParam.wNozzlesPerRow) * dwRowBytes;
+    for (std::uint32_t i = 0; i < stPocPrintParam.stVersionManagerParam.dwChannelCount; ++i)
+      if (ppbyOut[i] != nullptr) std::memset(ppbyOut[i], 0, block);
+    if (!m_bPartColorRefusedLogged.exchange(true))
+      dataproc::Log(m_pLogger,
+                    "ProcessingOnePassData: %d rows per plane, the heads have %lld; slots left blank",
+                    nRowsPerPlane, static_cast<long long>(planeRows));
   }
   // 10.
   POCReportStageResult(0);

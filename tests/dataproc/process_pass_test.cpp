@@ -160,6 +160,16 @@ TEST(ProcessOnePass, WithAColourBarTheLaterStagesWorkOnTheBarBuffer) {
     EXPECT_EQ(m.out[0][static_cast<std::size_t>(r) * outRow], RowId(0, m.Rows() - 1 - r)) << r;
 }
 
+TEST(ProcessOnePass, PlanesThatAreNotTheHeadsRowsLeaveTheSlotsBlank) {
+  Machine m(4, 2, 2, 4);
+  EXPECT_EQ(m.dp.ProcessingOnePassData(m.scratch.data(), m.pass.data(), nullptr, m.ptrs.data(), m.bar.data(),
+                                       m.pixels, m.rowBytes, 7, m.pixels, 0, 0, 0, 7, 0, 0),
+            0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m.SlotIds(i), Zeros(4));
+  EXPECT_EQ(m.log.Count("slots left blank"), 1);
+  EXPECT_TRUE(m.stats->RavelinCalls().empty());
+}
+
 // ----- Reversal.
 
 struct ReverseCase {
