@@ -14,10 +14,13 @@
 class CGarnockVirtual {
  public:
   /* 0 */ virtual ~CGarnockVirtual() = default;
+  // Seamless band of L lines (2L with nDouble and wNoDouble 0). Closes the open job. 0 when the band
+  // cannot be built: the job then has no band (slot 19 answers 0).
   /* 1 */ virtual int ReadSeamlessEclosionData(char* path, std::uint32_t lines, int nDouble,
                                                std::uint16_t wNoDouble, std::uint16_t wShiftedColors) = 0;
   // kind 1, 2 or 3: the job arrives as section files "<path>~sectionNNN.emp"; else one file.
   /* 2 */ virtual int OpenPrintFile(const char* path, int kind) = 0;
+  // Row `line` < slot 19 of the end band (A) or head band (B): the band file's dwBytesPerLine bytes.
   /* 3 */ virtual int CopyLineA(int line, void* dst, int colour) = 0;
   // Copies dwBytesPerLine bytes of colour row `colour` of job line `line` to dst.
   /* 4 */ virtual int ReadColorRow(int line, void* dst, int colour) = 0;
@@ -47,6 +50,9 @@ class CGarnockVirtual {
   // hold line - 1 and the line before it.
   /* 20 */ virtual void DeleteUsedSections(int line) = 0;
   /* 21 */ virtual int CountCompleteSections() = 0;
+  // Neighbour tiles: a file named "<base>_<n>.<ext>", n counted row by row from 1. Closes the open job.
+  // 0 when the job is not a tile (flags and sizes below all 0). A tile whose masks cannot be built
+  // answers 1 with its own edge files off (slots 24 and 26 answer 0).
   /* 22 */ virtual int ReadMultipleSeamlessEclosionData(char* path, std::uint32_t bandLines,
                                                         std::uint32_t columns, int nDouble,
                                                         std::uint16_t wNoDouble, std::uint16_t unused,
@@ -58,6 +64,8 @@ class CGarnockVirtual {
   /* 26 */ virtual int HasRightFile() = 0;
   /* 27 */ virtual int GetDownBandLines() = 0;
   /* 28 */ virtual int GetRightBandWidth() = 0;
+  // Per printed tile line M < dwHeight (+ N with an upper tile): line buffers hold dwBytesPerLine
+  // (+ N pixels' bytes in front with a left tile). Out-of-tile lines and colours answer 0.
   /* 29 */ virtual int CutRightEdge(std::uint32_t line, std::uint8_t* buf, int colour) = 0;
   /* 30 */ virtual int ApplyDownMask(std::uint32_t line, std::uint8_t* buf, int colour) = 0;
   /* 31 */ virtual int WriteRightMsepFile() = 0;
@@ -66,6 +74,8 @@ class CGarnockVirtual {
   /* 34 */ virtual int MergeMsepLine(int line, std::uint8_t* dst, int colour) = 0;
   /* 35 */ virtual void FreeMsepBuffers() = 0;
   /* 36 */ virtual int GetMsepOffset() = 0;
+  // Vertical template of lines / 2 pixels at 1 or 2 bits; 0 when it cannot be built. Slot 38 masks a
+  // buffer that holds bytes / 2 free bytes and then the open job's line.
   /* 37 */ virtual int ReadVerSeamlessEclosionTemplate(std::uint32_t lines, std::uint32_t bits) = 0;
   /* 38 */ virtual int ApplyVerSeamlessMask(std::uint32_t line, std::uint8_t* buf, std::uint32_t bytes) = 0;
 };

@@ -165,9 +165,38 @@ bool CReadImageFile::LoadSaveInkPattern() {
 // ---------------------------------------------------------------------------------------------------
 // Views
 
-void CReadImageFile::ReleaseFile() {
+void CReadImageFile::DropViews() {
+  keptViews_.clear();
   view_.Unmap();
   pbyView = nullptr;
+}
+
+void CReadImageFile::KeepCurrentView() {
+  if (pbyView != nullptr && view_.Length() == dwWindowSize) {
+    if (keptViews_.size() >= kKeptViews) keptViews_.erase(keptViews_.begin());
+    keptViews_.push_back(std::move(view_));
+  }
+  view_.Unmap();
+  pbyView = nullptr;
+}
+
+bool CReadImageFile::TakeKeptView(std::uint64_t start) {
+  for (auto it = keptViews_.begin(); it != keptViews_.end(); ++it) {
+    if (it->Offset() != start) continue;
+    view_ = std::move(*it);
+    keptViews_.erase(it);
+    pbyView = view_.Data();
+    ullViewStart = start;
+    ullViewEnd = start + view_.Length();
+    dwViewSize = static_cast<std::uint32_t>(view_.Length());
+    ullViewSize = view_.Length();
+    return true;
+  }
+  return false;
+}
+
+void CReadImageFile::ReleaseFile() {
+  DropViews();
   dwViewSize = 0;
   ullViewSize = 0;
   hMapping = platform::FileMapping();
@@ -180,8 +209,8 @@ bool CReadImageFile::MapWindow(std::uint64_t start, std::uint64_t needed, bool r
     platform::SetLastError(EBADF);
     return false;
   }
-  view_.Unmap();
-  pbyView = nullptr;
+  KeepCurrentView();
+  if (!remeasure && TakeKeptView(start)) return true;
   // A window past the size last measured may find a file that has grown (or shrunk) since.
   if (remeasure || start + dwWindowSize > ullFileSize) {
     auto size = hFile.Size();
@@ -238,8 +267,7 @@ bool CReadImageFile::CopyRow(std::uint64_t p, std::uint8_t* dst, bool retryViews
     const std::uint64_t chunk = std::min(end, ullViewEnd) - pos;
     if (!platform::CopyFromView(dst, pbyView + (pos - ullViewStart), static_cast<std::size_t>(chunk))) {
       dwLastError = platform::LastError();
-      view_.Unmap();
-      pbyView = nullptr;
+      DropViews();  // the file was cut short: no view of it can be trusted
       return false;
     }
     dst += chunk;

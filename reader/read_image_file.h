@@ -1,16 +1,18 @@
 // CReadImageFile: the reader object behind CGarnockVirtual. It opens a print file or the section
 // files of a job still arriving, serves single colour rows through one memory-mapped window at a
 // time, says how much of a growing job is safely stored, counts and deletes section files, and keeps
-// the save-ink pattern and the mirror tables for the pass-data library.
+// the save-ink pattern and the mirror tables for the pass-data library. It also builds and serves the
+// feathering data of seamless jobs, tiled jobs and rotary jobs (slots 1, 3, 5, 17, 19, 22 to 38;
+// seamless_band.cpp, neighbour_tiles.cpp, vertical_template.cpp).
 //
-// No threads, no locks: the print-drive library calls it from one thread at a time. The feathering
-// slots (1, 3, 5, 17, 19, 22 to 38) are placeholders until the feathering data is built.
+// No threads, no locks: the print-drive library calls it from one thread at a time.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/prn_header.h"
 #include "platform/file_mapping.h"
@@ -94,12 +96,23 @@ class CReadImageFile : public CGarnockVirtual {
   // Row reading.
   bool RowOffset(int line, int colour, std::uint64_t base, std::uint32_t lineInFile, std::uint64_t* p);
   bool CopyRow(std::uint64_t p, std::uint8_t* dst, bool retryViews);
+  void KeepCurrentView();
+  bool TakeKeptView(std::uint64_t start);
+  void DropViews();
   // Maps the window at start so that it holds offset needed; remeasure reads the file size anew.
   bool MapWindow(std::uint64_t start, std::uint64_t needed, bool remeasure);
   bool MapWindowRetrying(std::uint64_t start, std::uint64_t needed);
   bool OpenSection(int section);
   void ReleaseFile();
   std::uint64_t CompleteSize(std::uint32_t section) const;
+
+  // Feathering.
+  void ResetTileState();
+  void TurnOffOwnEdges(const std::string& reason);
+  bool ReadNeighbourBand(const std::string& path, std::uint32_t rowBytes, std::uint32_t rows,
+                         std::uint8_t* into);
+  int WriteMsepFile(const std::string& path, std::uint32_t rowBytes, std::uint32_t rows, std::uint32_t width,
+                    const std::uint8_t* data);
 
   // Members of the reader, in the described order.
   _VUNT_Prn_Image_Info PrnHeader{};
@@ -115,6 +128,12 @@ class CReadImageFile : public CGarnockVirtual {
   std::uint32_t dwViewSize = 0;
   std::uint64_t ullViewSize = 0;
   platform::MappedView view_;  // owns the view pbyView points into
+  // Whole windows mapped before the current one, most recent last. The channels of one pass lie
+  // windows apart in a wide job; keeping their windows mapped saves re-faulting every page of each
+  // window at every channel switch. Only full windows are kept: a view cut short by the end of a
+  // growing file is always mapped anew.
+  static constexpr std::size_t kKeptViews = 16;
+  std::vector<platform::MappedView> keptViews_;
   const std::uint8_t* pbyView = nullptr;
   std::uint64_t ullViewStart = 0;
   std::uint64_t ullViewEnd = 0;
@@ -131,6 +150,60 @@ class CReadImageFile : public CGarnockVirtual {
   std::string strFilePath;
   std::unique_ptr<std::uint8_t[]> pbySaveInkPattern;
   int bSaveInkPatternLoaded = 0;
+
+  // Members of the feathering data, in the described order.
+  int bDoubleBand = 0;
+  std::uint32_t dwBandLines = 0;
+  std::unique_ptr<std::uint8_t[]> pbyHeadBand;
+  std::unique_ptr<std::uint8_t[]> pbyEndBand;
+  std::uint16_t wBandBits = 1;
+  std::uint32_t dwMaskRowBytes = 0;
+  std::uint32_t dwMaskWidth = 7200;
+  std::uint32_t dwMaskRows = 0;
+  std::unique_ptr<std::uint8_t[]> pbyHeadMask;
+  std::unique_ptr<std::uint8_t[]> pbyEndMask;
+  std::string strDownInPath;
+  std::string strRightInPath;
+  std::string strDownOutPath;
+  std::string strRightOutPath;
+  std::unique_ptr<std::uint8_t[]> pbyDownIn;
+  std::unique_ptr<std::uint8_t[]> pbyRightIn;
+  std::unique_ptr<std::uint8_t[]> pbyDownOut;
+  std::unique_ptr<std::uint8_t[]> pbyRightOut;
+  int nTileNumber = 0;
+  int bTileDouble = 0;
+  std::uint32_t dwEdgeLines = 0;
+  std::uint32_t dwEdgeWidth = 0;
+  int nHasDownTile = 0;
+  int nHasDownFile = 0;
+  int nHasRightTile = 0;
+  int nHasRightFile = 0;
+  int nEdgeOffset = 0;
+  std::uint32_t dwTileMaskRowBytes = 0;
+  std::uint16_t wTileBits = 2;
+  std::uint32_t dwTileMaskWidth = 7200;
+  std::uint32_t dwTileMaskRows = 0;
+  std::unique_ptr<std::uint8_t[]> pbyTileHeadMask;
+  std::unique_ptr<std::uint8_t[]> pbyTileTailMask;
+  std::unique_ptr<std::uint8_t[]> pbyTileLeftMask;
+  std::unique_ptr<std::uint8_t[]> pbyTileRightMask;
+  std::uint32_t dwVerMaskRowBytes = 0;
+  std::uint32_t dwVerMaskWidth = 7200;
+  std::uint32_t dwVerMaskRows = 0;
+  std::unique_ptr<std::uint8_t[]> pbyVerMaskTemp;
+  std::unique_ptr<std::uint8_t[]> pbyVerLeftMask;
+  std::unique_ptr<std::uint8_t[]> pbyVerRightMask;
+
+  // Geometry behind the bands, from the files they were read from (never from a later job's header).
+  std::uint32_t bandRows_ = 0;  // R: rows of each colour block of the seamless bands
+  std::uint32_t bandBytesPerLine_ = 0;
+  std::uint32_t bandColours_ = 0;
+  _VUNT_Prn_Image_Info tileHeader_{};   // the tile's own header
+  std::uint32_t tileLineBytes_ = 0;     // a printed tile line: bytes per line, plus E with a left edge
+  std::uint32_t tileEdgeBytes_ = 0;     // E: bytes of a right-edge band row of one colour
+  std::uint32_t tilePrintedLines_ = 0;  // T: the tile's lines, plus N with an upper neighbour
+  std::uint32_t verBits_ = 0;           // bits of the vertical template
+  std::uint32_t verLeftRowBytes_ = 0;   // bytes of a transposed vertical-template row
 
   bool wholeFileOpen_ = false;  // hFile is the whole job file (not a section)
   int (*isCancelled_)(void*) = nullptr;

@@ -35,7 +35,10 @@ const Bayer& TheBayer() {
   return bayer;
 }
 
-bool Keep(std::uint8_t grey, int x, int y) { return grey > TheBayer().v[y & 15][x & 15]; }
+// Keeps ceil(grey × 256 / 255) of the 256 thresholds: grey 0 keeps no pixel and grey 255 every pixel
+// (a plain grey > threshold would drop one pixel in 256 at full grey, and a band meant to print in
+// full would lose it).
+bool Keep(std::uint8_t grey, int x, int y) { return TheBayer().v[y & 15][x & 15] * 255 < grey * 256; }
 
 bool ValidGeometry(const void* a, const void* b, int width, int rows) {
   return a != nullptr && b != nullptr && width > 0 && rows > 0;

@@ -224,16 +224,17 @@ TEST_F(LogClientTest, AStuckChannelCostsRecordsNotAHangingProgram) {
       EXPECT_GE(platform::clock::TickCount64() - started, CLogClient::kChannelWaitMs);
     }
 
-    // Writers meanwhile never wait for the sender.
+    // Writers meanwhile never wait for the sender. The bound only tells a hang from slowness: a writer
+    // held for the channel's wait would need minutes for these writes, sanitizers or not.
     server_.HoldMutex();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 1000; ++i) WriteLog(log.get(), 0x40, "more");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
 
     // Destruction ends, although the channel stays stuck (seconds of the scaled clock: milliseconds).
     const auto t1 = std::chrono::steady_clock::now();
     log.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, 30s);
     EXPECT_EQ(mem.nCount, c.count);
     EXPECT_EQ(mem.szLog[0][0], '\0');
     EXPECT_EQ(mem.szLog[7][0], '\0');
@@ -326,7 +327,7 @@ TEST_F(LogClientTest, TheServerIsStartedWhenAbsentAndAMissingOneIsReportedOnce) 
     CLogClient a;
     CLogClient b;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);  // a hang guard: a start that blocked would never return
   EXPECT_EQ(Occurrences(LogItSelf(), "_CreateListWindow Error!"), 1u) << LogItSelf();
 
   folder_.Write("Sablet", "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");

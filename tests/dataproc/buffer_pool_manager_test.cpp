@@ -109,7 +109,7 @@ TEST(BufferPoolManager, CancelReleasesAWaitingReaderAndWriter) {
 
   const auto start = std::chrono::steady_clock::now();
   ring.Cancel();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // a hang guard, not a timing check
   ASSERT_EQ(reader.wait_for(1s), std::future_status::ready);
   ASSERT_EQ(writer.wait_for(1s), std::future_status::ready);
   EXPECT_EQ(reader.get(), 0);

@@ -113,19 +113,23 @@ TEST_F(ReaderTest, SaveBmpFileWritesBottomUpImages) {
   EXPECT_EQ(ReadFile(mono).size(), 70u);  // a refused write leaves the old file
 }
 
-// The feathering slots are not built yet: they fail cleanly and report no neighbours.
-TEST_F(ReaderTest, FeatheringSlotsFailCleanlyForNow) {
+// Feathering slots asked for data that was never built (a file that is not there) fail cleanly and
+// report no neighbours.
+TEST_F(ReaderTest, FeatheringSlotsWithoutDataFailCleanly) {
   char path[] = "job_1.prn";
   std::uint8_t line[64] = {};
   EXPECT_EQ(reader_->ReadSeamlessEclosionData(path, 10, 0, 0, 0), 0);
   EXPECT_EQ(reader_->ReadMultipleSeamlessEclosionData(path, 100, 0, 0, 0, 0, 1, 3, 9, 720), 0);
-  EXPECT_EQ(reader_->ReadVerSeamlessEclosionTemplate(10, 2), 0);
   EXPECT_EQ(reader_->CopyLineA(0, line, 0), 0);
   EXPECT_EQ(reader_->CopyLineB(0, line, 0), 0);
+  EXPECT_EQ(reader_->ApplyVerSeamlessMask(0, line, 8), 0);
   EXPECT_EQ(reader_->GetSeamlessEclosionLine(), 0u);
   EXPECT_EQ(
       reader_->HasDownTile() + reader_->HasDownFile() + reader_->HasRightTile() + reader_->HasRightFile(), 0);
   EXPECT_EQ(reader_->GetMsepOffset(), 0);
+  EXPECT_EQ(reader_->CutRightEdge(0, line, 0) + reader_->ApplyDownMask(0, line, 0), 0);
+  EXPECT_EQ(reader_->CopyMsepLine(0, line, 0) + reader_->MergeMsepLine(0, line, 0), 0);
+  EXPECT_EQ(reader_->WriteDownMsepFile() + reader_->WriteRightMsepFile(), 0);
   reader_->FreeLineBuffers();
   reader_->FreeMsepBuffers();
 }

@@ -45,6 +45,10 @@ TEST_F(TemplateLibrary, MasksWriteEveryByteAndFollowTheGreyLevel) {
     }
     const int kept = Ones1(m1, width, rows);
     EXPECT_NEAR(kept, width * rows * level / 255.0, width * rows * 0.03) << level;
+    // The ends of a ramp are exact: grey 0 keeps nothing and full grey every pixel.
+    if (level == 0 || level == 255) {
+      EXPECT_EQ(kept, level == 0 ? 0 : width * rows);
+    }
 
     std::vector<std::uint8_t> m2(tl::Mask2BitStride(width) * rows, 0xA5);
     ASSERT_EQ(TemplateMask2Bit(grey.data(), m2.data(), width, rows), 1);

@@ -1,0 +1,89 @@
+// The seam between the window model and what shows it. The model tells its face about windows that
+// appear, change and go, and asks it to run modal loops and the services (message boxes, file
+// dialogs, popup menus). The face feeds user actions back through ui/input.h, never by changing model
+// state itself, so the notification rules stay the model's.
+//
+// Two faces: the headless one (ui/headless.h), used by every test, and a toolkit presenter.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/types.h"
+#include "ui/window.h"
+
+namespace ui {
+
+class Dialog;
+class Menu;
+
+struct MessageBoxRequest {
+  std::string text;
+  std::optional<std::string> caption;  // none: the box has no caption text
+  unsigned style = MB_OK;
+  Window* owner = nullptr;
+};
+
+struct FileFilter {
+  std::string description;            // "Print files (*.prn)"
+  std::vector<std::string> patterns;  // "*.prn", "*.prt"
+};
+
+enum class FileDialogKind { Open, Save, Folder };
+
+struct FileDialogRequest {
+  FileDialogKind kind = FileDialogKind::Open;
+  std::string title;
+  std::vector<FileFilter> filters;
+  int filterIndex = 0;  // selected filter, 0-based
+  std::string initialFolder;
+  std::string initialName;
+  std::string defaultExtension;  // without the dot; added to a saved name that has none
+  bool multiSelect = false;
+  bool overwritePrompt = false;
+  bool mustExist = false;  // open: every chosen file must exist
+  Window* owner = nullptr;
+  // Called with the current path whenever the selection in the dialog changes (preview panes).
+  std::function<void(const std::string&)> onSelectionChanged;
+};
+
+struct FileDialogResult {
+  bool ok = false;
+  std::vector<std::string> paths;
+  int filterIndex = 0;
+};
+
+class Face {
+ public:
+  virtual ~Face() = default;
+
+  virtual void WindowCreated(Window&) {}
+  virtual void WindowDestroyed(Window&) {}
+  virtual void WindowChanged(Window&, Change) {}
+  virtual void CursorChanged(Cursor) {}
+
+  // Runs until dialog.ModalEnded(); posted work and timers keep running meanwhile.
+  virtual void RunModal(Dialog& dialog) = 0;
+  virtual void ModalEnded(Dialog&) {}
+  // Main loop until Application::Quit.
+  virtual int Run() = 0;
+  virtual void Quit(int) {}
+  // Work was posted (any thread, under the application's life lock): a face that sleeps in its own
+  // loop schedules a call of Application::RunPosted on the UI thread. It must not post itself.
+  virtual void Wake() {}
+  // The set of timers changed; a face that schedules them itself asks NextTimerDue again.
+  virtual void TimersChanged() {}
+  // Milliseconds of the clock timers run on.
+  virtual std::uint64_t Now() const = 0;
+
+  virtual int ShowMessageBox(const MessageBoxRequest&) = 0;
+  // Returns what the person chose, before the model's rules (default extension, overwrite prompt).
+  virtual FileDialogResult ShowFileDialog(const FileDialogRequest&) = 0;
+  // Returns the chosen command id, or 0 when the menu was dismissed.
+  virtual int TrackPopupMenu(const Menu& menu, Window* owner, Point screen) = 0;
+};
+
+}  // namespace ui
