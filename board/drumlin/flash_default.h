@@ -12,7 +12,9 @@
 
 #include "board/drumlin/flash_def_virtual.h"
 
-class CFlashDefault final : public CFlashDefVirtual {
+// Not final: the print-wave manager, built apart, calls it through its slots, and a final class would let
+// its compiler bind those calls to this library's symbols directly.
+class CFlashDefault : public CFlashDefVirtual {
  public:
   static constexpr std::uint32_t kSectorBytes = 4096;
   static constexpr std::uint32_t kPieceBytes = 64;
