@@ -170,7 +170,6 @@ class CanvasWidget : public QWidget {
     Image img(width(), height(), w->Background());
     Canvas canvas(img);
     canvas.SetClip(Rect{0, 0, width(), height()});
-    canvas.SetFont(w->GetFont());
     w->OnPaint(canvas);
     painter.drawImage(0, 0, ToQImage(img));
   }
@@ -1620,7 +1619,6 @@ void Presenter::ShowTop(Entry& e) {
   }
   e.shown = true;
   e.outer->show();
-  e.outer->raise();
   e.outer->activateWindow();
 }
 
