@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QRect>
 #include <QString>
-
 #include <optional>
 #include <string>
 
@@ -17,7 +16,9 @@
 
 namespace ui::qt {
 
-inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 inline std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 inline QColor Q(Color c) { return QColor(c.r, c.g, c.b); }
 inline QRect Q(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }

@@ -7,8 +7,8 @@ namespace ui::qt {
 
 namespace {
 
-constexpr int kIndent = 10;       // controls inside a group box
-constexpr int kGroupTitle = 20;   // room for a group box's caption
+constexpr int kIndent = 10;      // controls inside a group box
+constexpr int kGroupTitle = 20;  // room for a group box's caption
 constexpr int kGroupBottom = 8;
 constexpr int kMinButton = 75;
 constexpr int kSpinWidth = 20;
@@ -51,7 +51,8 @@ LayoutPlan PlanLayout(const std::vector<LayoutItem>& items, int minWidth) {
     return items[i].kind == Kind::Static && i + 1 < n && IsField(items[i + 1].kind) && !IsTall(items[i + 1]);
   };
   auto isBuddy = [&](int i) {
-    return items[i].kind == Kind::Spin && i > 0 && IsField(items[i - 1].kind) && items[i - 1].kind != Kind::Spin;
+    return items[i].kind == Kind::Spin && i > 0 && IsField(items[i - 1].kind) &&
+           items[i - 1].kind != Kind::Spin;
   };
 
   // The buttons that end the declaration are the dialog's button row.
@@ -62,7 +63,8 @@ LayoutPlan PlanLayout(const std::vector<LayoutItem>& items, int minWidth) {
   int labelW = 0;
   for (int i = 0; i < bottomStart; ++i)
     if (isLabelOfField(i)) labelW = std::max(labelW, items[i].hint.cx);
-  const bool grouped = std::any_of(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::GroupBox; });
+  const bool grouped =
+      std::any_of(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::GroupBox; });
   int content = 0;
   for (int i = 0; i < bottomStart; ++i) {
     const LayoutItem& it = items[i];

@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "ui/application.h"
@@ -46,7 +45,9 @@ namespace {
 class EventHook : public QObject {
  public:
   using Fn = std::function<bool(QEvent*)>;
-  EventHook(QObject* target, Fn fn) : QObject(target), fn_(std::move(fn)) { target->installEventFilter(this); }
+  EventHook(QObject* target, Fn fn) : QObject(target), fn_(std::move(fn)) {
+    target->installEventFilter(this);
+  }
   bool eventFilter(QObject*, QEvent* e) override { return fn_(e); }
 
  private:
@@ -117,6 +118,13 @@ enum class Keys {
 bool IsDialogKey(int vk) { return vk == VK_RETURN || vk == VK_ESCAPE; }
 bool IsNavigationKey(int vk) {
   return vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT;
+}
+
+// A key that reaches `w` from a focused widget inside it: that widget's own handling passed it to the
+// model already, when it was a model window (Qt hands a key the focused widget ignored to its parents).
+bool PassedOnByChild(const Presenter& p, const QWidget* w) {
+  const QWidget* f = QApplication::focusWidget();
+  return f && f != w && w->isAncestorOf(f) && p.WindowOf(f) != nullptr;
 }
 
 // Returns true when Qt must not see the key.
@@ -223,7 +231,8 @@ class CanvasWidget : public QWidget {
     Window* w = W();
     if (!w || w->Parent() || !e->spontaneous()) return;
     const Rect r = w->WindowRect();
-    if (r.Width() != width() || r.Height() != height()) w->Move(Rect::FromSize(r.left, r.top, width(), height()));
+    if (r.Width() != width() || r.Height() != height())
+      w->Move(Rect::FromSize(r.left, r.top, width(), height()));
   }
 
  private:
@@ -234,7 +243,10 @@ class CanvasWidget : public QWidget {
   }
   void Key(QKeyEvent* e, bool down) {
     Window* w = W();
-    if (!w) return;
+    if (!w || (PassedOnByChild(p_, this) && p_.WindowOf(QApplication::focusWidget()) != w)) {
+      e->accept();
+      return;
+    }
     const auto vk = VirtualKey(*e);
     const WindowRef ref(w);
     if (vk) {
@@ -365,7 +377,8 @@ class TabHost : public QWidget {
 // An up-down control without a buddy: two arrow buttons.
 class SpinWidget : public QWidget {
  public:
-  SpinWidget(QWidget* parent, bool vertical) : QWidget(parent), up(new QToolButton(this)), down(new QToolButton(this)) {
+  SpinWidget(QWidget* parent, bool vertical)
+      : QWidget(parent), up(new QToolButton(this)), down(new QToolButton(this)) {
     for (QToolButton* b : {up, down}) {
       b->setAutoRepeat(true);
       b->setFocusPolicy(Qt::NoFocus);
@@ -403,7 +416,8 @@ class SpinWidget : public QWidget {
 // A custom status pane, painted by the pane's own drawing function.
 class PaneCanvas : public QWidget {
  public:
-  PaneCanvas(Presenter& p, StatusBar& bar, int id, QWidget* parent) : QWidget(parent), p_(p), ref_(&bar), id_(id) {}
+  PaneCanvas(Presenter& p, StatusBar& bar, int id, QWidget* parent)
+      : QWidget(parent), p_(p), ref_(&bar), id_(id) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -482,7 +496,8 @@ Window* Presenter::WindowOf(const QWidget* q) const {
 }
 
 bool Presenter::HasDirty() const {
-  return std::any_of(entries_.begin(), entries_.end(), [](auto& kv) { return kv.second->dirty || kv.second->needsLayout; });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [](auto& kv) { return kv.second->dirty || kv.second->needsLayout; });
 }
 
 Window* Presenter::Live(const WindowRef& ref, const QWidget* widget) const {
@@ -490,7 +505,8 @@ Window* Presenter::Live(const WindowRef& ref, const QWidget* widget) const {
   if (!w) return nullptr;
   Entry* e = Find(*w);
   // A widget waiting for deletion (its window was destroyed, maybe created again) reports nothing.
-  if (!e || (widget && e->widget.data() != widget && e->outer.data() != widget && !e->widget->isAncestorOf(widget)))
+  if (!e || !e->widget ||
+      (widget && e->widget.data() != widget && e->outer.data() != widget && !e->widget->isAncestorOf(widget)))
     return nullptr;
   return w;
 }
@@ -530,8 +546,8 @@ void Presenter::Created(Window& w) {
   const Kind k = w.GetKind();
   e.needsLayout = k == Kind::Dialog || k == Kind::PropertyPage || k == Kind::PropertySheet;
   // A control without coordinates added to a dialog already laid out: the dialog places it again.
-  if (parent && w.WindowRect().IsEmpty() && (parent->window->GetKind() == Kind::Dialog ||
-                                             parent->window->GetKind() == Kind::PropertyPage))
+  if (parent && w.WindowRect().IsEmpty() &&
+      (parent->window->GetKind() == Kind::Dialog || parent->window->GetKind() == Kind::PropertyPage))
     parent->needsLayout = true;
   // Children created before their parent had a widget.
   for (Window* c : w.Children())
@@ -572,8 +588,10 @@ void Presenter::Changed(Window& w, Change c) {
       break;
     case Change::Visible:
       if (e->outer) {
-        if (e->shown) e->outer->setVisible(w.IsVisible());
-        else schedule_();
+        if (e->shown)
+          e->outer->setVisible(w.IsVisible());
+        else
+          schedule_();
       } else {
         e->widget->setVisible(w.IsVisible());
       }
@@ -889,13 +907,14 @@ void Presenter::Build(Entry& e, QWidget* parent) {
       });
       if (cb->lineEdit()) {
         keys = Keys::Field;
-        QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [this, ref, cb, after](const QString& t) {
-          if (Window* win = Live(ref, cb)) {
-            const WindowRef keep(win);
-            input::EditText(*win, U(t));
-            if (Window* again = keep.Get()) after(*again);
-          }
-        });
+        QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb,
+                         [this, ref, cb, after](const QString& t) {
+                           if (Window* win = Live(ref, cb)) {
+                             const WindowRef keep(win);
+                             input::EditText(*win, U(t));
+                             if (Window* again = keep.Get()) after(*again);
+                           }
+                         });
       }
       q = cb;
       break;
@@ -907,8 +926,8 @@ void Presenter::Build(Entry& e, QWidget* parent) {
       // The model applies the selection rules: Qt's own selection handling is kept out.
       Hook(lw->viewport(), [this, ref, lw, after](QEvent* ev) {
         const auto t = ev->type();
-        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease &&
-            t != QEvent::MouseMove)
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
+            t != QEvent::MouseButtonRelease && t != QEvent::MouseMove)
           return false;
         auto* l = dynamic_cast<ListBox*>(Live(ref, lw));
         if (!l) return true;
@@ -934,16 +953,29 @@ void Presenter::Build(Entry& e, QWidget* parent) {
         const int cur = l->GetCurSel();
         int next = cur;
         switch (*vk) {
-          case VK_UP: next = cur - 1; break;
-          case VK_DOWN: next = cur + 1; break;
-          case VK_HOME: next = 0; break;
-          case VK_END: next = l->GetCount() - 1; break;
-          case VK_PRIOR: next = cur - page; break;
-          default: next = cur + page; break;
+          case VK_UP:
+            next = cur - 1;
+            break;
+          case VK_DOWN:
+            next = cur + 1;
+            break;
+          case VK_HOME:
+            next = 0;
+            break;
+          case VK_END:
+            next = l->GetCount() - 1;
+            break;
+          case VK_PRIOR:
+            next = cur - page;
+            break;
+          default:
+            next = cur + page;
+            break;
         }
         next = std::clamp(next, 0, l->GetCount() - 1);
         const WindowRef keep(l);
-        if (next != cur) input::Select(*l, next, Modifiers(static_cast<QKeyEvent*>(ev)->modifiers()) & kShift);
+        if (next != cur)
+          input::Select(*l, next, Modifiers(static_cast<QKeyEvent*>(ev)->modifiers()) & kShift);
         if (Window* again = keep.Get()) after(*again);
         return true;
       });
@@ -965,8 +997,8 @@ void Presenter::Build(Entry& e, QWidget* parent) {
         tw->header()->setSectionsMovable(false);
         Hook(tw->viewport(), [this, ref, tw, after](QEvent* ev) {
           const auto t = ev->type();
-          if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease &&
-              t != QEvent::MouseMove)
+          if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
+              t != QEvent::MouseButtonRelease && t != QEvent::MouseMove)
             return false;
           auto* l = dynamic_cast<ListView*>(Live(ref, tw));
           if (!l) return true;
@@ -996,10 +1028,12 @@ void Presenter::Build(Entry& e, QWidget* parent) {
             if (Window* again = keep.Get()) after(*again);
           }
         });
-        QObject::connect(tw->header(), &QHeaderView::sectionResized, tw, [this, ref, tw](int column, int, int width) {
-          if (auto* l = dynamic_cast<ListView*>(Live(ref, tw))) input::ResizeColumn(*l, column, width);
-          schedule_();
-        });
+        QObject::connect(tw->header(), &QHeaderView::sectionResized, tw,
+                         [this, ref, tw](int column, int, int width) {
+                           if (auto* l = dynamic_cast<ListView*>(Live(ref, tw)))
+                             input::ResizeColumn(*l, column, width);
+                           schedule_();
+                         });
         q = tw;
       }
       break;
@@ -1017,7 +1051,8 @@ void Presenter::Build(Entry& e, QWidget* parent) {
       Hook(host->bar, [this, ref, host](QEvent* ev) {
         if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
         Window* win = Live(ref, host);
-        return win && ForwardKey(*win, *static_cast<QKeyEvent*>(ev), ev->type() == QEvent::KeyPress, Keys::Control);
+        return win &&
+               ForwardKey(*win, *static_cast<QKeyEvent*>(ev), ev->type() == QEvent::KeyPress, Keys::Control);
       });
       q = host;
       break;
@@ -1030,14 +1065,29 @@ void Presenter::Build(Entry& e, QWidget* parent) {
         if (!sl) return;
         int code = SB_THUMBPOSITION;
         switch (action) {
-          case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-          case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-          case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-          case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-          case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-          case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-          case QAbstractSlider::SliderMove: code = s->isSliderDown() ? SB_THUMBTRACK : SB_THUMBPOSITION; break;
-          default: return;
+          case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+          case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+          case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+          case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+          case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+          case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+          case QAbstractSlider::SliderMove:
+            code = s->isSliderDown() ? SB_THUMBTRACK : SB_THUMBPOSITION;
+            break;
+          default:
+            return;
         }
         const WindowRef keep(sl);
         input::Scroll(*sl, code, s->sliderPosition());
@@ -1130,29 +1180,34 @@ void Presenter::Build(Entry& e, QWidget* parent) {
     q = new CanvasWidget(*this, w, parent);
   } else {
     // Keys and focus of the standard widgets; the canvas handles its own.
-    QWidget* target = q;
-    Hook(target, [this, ref, target, keys](QEvent* ev) {
-      const auto t = ev->type();
-      if (t == QEvent::FocusIn) {
+    std::vector<QWidget*> targets{q};
+    if (auto* cb = qobject_cast<QComboBox*>(q); cb && cb->lineEdit()) targets.push_back(cb->lineEdit());
+    for (QWidget* target : targets)
+      Hook(target, [this, ref, target, keys](QEvent* ev) {
+        const auto t = ev->type();
+        if (t == QEvent::FocusIn) {
+          Window* win = Live(ref, target);
+          if (win && PersonFocused(static_cast<QFocusEvent*>(ev)->reason()) && !win->HasFocus())
+            input::Focus(*win);
+          return false;
+        }
+        if ((t != QEvent::KeyPress && t != QEvent::KeyRelease) || PassedOnByChild(*this, target))
+          return false;
         Window* win = Live(ref, target);
-        if (win && PersonFocused(static_cast<QFocusEvent*>(ev)->reason()) && !win->HasFocus()) input::Focus(*win);
-        return false;
-      }
-      if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
-      Window* win = Live(ref, target);
-      if (!win) return false;
-      const WindowRef keep(win);
-      const bool eat = ForwardKey(*win, *static_cast<QKeyEvent*>(ev), t == QEvent::KeyPress, keys);
-      if (Window* again = keep.Get(); again && eat) Resync(*again);
-      schedule_();
-      return eat;
-    });
+        if (!win) return false;
+        const WindowRef keep(win);
+        const bool eat = ForwardKey(*win, *static_cast<QKeyEvent*>(ev), t == QEvent::KeyPress, keys);
+        if (Window* again = keep.Get(); again && eat) Resync(*again);
+        schedule_();
+        return eat;
+      });
   }
   e.widget = q;
   Map(q, w);
 }
 
-// --- applying model state ------------------------------------------------------------------------------------
+// --- applying model state
+// ------------------------------------------------------------------------------------
 
 void Presenter::ApplyState(Entry& e) {
   Window& w = *e.window;
@@ -1170,7 +1225,8 @@ void Presenter::ApplyState(Entry& e) {
       l->setAlignment(ToQt(s.GetAlign()) | Qt::AlignVCenter);
       l->setFrameStyle(s.HasFrame() ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
       QPalette pal = l->palette();
-      pal.setColor(QPalette::WindowText, s.TextColor() ? Q(*s.TextColor()) : QApplication::palette().color(QPalette::WindowText));
+      pal.setColor(QPalette::WindowText,
+                   s.TextColor() ? Q(*s.TextColor()) : QApplication::palette().color(QPalette::WindowText));
       if (s.OwnBackground()) pal.setColor(QPalette::Window, Q(*s.OwnBackground()));
       l->setAutoFillBackground(s.OwnBackground().has_value());
       l->setPalette(pal);
@@ -1232,9 +1288,15 @@ void Presenter::ApplyState(Entry& e) {
       auto& l = static_cast<ListBox&>(w);
       auto* lw = static_cast<QListWidget*>(q);
       switch (l.SelectionMode()) {
-        case ListBoxSelection::Single: lw->setSelectionMode(QAbstractItemView::SingleSelection); break;
-        case ListBoxSelection::Multiple: lw->setSelectionMode(QAbstractItemView::MultiSelection); break;
-        case ListBoxSelection::Extended: lw->setSelectionMode(QAbstractItemView::ExtendedSelection); break;
+        case ListBoxSelection::Single:
+          lw->setSelectionMode(QAbstractItemView::SingleSelection);
+          break;
+        case ListBoxSelection::Multiple:
+          lw->setSelectionMode(QAbstractItemView::MultiSelection);
+          break;
+        case ListBoxSelection::Extended:
+          lw->setSelectionMode(QAbstractItemView::ExtendedSelection);
+          break;
       }
       bool same = lw->count() == l.GetCount();
       for (int i = 0; same && i < l.GetCount(); ++i) same = lw->item(i)->text() == Q(l.GetText(i));
@@ -1264,7 +1326,8 @@ void Presenter::ApplyState(Entry& e) {
       tw->setHeaderLabels(captions);
       tw->setHeaderHidden(l.GetColumnCount() == 0);
       for (int c = 0; c < l.GetColumnCount(); ++c) {
-        if (tw->header()->sectionSize(c) != l.GetColumnWidth(c)) tw->header()->resizeSection(c, l.GetColumnWidth(c));
+        if (tw->header()->sectionSize(c) != l.GetColumnWidth(c))
+          tw->header()->resizeSection(c, l.GetColumnWidth(c));
         tw->headerItem()->setTextAlignment(c, ToQt(l.GetColumnAlign(c)) | Qt::AlignVCenter);
       }
       const int rows = l.GetItemCount();
@@ -1350,7 +1413,8 @@ void Presenter::ApplyState(Entry& e) {
       if (!cats.empty()) tabs->setCurrentIndex(e.category);
       const std::string sig = RibbonSignature(bar, e.category);
       if (area->property("signature").toString() != Q(sig)) {
-        for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+        for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+          delete child;
         auto* row = static_cast<QHBoxLayout*>(area->layout());
         while (row->count() > 0) delete row->takeAt(0);
         if (e.category < static_cast<int>(cats.size())) {
@@ -1515,7 +1579,8 @@ void Presenter::ApplyState(Entry& e) {
         if (auto* l = cell->findChild<QLabel*>("text")) {
           l->setText(Q(p.text));
           QPalette pal = l->palette();
-          pal.setColor(QPalette::WindowText, p.textColor ? Q(*p.textColor) : QApplication::palette().color(QPalette::WindowText));
+          pal.setColor(QPalette::WindowText,
+                       p.textColor ? Q(*p.textColor) : QApplication::palette().color(QPalette::WindowText));
           if (p.backColor) pal.setColor(QPalette::Window, Q(*p.backColor));
           l->setAutoFillBackground(p.backColor.has_value());
           l->setPalette(pal);
@@ -1552,7 +1617,8 @@ void Presenter::ApplyState(Entry& e) {
   }
 }
 
-// --- layout, showing, focus -------------------------------------------------------------------------------------
+// --- layout, showing, focus
+// -------------------------------------------------------------------------------------
 
 void Presenter::Layout(Entry& e) {
   e.needsLayout = false;
@@ -1612,8 +1678,8 @@ void Presenter::ShowTop(Entry& e) {
       if (Application* app = Application::Current(); app && app->MainWindow() != &w)
         owner = WindowWidget(app->MainWindow());
     const QRect area = owner && owner->isVisible() ? owner->geometry()
-                       : e.outer->screen()       ? e.outer->screen()->availableGeometry()
-                                                 : QRect(0, 0, 1024, 768);
+                       : e.outer->screen()         ? e.outer->screen()->availableGeometry()
+                                                   : QRect(0, 0, 1024, 768);
     const QSize size = e.outer->size();
     e.outer->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
   }

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
-
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -56,17 +55,28 @@ void EnsureQt(int* argc, char** argv) {
 
 Qt::CursorShape ToShape(Cursor c) {
   switch (c) {
-    case Cursor::IBeam: return Qt::IBeamCursor;
-    case Cursor::Wait: return Qt::WaitCursor;
-    case Cursor::Cross: return Qt::CrossCursor;
-    case Cursor::Hand: return Qt::PointingHandCursor;
-    case Cursor::SizeAll: return Qt::SizeAllCursor;
-    case Cursor::SizeNWSE: return Qt::SizeFDiagCursor;
-    case Cursor::SizeNESW: return Qt::SizeBDiagCursor;
-    case Cursor::SizeWE: return Qt::SizeHorCursor;
-    case Cursor::SizeNS: return Qt::SizeVerCursor;
-    case Cursor::No: return Qt::ForbiddenCursor;
-    default: return Qt::ArrowCursor;
+    case Cursor::IBeam:
+      return Qt::IBeamCursor;
+    case Cursor::Wait:
+      return Qt::WaitCursor;
+    case Cursor::Cross:
+      return Qt::CrossCursor;
+    case Cursor::Hand:
+      return Qt::PointingHandCursor;
+    case Cursor::SizeAll:
+      return Qt::SizeAllCursor;
+    case Cursor::SizeNWSE:
+      return Qt::SizeFDiagCursor;
+    case Cursor::SizeNESW:
+      return Qt::SizeBDiagCursor;
+    case Cursor::SizeWE:
+      return Qt::SizeHorCursor;
+    case Cursor::SizeNS:
+      return Qt::SizeVerCursor;
+    case Cursor::No:
+      return Qt::ForbiddenCursor;
+    default:
+      return Qt::ArrowCursor;
   }
 }
 
@@ -261,7 +271,8 @@ void QtFace::Wake() {
   // Any thread: one queued call at a time is enough, it runs everything posted so far.
   if (impl_->wakePending.exchange(true)) return;
   Impl* impl = impl_.get();
-  QMetaObject::invokeMethod(&impl->waker, [impl] { impl->RunPosted(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &impl->waker, [impl] { impl->RunPosted(); }, Qt::QueuedConnection);
 }
 
 void QtFace::TimersChanged() { impl_->ArmTimer(); }
@@ -273,11 +284,20 @@ int QtFace::ShowMessageBox(const MessageBoxRequest& req) {
   box.setText(Q(req.text));
   box.setWindowTitle(req.caption ? Q(*req.caption) : QString());
   switch (req.style & MB_ICONMASK) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
   }
   struct Choice {
     QMessageBox::StandardButton button;
@@ -285,20 +305,31 @@ int QtFace::ShowMessageBox(const MessageBoxRequest& req) {
   };
   std::vector<Choice> choices;
   switch (req.style & MB_TYPEMASK) {
-    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+      choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
     case MB_ABORTRETRYIGNORE:
-      choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      choices = {
+          {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
       break;
     case MB_YESNOCANCEL:
       choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
       break;
-    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    case MB_YESNO:
+      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      break;
+    case MB_RETRYCANCEL:
+      choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    default:
+      choices = {{QMessageBox::Ok, IDOK}};
+      break;
   }
   std::vector<std::pair<QAbstractButton*, int>> buttons;
   for (const Choice& c : choices) buttons.emplace_back(box.addButton(c.button), c.id);
-  const std::size_t def = (req.style & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : (req.style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
+  const std::size_t def = (req.style & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
+                          : (req.style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
+                                                                      : 0;
   if (def < buttons.size()) box.setDefaultButton(static_cast<QPushButton*>(buttons[def].first));
   // Esc and the close box give the safe answer, and only where the button set has one.
   const int safe = DefaultMessageBoxAnswer(req.style);
@@ -336,7 +367,8 @@ FileDialogResult QtFace::ShowFileDialog(const FileDialogRequest& req) {
   for (const FileFilter& f : req.filters) filters << FilterString(f);
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);
-    if (req.filterIndex >= 0 && req.filterIndex < filters.size()) dlg.selectNameFilter(filters[req.filterIndex]);
+    if (req.filterIndex >= 0 && req.filterIndex < filters.size())
+      dlg.selectNameFilter(filters[req.filterIndex]);
   }
   if (!req.initialFolder.empty()) dlg.setDirectory(Q(req.initialFolder));
   if (!req.initialName.empty()) dlg.selectFile(Q(req.initialName));
@@ -398,7 +430,9 @@ void QtFace::ProcessEvents(int ms) {
   impl_->RunIdle();
 }
 
-void QtFace::WhenModalShown(std::function<void(Dialog&)> action) { impl_->modalActions.push_back(std::move(action)); }
+void QtFace::WhenModalShown(std::function<void(Dialog&)> action) {
+  impl_->modalActions.push_back(std::move(action));
+}
 
 void QtFace::SetDialogHook(std::function<void(QWidget&)> hook) { impl_->hook = std::move(hook); }
 

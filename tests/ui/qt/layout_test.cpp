@@ -1,4 +1,6 @@
 // Automatic placement of controls that come without coordinates, and the choice of face at start.
+#include "ui/qt/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 
 #include "ui/headless.h"
 #include "ui/qt/choose_face.h"
-#include "ui/qt/layout.h"
 #include "ui/qt/qt_face.h"
 
 namespace {
@@ -18,9 +19,10 @@ using ui::qt::LayoutItem;
 TEST(AutoLayout, LinesGroupsAndTheButtonRow) {
   // group A { label+edit+spin, check }, group B { label, tall list, button, edit }, then OK/Cancel.
   const std::vector<LayoutItem> items = {
-      {Kind::GroupBox, {60, 20}}, {Kind::Static, {40, 17}},  {Kind::Edit, {150, 24}}, {Kind::Spin, {18, 24}},
-      {Kind::CheckBox, {90, 20}}, {Kind::GroupBox, {60, 20}}, {Kind::Static, {70, 17}}, {Kind::ListBox, {200, 80}},
-      {Kind::Button, {60, 26}},   {Kind::Edit, {150, 24}},   {Kind::Button, {50, 26}}, {Kind::Button, {90, 26}}};
+      {Kind::GroupBox, {60, 20}}, {Kind::Static, {40, 17}},   {Kind::Edit, {150, 24}},
+      {Kind::Spin, {18, 24}},     {Kind::CheckBox, {90, 20}}, {Kind::GroupBox, {60, 20}},
+      {Kind::Static, {70, 17}},   {Kind::ListBox, {200, 80}}, {Kind::Button, {60, 26}},
+      {Kind::Edit, {150, 24}},    {Kind::Button, {50, 26}},   {Kind::Button, {90, 26}}};
   const auto plan = ui::qt::PlanLayout(items, 300);
   const auto& r = plan.rects;
   ASSERT_EQ(r.size(), items.size());

@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -78,7 +77,10 @@ TEST(QtLoop, WorkersMessageBoxIsShownOnTheGuiThreadAndAnswered) {
     QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
   });
   std::atomic<int> answer{0};
-  std::jthread worker([&] { answer = ui::MessageBox("Ink low. Go on?", std::string("Print"), ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION); });
+  std::jthread worker([&] {
+    answer =
+        ui::MessageBox("Ink low. Go on?", std::string("Print"), ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+  });
   ASSERT_TRUE(PumpUntil(*qt.face, [&] { return answer != 0; }));
   EXPECT_EQ(answer, ui::IDNO);
   EXPECT_TRUE(onGuiThread);
@@ -119,7 +121,8 @@ TEST(QtLoop, ReportListClicksAndItsContextMenu) {
   ui::Dialog dlg("jobs", {300, 200});
   auto& jobs = dlg.Add<ui::ListView>(IDC_JOBS, ui::Rect{5, 5, 295, 195});
   std::vector<std::string> log;
-  dlg.BindNotify(IDC_JOBS, ui::Notify::ItemClick, [&](ui::Notification& n) { log.push_back("click " + std::to_string(n.row)); });
+  dlg.BindNotify(IDC_JOBS, ui::Notify::ItemClick,
+                 [&](ui::Notification& n) { log.push_back("click " + std::to_string(n.row)); });
   jobs.BindContextMenu([&](ui::Point screen) {
     ui::Menu m;
     m.AddItem(ID_PAUSE, "Pause");

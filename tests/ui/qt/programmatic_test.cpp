@@ -9,7 +9,6 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTreeWidget>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +19,18 @@
 
 namespace {
 
-enum : int { IDC_EDIT = 10, IDC_COMBO, IDC_LIST, IDC_CHECK, IDC_RADIO, IDC_SLIDER, IDC_TABS, IDC_REPORT, IDC_SPIN, IDC_BAR };
+enum : int {
+  IDC_EDIT = 10,
+  IDC_COMBO,
+  IDC_LIST,
+  IDC_CHECK,
+  IDC_RADIO,
+  IDC_SLIDER,
+  IDC_TABS,
+  IDC_REPORT,
+  IDC_SPIN,
+  IDC_BAR
+};
 
 class Panel : public ui::Dialog {
  public:
@@ -68,29 +78,55 @@ W* Q(Panel& p, int id) {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"edit text", [](Panel& p) { p.SetItemText(IDC_EDIT, "42"); }, {"Update", "Change"},
+      {"edit text",
+       [](Panel& p) { p.SetItemText(IDC_EDIT, "42"); },
+       {"Update", "Change"},
        [](Panel& p) { return Q<QLineEdit>(p, IDC_EDIT)->text() == "42"; }},
-      {"edit, the same text again", [](Panel& p) { p.SetItemText(IDC_EDIT, "42"); }, {"Update", "Change"},
+      {"edit, the same text again",
+       [](Panel& p) { p.SetItemText(IDC_EDIT, "42"); },
+       {"Update", "Change"},
        [](Panel& p) { return Q<QLineEdit>(p, IDC_EDIT)->text() == "42"; }},
-      {"drop list selection", [](Panel& p) { p.Get<ui::ComboBox>(IDC_COMBO)->SetCurSel(2); }, {},
+      {"drop list selection",
+       [](Panel& p) { p.Get<ui::ComboBox>(IDC_COMBO)->SetCurSel(2); },
+       {},
        [](Panel& p) { return Q<QComboBox>(p, IDC_COMBO)->currentIndex() == 2; }},
-      {"list box selection", [](Panel& p) { p.Get<ui::ListBox>(IDC_LIST)->SetCurSel(1); }, {},
+      {"list box selection",
+       [](Panel& p) { p.Get<ui::ListBox>(IDC_LIST)->SetCurSel(1); },
+       {},
        [](Panel& p) { return Q<QListWidget>(p, IDC_LIST)->item(1)->isSelected(); }},
-      {"check state", [](Panel& p) { p.Get<ui::CheckBox>(IDC_CHECK)->SetCheck(ui::BST_CHECKED); }, {},
+      {"check state",
+       [](Panel& p) { p.Get<ui::CheckBox>(IDC_CHECK)->SetCheck(ui::BST_CHECKED); },
+       {},
        [](Panel& p) { return Q<QCheckBox>(p, IDC_CHECK)->isChecked(); }},
-      {"radio state", [](Panel& p) { p.Get<ui::RadioButton>(IDC_RADIO)->SetCheck(ui::BST_CHECKED); }, {},
+      {"radio state",
+       [](Panel& p) { p.Get<ui::RadioButton>(IDC_RADIO)->SetCheck(ui::BST_CHECKED); },
+       {},
        [](Panel& p) { return Q<QRadioButton>(p, IDC_RADIO)->isChecked(); }},
-      {"slider position", [](Panel& p) { p.Get<ui::Slider>(IDC_SLIDER)->SetPos(40); }, {},
+      {"slider position",
+       [](Panel& p) { p.Get<ui::Slider>(IDC_SLIDER)->SetPos(40); },
+       {},
        [](Panel& p) { return Q<QSlider>(p, IDC_SLIDER)->value() == 40; }},
-      {"tab selection", [](Panel& p) { p.Get<ui::TabControl>(IDC_TABS)->SetCurSel(1); }, {},
+      {"tab selection",
+       [](Panel& p) { p.Get<ui::TabControl>(IDC_TABS)->SetCurSel(1); },
+       {},
        [](Panel& p) { return Q<QWidget>(p, IDC_TABS)->findChild<QTabBar*>()->currentIndex() == 1; }},
-      {"spin position", [](Panel& p) { p.Get<ui::Spin>(IDC_SPIN)->SetPos(3); }, {},
+      {"spin position",
+       [](Panel& p) { p.Get<ui::Spin>(IDC_SPIN)->SetPos(3); },
+       {},
        [](Panel& p) { return Q<QWidget>(p, IDC_SPIN)->toolTip() == "3"; }},
-      {"progress position", [](Panel& p) { p.Get<ui::Progress>(IDC_BAR)->SetPos(50); }, {},
+      {"progress position",
+       [](Panel& p) { p.Get<ui::Progress>(IDC_BAR)->SetPos(50); },
+       {},
        [](Panel& p) { return Q<QProgressBar>(p, IDC_BAR)->value() == 50; }},
-      {"report row state", [](Panel& p) { p.Get<ui::ListView>(IDC_REPORT)->SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED); },
-       {"ItemChanged"}, [](Panel& p) { return Q<QTreeWidget>(p, IDC_REPORT)->topLevelItem(1)->isSelected(); }},
-      {"report cell text", [](Panel& p) { p.Get<ui::ListView>(IDC_REPORT)->SetItemText(0, 0, "renamed"); }, {},
+      {"report row state",
+       [](Panel& p) {
+         p.Get<ui::ListView>(IDC_REPORT)->SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+       },
+       {"ItemChanged"},
+       [](Panel& p) { return Q<QTreeWidget>(p, IDC_REPORT)->topLevelItem(1)->isSelected(); }},
+      {"report cell text",
+       [](Panel& p) { p.Get<ui::ListView>(IDC_REPORT)->SetItemText(0, 0, "renamed"); },
+       {},
        [](Panel& p) { return Q<QTreeWidget>(p, IDC_REPORT)->topLevelItem(0)->text(0) == "renamed"; }},
   };
   return cases;

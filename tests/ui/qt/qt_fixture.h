@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <memory>
 
 #include "ui/qt/qt_face.h"

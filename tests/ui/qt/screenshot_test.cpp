@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -57,7 +56,8 @@ TEST(Screenshot, SampleDialogIsLaidOutAndSavedAsPng) {
     EXPECT_EQ(ui::qt::WidgetOf(*c)->geometry(), QRect(r.left, r.top, r.Width(), r.Height()));
   }
   for (std::size_t i = 0; i < placed.size(); ++i)
-    for (std::size_t j = i + 1; j < placed.size(); ++j) EXPECT_TRUE(placed[i].Intersect(placed[j]).IsEmpty()) << i << "/" << j;
+    for (std::size_t j = i + 1; j < placed.size(); ++j)
+      EXPECT_TRUE(placed[i].Intersect(placed[j]).IsEmpty()) << i << "/" << j;
   // The label sits on its field's line; the dialog's buttons end at the bottom right.
   const ui::Rect name = dlg.Find(IDC_NAME)->WindowRect(), ok = dlg.Find(ui::IDOK)->WindowRect(),
                  cancel = dlg.Find(ui::IDCANCEL)->WindowRect();
@@ -84,7 +84,8 @@ TEST(Screenshot, SampleDialogIsLaidOutAndSavedAsPng) {
   const std::filesystem::path look = PC_SCREENSHOT_DIR;
   std::filesystem::create_directories(look, ec);
   std::ofstream(look / ".gitignore") << "*\n";
-  std::filesystem::copy_file(png, look / "job_dialog.png", std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(png, look / "job_dialog.png", std::filesystem::copy_options::overwrite_existing,
+                             ec);
 }
 
 TEST(Canvas, ViewShowsExactlyWhatTheModelPainted) {

@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,10 +43,18 @@ class SampleDialog : public ui::Dialog {
     BindChange(IDC_NAME, [this] { log_.push_back("name=" + GetItemText(IDC_NAME)); });
     BindChange(IDC_SPEED, [this] { log_.push_back("speed=" + GetItemText(IDC_SPEED)); });
     BindSelChange(IDC_MODE, [this] { log_.push_back("mode=" + GetItemText(IDC_MODE)); });
-    BindClicked(IDC_FAST, [this] { log_.push_back("fast=" + std::to_string(Get<ui::CheckBox>(IDC_FAST)->GetCheck())); });
-    BindClicked(IDC_UNI, [this] { log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI))); });
-    BindClicked(IDC_BI, [this] { log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI))); });
-    BindSelChange(IDC_HEADS, [this] { log_.push_back("heads=" + std::to_string(Get<ui::ListBox>(IDC_HEADS)->GetCurSel())); });
+    BindClicked(IDC_FAST, [this] {
+      log_.push_back("fast=" + std::to_string(Get<ui::CheckBox>(IDC_FAST)->GetCheck()));
+    });
+    BindClicked(IDC_UNI, [this] {
+      log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI)));
+    });
+    BindClicked(IDC_BI, [this] {
+      log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI)));
+    });
+    BindSelChange(IDC_HEADS, [this] {
+      log_.push_back("heads=" + std::to_string(Get<ui::ListBox>(IDC_HEADS)->GetCurSel()));
+    });
   }
   bool OnInitDialog() override {
     auto* mode = Get<ui::ComboBox>(IDC_MODE);
@@ -86,9 +93,14 @@ struct Step {
 };
 
 const std::vector<Step> kScript = {
-    {Step::Type, IDC_NAME, "Job 7"},   {Step::Type, IDC_SPEED, "12a3"},  // the letter is refused
-    {Step::Retype, IDC_NAME, "Bottle"}, {Step::Select, IDC_MODE, "", 2}, {Step::Click, IDC_FAST},
-    {Step::Click, IDC_BI},              {Step::Select, IDC_HEADS, "", 3}, {Step::Click, IDC_FAST},
+    {Step::Type, IDC_NAME, "Job 7"},
+    {Step::Type, IDC_SPEED, "12a3"},  // the letter is refused
+    {Step::Retype, IDC_NAME, "Bottle"},
+    {Step::Select, IDC_MODE, "", 2},
+    {Step::Click, IDC_FAST},
+    {Step::Click, IDC_BI},
+    {Step::Select, IDC_HEADS, "", 3},
+    {Step::Click, IDC_FAST},
     {Step::Enter, IDC_SPEED},  // Enter in a field presses the default button
 };
 
@@ -107,11 +119,21 @@ Outcome RunHeadless() {
       [&](ui::Dialog& d) {
         for (const Step& s : kScript) {
           switch (s.op) {
-            case Step::Type: face.Type(d, s.id, s.text); break;
-            case Step::Retype: face.Retype(d, s.id, s.text); break;
-            case Step::Select: face.Select(d, s.id, s.index); break;
-            case Step::Click: face.Click(d, s.id); break;
-            case Step::Enter: face.Key(d, s.id, ui::VK_RETURN); break;
+            case Step::Type:
+              face.Type(d, s.id, s.text);
+              break;
+            case Step::Retype:
+              face.Retype(d, s.id, s.text);
+              break;
+            case Step::Select:
+              face.Select(d, s.id, s.index);
+              break;
+            case Step::Click:
+              face.Click(d, s.id);
+              break;
+            case Step::Enter:
+              face.Key(d, s.id, ui::VK_RETURN);
+              break;
           }
         }
       },
@@ -151,7 +173,8 @@ void PlayOnWidgets(ui::qt::QtFace& face, ui::Dialog& d, const Step& s) {
       break;
     case Step::Click:
       // Boxes take clicks on their mark and caption only: near the left end.
-      QTest::mouseClick(w, Qt::LeftButton, {}, qobject_cast<QPushButton*>(w) ? w->rect().center() : QPoint(8, w->height() / 2));
+      QTest::mouseClick(w, Qt::LeftButton, {},
+                        qobject_cast<QPushButton*>(w) ? w->rect().center() : QPoint(8, w->height() / 2));
       break;
     case Step::Enter:
       QTest::keyClick(w, Qt::Key_Return);
@@ -182,11 +205,14 @@ Outcome RunQt() {
 TEST(SharedScript, SameHandlerCallsAndStateOnBothFaces) {
   const Outcome headless = RunHeadless();
   const Outcome qt = RunQt();
-  EXPECT_EQ(headless.log, (std::vector<std::string>{
-                              "name=J", "name=Jo", "name=Job", "name=Job ", "name=Job 7",        //
-                              "speed=1", "speed=12", "speed=123",                                 //
-                              "name=B", "name=Bo", "name=Bot", "name=Bott", "name=Bottl", "name=Bottle",  //
-                              "mode=fine", "fast=1", "radio=" + std::to_string(IDC_BI), "heads=3", "fast=0", "ok"}));
+  EXPECT_EQ(headless.log,
+            (std::vector<std::string>{"name=J",    "name=Jo",    "name=Job",
+                                      "name=Job ", "name=Job 7",               //
+                                      "speed=1",   "speed=12",   "speed=123",  //
+                                      "name=B",    "name=Bo",    "name=Bot",
+                                      "name=Bott", "name=Bottl", "name=Bottle",  //
+                                      "mode=fine", "fast=1",     "radio=" + std::to_string(IDC_BI),
+                                      "heads=3",   "fast=0",     "ok"}));
   EXPECT_EQ(headless.state,
             (std::vector<std::string>{"Bottle", "123", "2", "0", std::to_string(IDC_BI), "3"}));
   EXPECT_EQ(headless.result, ui::IDOK);
