@@ -8,3 +8,7 @@ const bool kOffscreen = [] {
   return true;
 }();
 }  // namespace
+
+// The font library keeps a cache for the life of the process, which the leak checker of sanitizer
+// builds would otherwise report; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
