@@ -1,0 +1,224 @@
+// Row packing with lookup tables, and the 8 x 8 byte transposition into byte columns.
+#include "dataproc/pack_tables.h"
+
+#include <array>
+#include <cstring>
+
+namespace dataproc {
+
+namespace {
+
+// kPick2[m][pos][byte]: 2-bit pixel pos of byte, placed as pixel m of a unit.
+constexpr auto kPick2 = [] {
+  std::array<std::array<std::array<std::uint8_t, 256>, 4>, 4> t{};
+  for (int m = 0; m < 4; ++m)
+    for (int pos = 0; pos < 4; ++pos)
+      for (int b = 0; b < 256; ++b) t[m][pos][b] = static_cast<std::uint8_t>(((b >> (6 - 2 * pos)) & 3) << (6 - 2 * m));
+  return t;
+}();
+
+// kPair2[half][pos][byte], pos 0 or 1: pixels pos and pos + 2 of byte as two unit pixels, in the top
+// (half 0) or bottom (half 1) four bits: decimation 2 in one lookup per source byte.
+constexpr auto kPair2 = [] {
+  std::array<std::array<std::array<std::uint8_t, 256>, 2>, 2> t{};
+  for (int half = 0; half < 2; ++half)
+    for (int pos = 0; pos < 2; ++pos)
+      for (int b = 0; b < 256; ++b) {
+        const int v = (((b >> (6 - 2 * pos)) & 3) << 2) | ((b >> (2 - 2 * pos)) & 3);
+        t[half][pos][b] = static_cast<std::uint8_t>(half == 0 ? v << 4 : v);
+      }
+  return t;
+}();
+
+// kPick1[m][pos][byte]: bit pos of byte as pixel m of a 1-bit unit.
+constexpr auto kPick1 = [] {
+  std::array<std::array<std::array<std::uint8_t, 256>, 8>, 4> t{};
+  for (int m = 0; m < 4; ++m)
+    for (int pos = 0; pos < 8; ++pos)
+      for (int b = 0; b < 256; ++b) t[m][pos][b] = static_cast<std::uint8_t>(((b >> (7 - pos)) & 1) << (3 - m));
+  return t;
+}();
+
+// kEven1[pos][byte], pos 0 or 1: bits pos, pos + 2, pos + 4, pos + 6 of byte as one 1-bit unit.
+constexpr auto kEven1 = [] {
+  std::array<std::array<std::uint8_t, 256>, 2> t{};
+  for (int pos = 0; pos < 2; ++pos)
+    for (int b = 0; b < 256; ++b) {
+      int v = 0;
+      for (int m = 0; m < 4; ++m) v |= ((b >> (7 - pos - 2 * m)) & 1) << (3 - m);
+      t[pos][b] = static_cast<std::uint8_t>(v);
+    }
+  return t;
+}();
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+int Pixel(const std::uint8_t* row, std::int64_t pixels, int bits, std::int64_t p) {
+  if (p < 0 || p >= pixels) return 0;
+  if (bits == 2) return (row[p >> 2] >> (6 - 2 * (p & 3))) & 3;
+  return (row[p >> 3] >> (7 - (p & 7))) & 1;
+}
+
+std::uint8_t UnitReference(const std::uint8_t* row, std::int64_t pixels, int bits, std::int64_t start, int d,
+                           std::int64_t u) {
+  int v = 0;
+  for (int m = 0; m < 4; ++m) {
+    const int px = Pixel(row, pixels, bits, start + (4 * u + m) * d);
+    v |= bits == 2 ? px << (6 - 2 * m) : px << (3 - m);
+  }
+  return static_cast<std::uint8_t>(v);
+}
+
+// Units [ua, ub) lie wholly inside the row: 2-bit pixels.
+void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t ua, std::int64_t ub,
+               std::uint8_t* out) {
+  const std::int64_t p0 = start + 4 * ua * d;
+  const std::uint8_t* s = row + (p0 >> 2);
+  const int r = static_cast<int>(p0 & 3);
+  const std::int64_t n = ub - ua;
+  if (d == 1) {
+    if (r == 0) {
+      std::memcpy(out, s, static_cast<std::size_t>(n));
+      return;
+    }
+    const int sh = 2 * r;
+    for (std::int64_t i = 0; i < n; ++i)
+      out[i] = static_cast<std::uint8_t>((s[i] << sh) | (s[i + 1] >> (8 - sh)));
+    return;
+  }
+  if (d == 2 && r < 2) {
+    const auto& hi = kPair2[0][r];
+    const auto& lo = kPair2[1][r];
+    for (std::int64_t i = 0; i < n; ++i, s += 2) out[i] = static_cast<std::uint8_t>(hi[s[0]] | lo[s[1]]);
+    return;
+  }
+  // Any decimation: the four pixels of a unit sit at fixed byte offsets and positions.
+  int o[4];
+  const std::uint8_t* t[4];
+  for (int m = 0; m < 4; ++m) {
+    const int rel = r + m * d;
+    o[m] = rel >> 2;
+    t[m] = kPick2[m][rel & 3].data();
+  }
+  for (std::int64_t i = 0; i < n; ++i, s += d)
+    out[i] = static_cast<std::uint8_t>(t[0][s[o[0]]] | t[1][s[o[1]]] | t[2][s[o[2]]] | t[3][s[o[3]]]);
+}
+
+// Units [ua, ub) inside the row, 1-bit pixels; ub − ua is even (units are taken in pairs, which
+// always start at the same bit position).
+void PackFast1(const std::uint8_t* row, std::int64_t start, int d, std::int64_t ua, std::int64_t ub,
+               std::uint8_t* out) {
+  const std::int64_t p0 = start + 4 * ua * d;
+  const std::uint8_t* s = row + (p0 >> 3);
+  const int r = static_cast<int>(p0 & 7);
+  const std::int64_t pairs = (ub - ua) / 2;
+  if (d == 1) {
+    if (r == 0) {
+      for (std::int64_t i = 0; i < pairs; ++i) {
+        out[2 * i] = static_cast<std::uint8_t>(s[i] >> 4);
+        out[2 * i + 1] = static_cast<std::uint8_t>(s[i] & 15);
+      }
+      return;
+    }
+    for (std::int64_t i = 0; i < pairs; ++i) {
+      const unsigned w = ((unsigned{s[i]} << 8) | s[i + 1]) << r;
+      out[2 * i] = static_cast<std::uint8_t>((w >> 12) & 15);
+      out[2 * i + 1] = static_cast<std::uint8_t>((w >> 8) & 15);
+    }
+    return;
+  }
+  if (d == 2 && r < 2) {
+    const auto& e = kEven1[r];
+    for (std::int64_t i = 0; i < 2 * pairs; ++i) out[i] = e[s[i]];
+    return;
+  }
+  int o[8];
+  const std::uint8_t* t[8];
+  for (int k = 0; k < 8; ++k) {
+    const int rel = r + (k / 4) * 4 * d + (k % 4) * d;
+    o[k] = rel >> 3;
+    t[k] = kPick1[k % 4][rel & 7].data();
+  }
+  for (std::int64_t i = 0; i < pairs; ++i, s += d) {
+    out[2 * i] = static_cast<std::uint8_t>(t[0][s[o[0]]] | t[1][s[o[1]]] | t[2][s[o[2]]] | t[3][s[o[3]]]);
+    out[2 * i + 1] = static_cast<std::uint8_t>(t[4][s[o[4]]] | t[5][s[o[5]]] | t[6][s[o[6]]] | t[7][s[o[7]]]);
+  }
+}
+
+}  // namespace
+
+void PackUnitsReference(const std::uint8_t* row, std::int64_t pixels, int bits, std::int64_t start, int d,
+                        std::int64_t u0, std::int64_t count, std::uint8_t* out) {
+  for (std::int64_t i = 0; i < count; ++i) out[i] = UnitReference(row, pixels, bits, start, d, u0 + i);
+}
+
+void PackUnits(const std::uint8_t* row, std::int64_t pixels, int bits, std::int64_t start, int d,
+               std::int64_t u0, std::int64_t count, std::uint8_t* out) {
+  if (count <= 0) return;
+  const std::int64_t step = 4 * std::int64_t{d};
+  // Units whose four pixels all lie in [0, pixels).
+  std::int64_t ua = -FloorDiv(start, step);  // ceil(−start / step)
+  std::int64_t ub = FloorDiv(pixels - 1 - 3 * std::int64_t{d} - start, step) + 1;
+  const std::int64_t u1 = u0 + count;
+  ua = ua < u0 ? u0 : ua;
+  ub = ub > u1 ? u1 : ub;
+  if (ub <= ua) {
+    PackUnitsReference(row, pixels, bits, start, d, u0, count, out);
+    return;
+  }
+  if (bits == 1 && (ub - ua) % 2 != 0) --ub;
+  PackUnitsReference(row, pixels, bits, start, d, u0, ua - u0, out);
+  if (bits == 2)
+    PackFast2(row, start, d, ua, ub, out + (ua - u0));
+  else
+    PackFast1(row, start, d, ua, ub, out + (ua - u0));
+  PackUnitsReference(row, pixels, bits, start, d, ub, u1 - ub, out + (ub - u0));
+}
+
+namespace {
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Transposes an 8 x 8 byte matrix held as eight little-endian words (word r = row r).
+void Transpose8x8(std::uint64_t w[8]) {
+  for (int r = 0; r < 4; ++r) {
+    const std::uint64_t a = w[r], b = w[r + 4];
+    w[r] = (a & 0x00000000FFFFFFFFull) | (b << 32);
+    w[r + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ull);
+  }
+  for (int r : {0, 1, 4, 5}) {
+    const std::uint64_t a = w[r], b = w[r + 2];
+    w[r] = (a & 0x0000FFFF0000FFFFull) | ((b & 0x0000FFFF0000FFFFull) << 16);
+    w[r + 2] = ((a >> 16) & 0x0000FFFF0000FFFFull) | (b & 0xFFFF0000FFFF0000ull);
+  }
+  for (int r : {0, 2, 4, 6}) {
+    const std::uint64_t a = w[r], b = w[r + 1];
+    w[r] = (a & 0x00FF00FF00FF00FFull) | ((b & 0x00FF00FF00FF00FFull) << 8);
+    w[r + 1] = ((a >> 8) & 0x00FF00FF00FF00FFull) | (b & 0xFF00FF00FF00FF00ull);
+  }
+}
+
+}  // namespace
+
+void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units, std::uint8_t* first,
+                    std::ptrdiff_t columnStep) {
+  const int rows8 = rows / 8 * 8, units8 = units / 8 * 8;
+  for (int j = 0; j < units8; j += 8) {
+    for (int r = 0; r < rows8; r += 8) {
+      std::uint64_t w[8];
+      for (int k = 0; k < 8; ++k) w[k] = Load64(tile + (r + k) * tileStride + j);
+      Transpose8x8(w);
+      for (int k = 0; k < 8; ++k) std::memcpy(first + (j + k) * columnStep + r, &w[k], 8);
+    }
+    for (int r = rows8; r < rows; ++r)
+      for (int k = 0; k < 8; ++k) first[(j + k) * columnStep + r] = tile[r * tileStride + j + k];
+  }
+  for (int j = units8; j < units; ++j)
+    for (int r = 0; r < rows; ++r) first[j * columnStep + r] = tile[r * tileStride + j];
+}
+
+}  // namespace dataproc
