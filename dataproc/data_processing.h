@@ -29,13 +29,14 @@
 #include "dataproc/halbeck_log.h"
 #include "dataproc/hor_combin.h"
 #include "dataproc/log_client_sink.h"
+#include "dataproc/pass_geometry.h"
+#include "outside/ostrel/print_eclosion_virtual.h"
 #include "reader/garnock_virtual.h"
 #include "statistics/thornby_virtual.h"
 
 #include "dataproc/pass_direction.h"  // the direction stage's geometry
 
-class CDrumlinVirtual;        // board command object; owned by the print-drive object
-class CPrintEclosionVirtual;  // outside feathering library object; owned by the print-drive object
+class CDrumlinVirtual;  // board command object; owned by the print-drive object
 
 // Error codes the pass operations post.
 inline constexpr std::uint32_t kErrorBitPlacement = 10012;
@@ -112,6 +113,61 @@ class CDataProcessing : public CBasicPrintVirtual {
   int _POCTestSaveDib(const char* fileName, const std::uint8_t* data, int pixels, int rows, int bitsPerDot,
                       int twoPlanes, int rowAlign);
 
+  // --- Reading one pass (read_pass.cpp).
+  // The sizes of every buffer of a pass of dwPixels pixels and dwRowsPerPlane rows per plane, for the
+  // current job values. The read thread allocates by it; ReadOnePassData writes inside it.
+  dataproc::PassGeometry POCGetPassGeometry(std::uint32_t dwPixels, std::uint32_t dwRowsPerPlane) const;
+  // Fills the pass buffer (POCGetPassGeometry: passBufferBytes, a line scratch of lineScratchBytes,
+  // pointer arrays of pointerSlots, a Y offset table of channelOffsetEntries). 1 success; 0 failure
+  // (a refused line read posts 10014, a failed bit placement 10012; refused geometry is logged).
+  int ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyChannelPos, std::uint8_t** ppbyChannelStart,
+                      std::uint32_t dwFirstRow, std::uint32_t dwFirstStep, std::uint32_t dwEndRow,
+                      std::uint32_t dwRowsPerPlane, std::uint8_t* pbyPass, int nBaseLine,
+                      const std::uint32_t* pdwChannelOffset, std::uint32_t dwPixels, int nSubPass,
+                      int* pbBlankPass, int bReverse);
+  // The start step of pass nPassIndex (into *pnLine, which also holds the fallback) and its X phase.
+  int POCReadDataYOffset(int* pnLine, int nPassIndex, int* pnRemainder);
+  int _POCHorJumpWhiteCheck(const std::uint8_t* data, int channels, int lines, int bytesPerLine,
+                            std::uint8_t unused1, int bLeftToRight, std::uint8_t divisor, int factor,
+                            std::uint16_t bitsPerPixel, int unused2, int unused3, std::uint32_t limit,
+                            int bScale, std::uint32_t* left, std::uint32_t* right);
+  static int _POCVerJumpWhiteCheck(const std::uint8_t* data, int length);
+  int POCWhiteInkRetract(std::uint8_t* lines, std::uint32_t bytesPerLine, int lineCount, int width);
+  // The planes a pass reads (nChannelNumWhite5 for a normal print with white-ink type 5).
+  int ReadChannelCount() const;
+
+  // --- Colour bar (color_bar.cpp).
+  // Writes the pass with the bar into out (POCGetPassGeometry: colorBarPassBytes); 1 done, 0 when the
+  // work arrays cannot be had. Without a bar (nColorBarSides 0) out is left untouched.
+  int _POCFillColorBarEx(const std::uint8_t* pass, std::uint32_t width, int rows, std::uint8_t* out, int e,
+                         int d, int passNumber);
+  std::uint8_t _POCGetColorBarDitherDot();
+  int POCGetColorBarColorNum();
+
+  // --- Edge and fog feathering, feathering templates (edge_eclosion.cpp).
+  int _POCAddEdgeEclosionPrint(std::uint8_t* pass, std::uint32_t pixels, int passNumber);
+  int _POCAddEdgeEclosionFogPrint(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail);
+  int _POCAddEdgeEclosionFogPrintOneHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
+                                         int bTail);
+  int _POCAddEdgeEclosionFogPrintDoubleHead(std::uint8_t* plane, int a, int B, int b, int c, int bHead,
+                                            int bTail);
+  int _POCProcessingTemplateData(std::uint8_t* pass, std::uint32_t pixels, int passNumber);
+  int _POCProcessingTemplate1(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
+                              int bHead, int bTail);
+  int _POCProcessingTemplate2(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period,
+                              int bHead, int bTail);
+  // Loads Template/tb1x.tb or tb2x.tb by wBitsPerDot; 1 loaded or nothing to load, 0 a file missing or short.
+  int _POCInitVerTemplate();
+  // The edge-feathering part of job set-up: with bEnable, initialises the feathering library with the
+  // job's head values, takes its mask sizes and has it fill pbyEclosionTemplate1/2. Without a library,
+  // or when it refuses the job, edge feathering is off for the job (logged) and the result is 1; 0 only
+  // when the mask buffers cannot be allocated.
+  int POCInitEdgeEclosion(int bEnable);
+  // The feathering library's finishing call (nothing without a library).
+  void POCFinishEdgeEclosion();
+  // Releases the template and fog mask buffers (between jobs).
+  void POCFreeEclosionBuffers();
+
   // --- Wiring.
   // The logger of the library's lines, handed to the rings too; not owned.
   void SetLogger(dataproc::LogSink* logger);
@@ -179,7 +235,7 @@ class CDataProcessing : public CBasicPrintVirtual {
   CBufferPoolManager m_PassDataPool;    // pool A: pass data blocks
   CBufferPoolManager m_PassParamPool;   // pool B: pass records
   std::unique_ptr<CGarnockVirtual> m_pGarnock;
-  CPrintEclosionVirtual* m_pPrintEclosion = nullptr;
+  std::unique_ptr<CPrintEclosionVirtual> m_pPrintEclosion;  // null: no edge feathering
   std::unique_ptr<CThornbyVirtual> m_pThornby;
   std::int32_t nTemplateStartRow = 0, nPassStepRows = 0;
   std::int32_t nRepeatWidthMM = 0;
@@ -240,6 +296,25 @@ class CDataProcessing : public CBasicPrintVirtual {
   // The reader, or null after logging that the named operation has none.
   CGarnockVirtual* Reader(const char* operation);
   dataproc::HorCombinJob CombinJob();
+
+  // Steps of ReadOnePassData (read_pass.cpp).
+  struct ReadContext;
+  bool PrepareRead(ReadContext& x);
+  void ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std::uint8_t** start, bool lastChannel);
+  int FetchLine(ReadContext& x, std::int64_t line, int plane, std::uint8_t* dst, bool* inDst);
+  bool PlaceRow(ReadContext& x, std::uint8_t* dst);
+  void FinishRow(ReadContext& x, int j, std::int64_t sourceLine, std::uint8_t* dst);
+  void Fail(ReadContext& x, std::uint32_t code, const char* why);
+  void UpdatePrintedCopies(const ReadContext& x);
+  int SourcePlane(int j) const;
+  int SaveInkLevel(int j) const;
+  bool ConeMode() const;
+  std::int64_t MergeOffset(std::int64_t v, std::int64_t kSub) const;
+  // Steps of the feathering (edge_eclosion.cpp).
+  int FogPrint(std::uint8_t* plane, int a, int B, int b, int c, int bHead, int bTail, bool alwaysRemainder,
+               bool plainEnd, int rowsPerMask);
+  int ProcessTemplate(std::uint8_t* plane, std::uint32_t pixels, int s, int firstRow, int period, int bHead,
+                      int bTail, const std::uint8_t* head, const std::uint8_t* tail);
 
   dataproc::LogClientSink m_LogClientSink;
   mutable std::mutex m_csErrorHistory;  // protects m_mapErrorHistory
