@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "dataproc/row_ops.h"
+
 namespace dataproc {
 
 namespace {
@@ -50,8 +52,6 @@ constexpr auto kEven1 = [] {
     }
   return t;
 }();
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 int Pixel(const std::uint8_t* row, std::int64_t pixels, int bits, std::int64_t p) {
   if (p < 0 || p >= pixels) return 0;

@@ -11,13 +11,11 @@
 
 #include <cstdint>
 
+#include "dataproc/row_ops.h"  // FloorDiv, FloorMod: data starts may lie left of a region
+
 namespace dataproc {
 
 inline constexpr std::uint32_t kErrorDirectionFault = 10017;
-
-// Floor division and a non-negative remainder: data starts may lie left of a region.
-inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-inline std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
 
 struct DirectionGeometry {
   int nozzles = 0;              // N, rows per slot
