@@ -327,8 +327,9 @@ class CDataProcessing : public CBasicPrintVirtual {
  public:
   // Packs every non-empty slot's rows (pixels per row, rows of (pixels × wBitsPerDot + 31) / 32 × 4
   // bytes) into its region of out for the carriage direction (1 forward), X phase and pass index, and
-  // sets pSlotBitPhase and pSlotColumnStart. out holds POCGetDirectionBufferBytes(pixels) bytes and is
-  // cleared by the caller. 0, or 10017 when data would fall outside a region (what fits is written),
+  // sets pSlotBitPhase and pSlotColumnStart. out holds POCGetDirectionBufferBytes(pixels) bytes,
+  // cleared once by the caller: a non-empty slot's region is rewritten whole, an empty slot's (kind
+  // 10) is left as it is. 0, or 10017 when data would fall outside a region (what fits is written),
   // a non-empty slot has no rows, or the job values cannot describe a region.
   int ProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
                                      int phase, int passIndex);

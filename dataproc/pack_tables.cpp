@@ -86,10 +86,35 @@ void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t 
       out[i] = static_cast<std::uint8_t>((s[i] << sh) | (s[i + 1] >> (8 - sh)));
     return;
   }
-  if (d == 2 && r < 2) {
-    const auto& hi = kPair2[0][r];
-    const auto& lo = kPair2[1][r];
-    for (std::int64_t i = 0; i < n; ++i, s += 2) out[i] = static_cast<std::uint8_t>(hi[s[0]] | lo[s[1]]);
+  if (d == 2) {
+    // Four units from eight source bytes at a time: keep one pixel of each pair and close the gaps
+    // in four mask-and-shift steps. A start in the second half of a byte takes its window from the
+    // next nibble (the ninth byte holds the last pixel of the fourth unit).
+    const int rr = r & 1;
+    const std::uint64_t keep = rr == 0 ? 0xCCCCCCCCCCCCCCCCull : 0x3333333333333333ull;
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4, s += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s, 8);
+      x = __builtin_bswap64(x);
+      if (r >= 2) x = (x << 4) | (s[8] >> 4);
+      x &= keep;
+      if (rr != 0) x <<= 2;
+      x = (x | (x << 2)) & 0xF0F0F0F0F0F0F0F0ull;
+      x = (x | (x << 4)) & 0xFF00FF00FF00FF00ull;
+      x = (x | (x << 8)) & 0xFFFF0000FFFF0000ull;
+      x = (x | (x << 16)) & 0xFFFFFFFF00000000ull;
+      const std::uint32_t v = __builtin_bswap32(static_cast<std::uint32_t>(x >> 32));
+      std::memcpy(out + i, &v, 4);
+    }
+    if (r < 2) {
+      const auto& hi = kPair2[0][r];
+      const auto& lo = kPair2[1][r];
+      for (; i < n; ++i, s += 2) out[i] = static_cast<std::uint8_t>(hi[s[0]] | lo[s[1]]);
+      return;
+    }
+    const auto &t0 = kPick2[0][r], &t1 = kPair2[1][r - 2], &t3 = kPick2[3][r - 2];
+    for (; i < n; ++i, s += 2) out[i] = static_cast<std::uint8_t>(t0[s[0]] | (t1[s[1]] << 2) | t3[s[2]]);
     return;
   }
   // Any decimation: the four pixels of a unit sit at fixed byte offsets and positions.
@@ -173,6 +198,26 @@ void PackUnits(const std::uint8_t* row, std::int64_t pixels, int bits, std::int6
   else
     PackFast1(row, start, d, ua, ub, out + (ua - u0));
   PackUnitsReference(row, pixels, bits, start, d, ub, u1 - ub, out + (ub - u0));
+}
+
+void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
+                    int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch) {
+  if (count <= 0) return;
+  // Undecimated rows from a byte boundary: each source byte holds two units of each row.
+  if (d == 1 && start >= 0 && (start + 4 * u0) % 8 == 0 && u0 % 2 == 0 && start + 4 * (u0 + count) <= pixels) {
+    const std::uint8_t* a = rowA + (start + 4 * u0) / 8;
+    const std::uint8_t* b = rowB + (start + 4 * u0) / 8;
+    std::int64_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      out[i] = static_cast<std::uint8_t>((a[i / 2] & 0xF0) | (b[i / 2] >> 4));
+      out[i + 1] = static_cast<std::uint8_t>((a[i / 2] << 4) | (b[i / 2] & 0x0F));
+    }
+    if (i < count) out[i] = static_cast<std::uint8_t>((a[i / 2] & 0xF0) | (b[i / 2] >> 4));
+    return;
+  }
+  PackUnits(rowA, pixels, 1, start, d, u0, count, out);
+  PackUnits(rowB, pixels, 1, start, d, u0, count, scratch);
+  for (std::int64_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((out[i] << 4) | scratch[i]);
 }
 
 namespace {

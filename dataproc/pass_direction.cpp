@@ -18,7 +18,7 @@ namespace dataproc {
 
 namespace {
 
-constexpr int kTileUnits = 64;  // byte columns packed per tile: rows × 64 bytes stay in L1
+constexpr int kTileUnits = 256;  // byte columns packed per tile: rows × 256 bytes stay in L2
 
 std::int64_t Ceil4(std::int64_t v) { return v <= 0 ? 0 : (v + 3) / 4; }
 
@@ -96,16 +96,20 @@ ColumnSpan SlotColumns(const DirectionGeometry& g, const SlotPlan& plan, const i
 bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPlan& plan, std::uint8_t* region,
               const int* rowShift) {
   const ColumnSpan span = SlotColumns(g, plan, plan.forward ? rowShift : nullptr);
-  if (span.count == 0) return true;
   const std::int64_t columns = g.ByteColumns();
-  const std::int64_t c0 = std::max<std::int64_t>(span.first, 0);
-  const std::int64_t c1 = std::min(span.first + span.count, columns);
+  const std::ptrdiff_t columnStep = static_cast<std::ptrdiff_t>(4 * g.ColumnBytes());
+  const std::int64_t c0 = std::clamp<std::int64_t>(span.first, 0, columns);
+  const std::int64_t c1 = std::clamp<std::int64_t>(span.first + span.count, c0, columns);
+  // The columns around the data are cleared here, so that a region never carries an older pass and
+  // the caller need not clear the whole buffer for every pass.
+  std::memset(region, 0, static_cast<std::size_t>(c0 * columnStep));
+  std::memset(region + c1 * columnStep, 0, static_cast<std::size_t>(g.RegionBytes() - c1 * columnStep));
+  if (span.count == 0) return true;
   const bool inside = c0 == span.first && c1 == span.first + span.count;
   if (c1 <= c0) return false;
 
   const int d = g.decimation;
   const std::int64_t rowBytes = g.RowBytes();
-  const std::ptrdiff_t columnStep = static_cast<std::ptrdiff_t>(4 * g.ColumnBytes());
   const int outRows = g.ColumnUsedBytes();
   // Unit j of a packed row belongs in column span.first + j (forward) or span.first + count − 1 − j.
   const std::int64_t j0 = plan.forward ? c0 - span.first : span.first + span.count - c1;
@@ -118,30 +122,38 @@ bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPl
     return plan.dataOffset - shift * d;
   };
 
-  thread_local std::vector<std::uint8_t> tile, odd;
-  tile.resize(static_cast<std::size_t>(outRows) * kTileUnits);
-  odd.resize(kTileUnits);
+  thread_local std::vector<std::uint8_t> tileBuffer, oddBuffer;
+  tileBuffer.resize(static_cast<std::size_t>(outRows) * kTileUnits);
+  oddBuffer.resize(kTileUnits);
+  std::uint8_t* const tile = tileBuffer.data();
+  std::uint8_t* const odd = oddBuffer.data();
+  const bool sameStart = plan.forward ? rowShift == nullptr : true;
+  const std::int64_t commonStart = rowStart(0);
   for (std::int64_t j = j0; j < j1; j += kTileUnits) {
     const int n = static_cast<int>(std::min<std::int64_t>(kTileUnits, j1 - j));
     if (g.bits == 2) {
       for (int q = 0; q < g.nozzles; ++q)
-        PackUnits(rows + q * rowBytes, g.pixels, 2, rowStart(q), d, j, n, tile.data() + q * kTileUnits);
+        PackUnits(rows + q * rowBytes, g.pixels, 2, sameStart ? commonStart : rowStart(q), d, j, n,
+                  tile + q * kTileUnits);
     } else {
       // Two nozzles share a byte: the even one in the high nibble.
       for (int q2 = 0; q2 < outRows; ++q2) {
-        std::uint8_t* t = tile.data() + q2 * kTileUnits;
+        std::uint8_t* t = tile + q2 * kTileUnits;
         const int q = 2 * q2;
-        PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, t);
-        if (q + 1 < g.nozzles) {
-          PackUnits(rows + (q + 1) * rowBytes, g.pixels, 1, rowStart(q + 1), d, j, n, odd.data());
+        if (q + 1 < g.nozzles && (sameStart || rowStart(q) == rowStart(q + 1))) {
+          PackUnitPairs1(rows + q * rowBytes, rows + (q + 1) * rowBytes, g.pixels, rowStart(q), d, j, n, t, odd);
+        } else if (q + 1 < g.nozzles) {
+          PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, t);
+          PackUnits(rows + (q + 1) * rowBytes, g.pixels, 1, rowStart(q + 1), d, j, n, odd);
           for (int k = 0; k < n; ++k) t[k] = static_cast<std::uint8_t>((t[k] << 4) | odd[k]);
         } else {
+          PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, t);
           for (int k = 0; k < n; ++k) t[k] = static_cast<std::uint8_t>(t[k] << 4);
         }
       }
     }
     const std::int64_t column = plan.forward ? span.first + j : span.first + span.count - 1 - j;
-    TransposeUnits(tile.data(), kTileUnits, outRows, n, region + column * columnStep,
+    TransposeUnits(tile, kTileUnits, outRows, n, region + column * columnStep,
                    plan.forward ? columnStep : -columnStep);
   }
   return inside;

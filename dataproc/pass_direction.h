@@ -50,8 +50,9 @@ SlotPlan ForwardPlan(const DirectionGeometry& g, std::int64_t o, int dataOffset)
 SlotPlan ReturnPlan(const DirectionGeometry& g, std::int64_t o, int dataOffset);
 
 // Packs the slot's N rows (stride RowBytes()) into its region (RegionBytes() bytes). rowShift, when
-// given, moves row q right by rowShift[q] pixel columns (forward only). Writes only the data's byte
-// columns, and only those inside the region; returns false when any data fell outside it.
+// given, moves row q right by rowShift[q] pixel columns (forward only). Writes the data's byte
+// columns that lie inside the region and clears the other columns' nozzle bytes (the padding bytes of
+// a column beyond them are never written); returns false when any data fell outside the region.
 bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPlan& plan, std::uint8_t* region,
               const int* rowShift = nullptr);
 

@@ -61,6 +61,15 @@ TEST(PackUnits, TablePathsMatchThePixelReferenceAtEveryPhaseAndEnd) {
           dataproc::PackUnits(row.get(), pixels, bits, start, d, u0, count, fast.data());
           dataproc::PackUnitsReference(row.get(), pixels, bits, start, d, u0, count, slow.data());
           ASSERT_EQ(fast, slow) << "bits " << bits << " d " << d << " pixels " << pixels << " start " << start;
+          if (bits == 1) {
+            // Two neighbouring nozzles into one byte: the row itself on top of its mirror image.
+            auto other = std::make_unique<std::uint8_t[]>(bytes);
+            for (std::size_t i = 0; i < bytes; ++i) other[i] = row[bytes - 1 - i];
+            std::vector<std::uint8_t> pair(fast.size()), scratch(fast.size()), low(fast.size());
+            dataproc::PackUnitPairs1(row.get(), other.get(), pixels, start, d, u0, count, pair.data(), scratch.data());
+            dataproc::PackUnitsReference(other.get(), pixels, 1, start, d, u0, count, low.data());
+            for (std::size_t i = 0; i < pair.size(); ++i) ASSERT_EQ(pair[i], (slow[i] << 4) | low[i]) << i;
+          }
           ++cases;
         }
   EXPECT_GT(cases, 1000);
@@ -88,8 +97,8 @@ TEST_F(SmallSlot, ForwardKeepsEveryOtherPixelFromTheSlotStart) {
   ASSERT_EQ(dp.POCGetDirectionBufferBytes(16), 32);
   // Origin on the far side: direction 1 is the forward direction; pixels 0, 2, 4, … are kept.
   ASSERT_EQ(dp.ProcessingOnePassDataDirection(out.data(), rows, 16, 1, 0, 0), 0);
-  const std::vector<std::uint8_t> slot0 = {0x2D, 0, 0xFF, 0, 0x0F, 0, 0xFF, 0,
-                                           0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  // The columns after the data are cleared; the empty slot's region is left alone.
+  const std::vector<std::uint8_t> slot0 = {0x2D, 0, 0xFF, 0, 0x0F, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 16), slot0);
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 16, out.end()), std::vector<std::uint8_t>(16, 0xAA));
   EXPECT_EQ(dp.pSlotBitPhase[0], 3);
@@ -99,8 +108,7 @@ TEST_F(SmallSlot, ForwardKeepsEveryOtherPixelFromTheSlotStart) {
 TEST_F(SmallSlot, ReturnMirrorsFromTheRowEndIntoTheRegionEnd) {
   // Pixels 14, 12, … 0; each output byte holds its four in image order, the bytes run backwards.
   ASSERT_EQ(dp.ProcessingOnePassDataDirection(out.data(), rows, 16, 0, 0, 0), 0);
-  const std::vector<std::uint8_t> slot0 = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
-                                           0x0F, 0, 0xFF, 0, 0x2D, 0, 0xFF, 0};
+  const std::vector<std::uint8_t> slot0 = {0, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0, 0xFF, 0, 0x2D, 0, 0xFF, 0};
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 16), slot0);
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 16, out.end()), std::vector<std::uint8_t>(16, 0xAA));
   EXPECT_EQ(dp.pSlotBitPhase[0], 0);
@@ -118,7 +126,7 @@ TEST_F(SmallSlot, DataOutsideTheRegionIsClippedAndReported) {
   dp.ppnChannelXOffset[0][1] = 20;
   std::vector<std::uint8_t> guarded(48, 0xAA);
   EXPECT_EQ(dp.ProcessingOnePassDataDirection(guarded.data(), rows, 16, 1, 0, 0), 10017);
-  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin(), guarded.begin() + 12), std::vector<std::uint8_t>(12, 0xAA));
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin(), guarded.begin() + 12), std::vector<std::uint8_t>(12, 0));
   EXPECT_EQ(guarded[12], 0x2D);  // the first byte column fits, the second is cut
   EXPECT_EQ(guarded[14], 0xFF);
   EXPECT_EQ(guarded[16], 0xF0);  // slot 1 forward from column 0
@@ -128,7 +136,9 @@ TEST_F(SmallSlot, DataOutsideTheRegionIsClippedAndReported) {
   dp.dwPrintWidth = 16;  // regions of 8 columns: 16 pixels at start 20 cannot fit
   std::fill(guarded.begin(), guarded.end(), 0xAA);
   EXPECT_EQ(dp.ProcessingOnePassDataDirection(guarded.data(), rows, 16, 0, 0, 0), 10017);
-  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 8, guarded.end()), std::vector<std::uint8_t>(40, 0xAA));
+  // Slot 1's region has no room for any of its data: cleared, and nothing past it touched.
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 8, guarded.begin() + 16), std::vector<std::uint8_t>(8, 0));
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 16, guarded.end()), std::vector<std::uint8_t>(32, 0xAA));
 }
 
 TEST_F(SmallSlot, MissingBuffersFailCleanly) {
