@@ -200,24 +200,45 @@ void PackUnits(const std::uint8_t* row, std::int64_t pixels, int bits, std::int6
   PackUnitsReference(row, pixels, bits, start, d, ub, u1 - ub, out + (ub - u0));
 }
 
-void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
-                    int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch) {
+// Each row on its own, then the nibbles joined.
+void PackUnitPairs1Slow(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
+                        int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch) {
   if (count <= 0) return;
-  // Undecimated rows from a byte boundary: each source byte holds two units of each row.
-  if (d == 1 && start >= 0 && (start + 4 * u0) % 8 == 0 && u0 % 2 == 0 && start + 4 * (u0 + count) <= pixels) {
-    const std::uint8_t* a = rowA + (start + 4 * u0) / 8;
-    const std::uint8_t* b = rowB + (start + 4 * u0) / 8;
-    std::int64_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-      out[i] = static_cast<std::uint8_t>((a[i / 2] & 0xF0) | (b[i / 2] >> 4));
-      out[i + 1] = static_cast<std::uint8_t>((a[i / 2] << 4) | (b[i / 2] & 0x0F));
-    }
-    if (i < count) out[i] = static_cast<std::uint8_t>((a[i / 2] & 0xF0) | (b[i / 2] >> 4));
-    return;
-  }
   PackUnits(rowA, pixels, 1, start, d, u0, count, out);
   PackUnits(rowB, pixels, 1, start, d, u0, count, scratch);
   for (std::int64_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((out[i] << 4) | scratch[i]);
+}
+
+void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
+                    int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch) {
+  if (count <= 0) return;
+  std::int64_t done = 0;
+  if (d == 1) {
+    // Undecimated: eight pixels of each row (two units) from a 16-bit window, for the unit pairs
+    // whose pixels and window bytes all lie inside the row.
+    const std::int64_t firstInside = -FloorDiv(start, 4);  // the first unit that starts at pixel 0 or later
+    const std::int64_t ua = u0 > firstInside ? u0 : firstInside;
+    const std::int64_t p0 = start + 4 * ua;
+    const int r = static_cast<int>(p0 & 7);
+    // The window of pair k reads bytes (p0 >> 3) + k and the one after it (when r > 0).
+    std::int64_t pairs = (u0 + count - ua) / 2;
+    const std::int64_t lastPixel = pixels - 1 - (r > 0 ? 8 : 0);
+    if (pairs > 0 && p0 + 8 * pairs - 1 > lastPixel) pairs = lastPixel >= p0 + 7 ? (lastPixel - p0 - 7) / 8 + 1 : 0;
+    if (pairs > 0) {
+      PackUnitPairs1Slow(rowA, rowB, pixels, start, 1, u0, ua - u0, out, scratch);
+      const std::uint8_t* a = rowA + (p0 >> 3);
+      const std::uint8_t* b = rowB + (p0 >> 3);
+      std::uint8_t* o = out + (ua - u0);
+      for (std::int64_t k = 0; k < pairs; ++k) {
+        const unsigned wa = r == 0 ? a[k] : static_cast<std::uint8_t>((a[k] << r) | (a[k + 1] >> (8 - r)));
+        const unsigned wb = r == 0 ? b[k] : static_cast<std::uint8_t>((b[k] << r) | (b[k + 1] >> (8 - r)));
+        o[2 * k] = static_cast<std::uint8_t>((wa & 0xF0) | (wb >> 4));
+        o[2 * k + 1] = static_cast<std::uint8_t>(((wa << 4) & 0xF0) | (wb & 0x0F));
+      }
+      done = ua - u0 + 2 * pairs;
+    }
+  }
+  PackUnitPairs1Slow(rowA, rowB, pixels, start, d, u0 + done, count - done, out + done, scratch);
 }
 
 namespace {
@@ -228,23 +249,29 @@ std::uint64_t Load64(const std::uint8_t* p) {
   return v;
 }
 
-// Transposes an 8 x 8 byte matrix held as eight little-endian words (word r = row r).
-void Transpose8x8(std::uint64_t w[8]) {
-  for (int r = 0; r < 4; ++r) {
-    const std::uint64_t a = w[r], b = w[r + 4];
-    w[r] = (a & 0x00000000FFFFFFFFull) | (b << 32);
-    w[r + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ull);
-  }
-  for (int r : {0, 1, 4, 5}) {
-    const std::uint64_t a = w[r], b = w[r + 2];
-    w[r] = (a & 0x0000FFFF0000FFFFull) | ((b & 0x0000FFFF0000FFFFull) << 16);
-    w[r + 2] = ((a >> 16) & 0x0000FFFF0000FFFFull) | (b & 0xFFFF0000FFFF0000ull);
-  }
-  for (int r : {0, 2, 4, 6}) {
-    const std::uint64_t a = w[r], b = w[r + 1];
-    w[r] = (a & 0x00FF00FF00FF00FFull) | ((b & 0x00FF00FF00FF00FFull) << 8);
-    w[r + 1] = ((a >> 8) & 0x00FF00FF00FF00FFull) | (b & 0xFF00FF00FF00FF00ull);
-  }
+// Transposes an 8 x 8 byte matrix held as eight little-endian words (word r = row r): words r and
+// r + 4 swap 32-bit halves, then r and r + 2 16-bit quarters, then r and r + 1 bytes.
+inline void SwapBlocks(std::uint64_t& a, std::uint64_t& b, int shift, std::uint64_t low) {
+  const std::uint64_t x = a, y = b;
+  a = (x & low) | ((y & low) << shift);
+  b = ((x >> shift) & low) | (y & ~low);
+}
+
+inline void Transpose8x8(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2, std::uint64_t& w3,
+                         std::uint64_t& w4, std::uint64_t& w5, std::uint64_t& w6, std::uint64_t& w7) {
+  constexpr std::uint64_t k32 = 0x00000000FFFFFFFFull, k16 = 0x0000FFFF0000FFFFull, k8 = 0x00FF00FF00FF00FFull;
+  SwapBlocks(w0, w4, 32, k32);
+  SwapBlocks(w1, w5, 32, k32);
+  SwapBlocks(w2, w6, 32, k32);
+  SwapBlocks(w3, w7, 32, k32);
+  SwapBlocks(w0, w2, 16, k16);
+  SwapBlocks(w1, w3, 16, k16);
+  SwapBlocks(w4, w6, 16, k16);
+  SwapBlocks(w5, w7, 16, k16);
+  SwapBlocks(w0, w1, 8, k8);
+  SwapBlocks(w2, w3, 8, k8);
+  SwapBlocks(w4, w5, 8, k8);
+  SwapBlocks(w6, w7, 8, k8);
 }
 
 }  // namespace
@@ -254,10 +281,20 @@ void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, 
   const int rows8 = rows / 8 * 8, units8 = units / 8 * 8;
   for (int j = 0; j < units8; j += 8) {
     for (int r = 0; r < rows8; r += 8) {
-      std::uint64_t w[8];
-      for (int k = 0; k < 8; ++k) w[k] = Load64(tile + (r + k) * tileStride + j);
-      Transpose8x8(w);
-      for (int k = 0; k < 8; ++k) std::memcpy(first + (j + k) * columnStep + r, &w[k], 8);
+      const std::uint8_t* t = tile + r * tileStride + j;
+      std::uint64_t w0 = Load64(t), w1 = Load64(t + tileStride), w2 = Load64(t + 2 * tileStride),
+                    w3 = Load64(t + 3 * tileStride), w4 = Load64(t + 4 * tileStride), w5 = Load64(t + 5 * tileStride),
+                    w6 = Load64(t + 6 * tileStride), w7 = Load64(t + 7 * tileStride);
+      Transpose8x8(w0, w1, w2, w3, w4, w5, w6, w7);
+      std::uint8_t* c = first + j * columnStep + r;
+      std::memcpy(c, &w0, 8);
+      std::memcpy(c + columnStep, &w1, 8);
+      std::memcpy(c + 2 * columnStep, &w2, 8);
+      std::memcpy(c + 3 * columnStep, &w3, 8);
+      std::memcpy(c + 4 * columnStep, &w4, 8);
+      std::memcpy(c + 5 * columnStep, &w5, 8);
+      std::memcpy(c + 6 * columnStep, &w6, 8);
+      std::memcpy(c + 7 * columnStep, &w7, 8);
     }
     for (int r = rows8; r < rows; ++r)
       for (int k = 0; k < 8; ++k) first[(j + k) * columnStep + r] = tile[r * tileStride + j + k];

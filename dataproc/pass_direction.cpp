@@ -18,7 +18,7 @@ namespace dataproc {
 
 namespace {
 
-constexpr int kTileUnits = 256;  // byte columns packed per tile: rows × 256 bytes stay in L2
+constexpr int kTileUnits = 1024;  // byte columns packed per tile: rows × 1 KiB stay in L2
 
 std::int64_t Ceil4(std::int64_t v) { return v <= 0 ? 0 : (v + 3) / 4; }
 
