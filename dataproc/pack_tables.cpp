@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dataproc/row_ops.h"
 
@@ -69,6 +72,27 @@ std::uint8_t UnitReference(const std::uint8_t* row, std::int64_t pixels, int bit
   return static_cast<std::uint8_t>(v);
 }
 
+#if defined(__SSE2__)
+// Units 0 … count − 1 (a multiple of 16) of decimation 2 from the pixels 2n + rr of the bytes from s
+// on: in each byte the two pixels of the phase close up into its top nibble, then the nibbles of
+// byte pairs join in 16-bit lanes, which pack into bytes. Returns count.
+std::int64_t Decimate2Sse2(const std::uint8_t* s, int rr, std::int64_t count, std::uint8_t* out) {
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), next = _mm_set1_epi8(0x30);
+  const __m128i low = _mm_set1_epi16(0x00F0);
+  auto nibbles = [&](__m128i x) {
+    if (rr != 0) x = _mm_slli_epi16(x, 2);
+    return _mm_or_si128(_mm_and_si128(x, top), _mm_and_si128(_mm_slli_epi16(x, 2), next));
+  };
+  auto join = [&](__m128i x) { return _mm_or_si128(_mm_and_si128(x, low), _mm_srli_epi16(x, 12)); };
+  for (std::int64_t i = 0; i < count; i += 16, s += 32) {
+    const __m128i a = join(nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+    const __m128i b = join(nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+  return count;
+}
+#endif
+
 // Units [ua, ub) lie wholly inside the row: 2-bit pixels.
 void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t ua, std::int64_t ub,
                std::uint8_t* out) {
@@ -93,6 +117,16 @@ void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t 
     const int rr = r & 1;
     const std::uint64_t keep = rr == 0 ? 0xCCCCCCCCCCCCCCCCull : 0x3333333333333333ull;
     std::int64_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen units at a time from the pixels of phase rr of byte 0 on; a start in the second half
+    // of a byte is that stream one pixel on, so it is moved by one pixel afterwards.
+    i = Decimate2Sse2(s, rr, (r >= 2 ? n - 1 : n) / 16 * 16, out);
+    if (r >= 2 && i > 0) {
+      for (std::int64_t k = 0; k + 1 < i; ++k) out[k] = static_cast<std::uint8_t>((out[k] << 2) | (out[k + 1] >> 6));
+      --i;
+    }
+    s += 2 * i;
+#endif
     for (; i + 4 <= n; i += 4, s += 8) {
       std::uint64_t x;
       std::memcpy(&x, s, 8);
