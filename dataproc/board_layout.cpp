@@ -62,8 +62,8 @@ int CDataProcessing::ProcessingWriteBoardData(const void* src, void* dst, int co
     g.endColumn = endColumn;
     if (src == nullptr || dst == nullptr || columns < 0 || firstColumn < 0 || endColumn > columns ||
         g.columnBytes <= 0) {
-      dataproc::Log(m_pLogger, "ProcessingWriteBoardData: columns %d to %d of %d refused", firstColumn, endColumn,
-                    columns);
+      dataproc::Log(m_pLogger, "ProcessingWriteBoardData: columns %d to %d of %d refused", firstColumn,
+                    endColumn, columns);
       return 0;
     }
     const std::int64_t total = std::max(dwPassDataBytes, 0);
@@ -80,7 +80,8 @@ int CDataProcessing::ProcessingWriteBoardData(const void* src, void* dst, int co
     if (!GetDumpVolume().Root().empty()) {
       char name[160];
       for (int i = 0; i < g.slots; ++i) {
-        std::snprintf(name, sizeof name, "e:\\pemrix\\WriteBoardData\\bbb%02d_%dcolor.bmp", nPassCounts.load(), i);
+        std::snprintf(name, sizeof name, "e:\\pemrix\\WriteBoardData\\bbb%02d_%dcolor.bmp",
+                      nPassCounts.load(), i);
         _POCTestSaveDib(name, slot[static_cast<std::size_t>(i)], static_cast<int>(g.GroupBytes() * 4),
                         static_cast<int>(g.Groups()), 2, 0, 0);
       }
@@ -90,7 +91,8 @@ int CDataProcessing::ProcessingWriteBoardData(const void* src, void* dst, int co
     if (bEpson4HeadSelect && pnNozzleChannel) {
       std::vector<int> order(static_cast<std::size_t>(g.slots));
       if (!dataproc::BoardSlotOrder(g.slots, nProcessDataChannels, pnNozzleChannel.get(), order.data()))
-        dataproc::Log(m_pLogger, "ProcessingWriteBoardData: a head select entry is outside the %d slots", g.slots);
+        dataproc::Log(m_pLogger, "ProcessingWriteBoardData: a head select entry is outside the %d slots",
+                      g.slots);
       std::vector<const std::uint8_t*> taken(slot.size());
       for (std::size_t i = 0; i < slot.size(); ++i) taken[i] = slot[static_cast<std::size_t>(order[i])];
       slot.swap(taken);

@@ -21,10 +21,14 @@ struct BoardLayoutGeometry {
   std::int64_t endColumn = 0;      // exclusive
 
   std::int64_t GroupBytes() const { return 4 * columnBytes; }
-  std::int64_t Groups() const { return endColumn / 4 > firstColumn / 4 ? endColumn / 4 - firstColumn / 4 : 0; }
+  std::int64_t Groups() const {
+    return endColumn / 4 > firstColumn / 4 ? endColumn / 4 - firstColumn / 4 : 0;
+  }
   std::int64_t LayoutBytes() const { return Groups() * GroupBytes() * slots; }
   // The first byte of slot i's data in the source.
-  std::int64_t SlotSourceOffset(int i) const { return (i * regionColumns + firstColumn / 4 * 4) * columnBytes; }
+  std::int64_t SlotSourceOffset(int i) const {
+    return (i * regionColumns + firstColumn / 4 * 4) * columnBytes;
+  }
 };
 
 // Board slot i takes the data of region order[i]: the identity, with the first `count` slots taken

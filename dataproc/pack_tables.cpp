@@ -18,7 +18,8 @@ constexpr auto kPick2 = [] {
   std::array<std::array<std::array<std::uint8_t, 256>, 4>, 4> t{};
   for (int m = 0; m < 4; ++m)
     for (int pos = 0; pos < 4; ++pos)
-      for (int b = 0; b < 256; ++b) t[m][pos][b] = static_cast<std::uint8_t>(((b >> (6 - 2 * pos)) & 3) << (6 - 2 * m));
+      for (int b = 0; b < 256; ++b)
+        t[m][pos][b] = static_cast<std::uint8_t>(((b >> (6 - 2 * pos)) & 3) << (6 - 2 * m));
   return t;
 }();
 
@@ -40,7 +41,8 @@ constexpr auto kPick1 = [] {
   std::array<std::array<std::array<std::uint8_t, 256>, 8>, 4> t{};
   for (int m = 0; m < 4; ++m)
     for (int pos = 0; pos < 8; ++pos)
-      for (int b = 0; b < 256; ++b) t[m][pos][b] = static_cast<std::uint8_t>(((b >> (7 - pos)) & 1) << (3 - m));
+      for (int b = 0; b < 256; ++b)
+        t[m][pos][b] = static_cast<std::uint8_t>(((b >> (7 - pos)) & 1) << (3 - m));
   return t;
 }();
 
@@ -122,7 +124,8 @@ void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t 
     // of a byte is that stream one pixel on, so it is moved by one pixel afterwards.
     i = Decimate2Sse2(s, rr, (r >= 2 ? n - 1 : n) / 16 * 16, out);
     if (r >= 2 && i > 0) {
-      for (std::int64_t k = 0; k + 1 < i; ++k) out[k] = static_cast<std::uint8_t>((out[k] << 2) | (out[k + 1] >> 6));
+      for (std::int64_t k = 0; k + 1 < i; ++k)
+        out[k] = static_cast<std::uint8_t>((out[k] << 2) | (out[k + 1] >> 6));
       --i;
     }
     s += 2 * i;
@@ -235,16 +238,18 @@ void PackUnits(const std::uint8_t* row, std::int64_t pixels, int bits, std::int6
 }
 
 // Each row on its own, then the nibbles joined.
-void PackUnitPairs1Slow(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
-                        int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch) {
+void PackUnitPairs1Slow(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels,
+                        std::int64_t start, int d, std::int64_t u0, std::int64_t count, std::uint8_t* out,
+                        std::uint8_t* scratch) {
   if (count <= 0) return;
   PackUnits(rowA, pixels, 1, start, d, u0, count, out);
   PackUnits(rowB, pixels, 1, start, d, u0, count, scratch);
   for (std::int64_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((out[i] << 4) | scratch[i]);
 }
 
-void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
-                    int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch) {
+void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels,
+                    std::int64_t start, int d, std::int64_t u0, std::int64_t count, std::uint8_t* out,
+                    std::uint8_t* scratch) {
   if (count <= 0) return;
   std::int64_t done = 0;
   if (d == 1) {
@@ -257,7 +262,8 @@ void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int
     // The window of pair k reads bytes (p0 >> 3) + k and the one after it (when r > 0).
     std::int64_t pairs = (u0 + count - ua) / 2;
     const std::int64_t lastPixel = pixels - 1 - (r > 0 ? 8 : 0);
-    if (pairs > 0 && p0 + 8 * pairs - 1 > lastPixel) pairs = lastPixel >= p0 + 7 ? (lastPixel - p0 - 7) / 8 + 1 : 0;
+    if (pairs > 0 && p0 + 8 * pairs - 1 > lastPixel)
+      pairs = lastPixel >= p0 + 7 ? (lastPixel - p0 - 7) / 8 + 1 : 0;
     if (pairs > 0) {
       PackUnitPairs1Slow(rowA, rowB, pixels, start, 1, u0, ua - u0, out, scratch);
       const std::uint8_t* a = rowA + (p0 >> 3);
@@ -293,7 +299,8 @@ inline void SwapBlocks(std::uint64_t& a, std::uint64_t& b, int shift, std::uint6
 
 inline void Transpose8x8(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2, std::uint64_t& w3,
                          std::uint64_t& w4, std::uint64_t& w5, std::uint64_t& w6, std::uint64_t& w7) {
-  constexpr std::uint64_t k32 = 0x00000000FFFFFFFFull, k16 = 0x0000FFFF0000FFFFull, k8 = 0x00FF00FF00FF00FFull;
+  constexpr std::uint64_t k32 = 0x00000000FFFFFFFFull, k16 = 0x0000FFFF0000FFFFull,
+                          k8 = 0x00FF00FF00FF00FFull;
   SwapBlocks(w0, w4, 32, k32);
   SwapBlocks(w1, w5, 32, k32);
   SwapBlocks(w2, w6, 32, k32);
@@ -310,15 +317,16 @@ inline void Transpose8x8(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2
 
 }  // namespace
 
-void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units, std::uint8_t* first,
-                    std::ptrdiff_t columnStep) {
+void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units,
+                    std::uint8_t* first, std::ptrdiff_t columnStep) {
   const int rows8 = rows / 8 * 8, units8 = units / 8 * 8;
   for (int j = 0; j < units8; j += 8) {
     for (int r = 0; r < rows8; r += 8) {
       const std::uint8_t* t = tile + r * tileStride + j;
       std::uint64_t w0 = Load64(t), w1 = Load64(t + tileStride), w2 = Load64(t + 2 * tileStride),
-                    w3 = Load64(t + 3 * tileStride), w4 = Load64(t + 4 * tileStride), w5 = Load64(t + 5 * tileStride),
-                    w6 = Load64(t + 6 * tileStride), w7 = Load64(t + 7 * tileStride);
+                    w3 = Load64(t + 3 * tileStride), w4 = Load64(t + 4 * tileStride),
+                    w5 = Load64(t + 5 * tileStride), w6 = Load64(t + 6 * tileStride),
+                    w7 = Load64(t + 7 * tileStride);
       Transpose8x8(w0, w1, w2, w3, w4, w5, w6, w7);
       std::uint8_t* c = first + j * columnStep + r;
       std::memcpy(c, &w0, 8);

@@ -27,12 +27,13 @@ void PackUnitsReference(const std::uint8_t* row, std::int64_t pixels, int bits, 
 
 // Two 1-bit rows at once, each unit byte holding row A's nibble on top of row B's (both rows with
 // the same start): the byte-column form of two neighbouring nozzles. scratch holds count bytes.
-void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels, std::int64_t start,
-                    int d, std::int64_t u0, std::int64_t count, std::uint8_t* out, std::uint8_t* scratch);
+void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int64_t pixels,
+                    std::int64_t start, int d, std::int64_t u0, std::int64_t count, std::uint8_t* out,
+                    std::uint8_t* scratch);
 
 // Writes the tile (rows × units bytes, row r at tile + r × tileStride) column-wise: unit j of row r
 // goes to column(j)[r], column(j) = first + j × columnStep (columnStep may be negative).
-void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units, std::uint8_t* first,
-                    std::ptrdiff_t columnStep);
+void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units,
+                    std::uint8_t* first, std::ptrdiff_t columnStep);
 
 }  // namespace dataproc

@@ -93,8 +93,8 @@ ColumnSpan SlotColumns(const DirectionGeometry& g, const SlotPlan& plan, const i
   return span;
 }
 
-bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPlan& plan, std::uint8_t* region,
-              const int* rowShift) {
+bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPlan& plan,
+              std::uint8_t* region, const int* rowShift) {
   const ColumnSpan span = SlotColumns(g, plan, plan.forward ? rowShift : nullptr);
   const std::int64_t columns = g.ByteColumns();
   const std::ptrdiff_t columnStep = static_cast<std::ptrdiff_t>(4 * g.ColumnBytes());
@@ -141,7 +141,8 @@ bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPl
         std::uint8_t* t = tile + q2 * kTileUnits;
         const int q = 2 * q2;
         if (q + 1 < g.nozzles && (sameStart || rowStart(q) == rowStart(q + 1))) {
-          PackUnitPairs1(rows + q * rowBytes, rows + (q + 1) * rowBytes, g.pixels, rowStart(q), d, j, n, t, odd);
+          PackUnitPairs1(rows + q * rowBytes, rows + (q + 1) * rowBytes, g.pixels, rowStart(q), d, j, n, t,
+                         odd);
         } else if (q + 1 < g.nozzles) {
           PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, t);
           PackUnits(rows + (q + 1) * rowBytes, g.pixels, 1, rowStart(q + 1), d, j, n, odd);
@@ -192,8 +193,8 @@ int ConeGroupRowOffset(int g, const int distances[3], int fileYDpi, int nozzleDp
   return largest - own(g);
 }
 
-void ClearClosedRows(std::uint8_t* rows, int nozzles, std::int64_t rowBytes, int slot, const std::uint8_t* table,
-                     std::size_t tableSize) {
+void ClearClosedRows(std::uint8_t* rows, int nozzles, std::int64_t rowBytes, int slot,
+                     const std::uint8_t* table, std::size_t tableSize) {
   if (rows == nullptr || table == nullptr) return;
   for (int j = 0; j < nozzles; ++j) {
     const std::int64_t idx = std::int64_t{slot + 1} * nozzles - j - 1;
@@ -254,7 +255,8 @@ int OffNozzlePartner(const OffNozzleSlots& s, int j) {
     case 4:
       if (epsonOrG5) {
         if (s.headRowMode == 2) return j;
-        if (dpi == 180 || dpi == 300 || dpi == 360 || dpi == 600 || dpi == 720 || dpi == 1200) return fourRows();
+        if (dpi == 180 || dpi == 300 || dpi == 360 || dpi == 600 || dpi == 720 || dpi == 1200)
+          return fourRows();
       } else if (t == 514) {
         if (dpi == 150 || dpi == 300 || dpi == 600) return fourRows();
       }
@@ -300,7 +302,8 @@ void SlotDumpName(char* name, std::size_t size, const char* format, int pass, in
 }  // namespace
 
 int CDataProcessing::SlotCount() const {
-  return static_cast<int>(std::min<std::uint32_t>(stPocPrintParam.stVersionManagerParam.dwChannelCount, 1024));
+  return static_cast<int>(
+      std::min<std::uint32_t>(stPocPrintParam.stVersionManagerParam.dwChannelCount, 1024));
 }
 
 void CDataProcessing::EnsureSlotArrays() {
@@ -343,21 +346,23 @@ int CDataProcessing::ProcessingOnePassDataDirection(void* out, std::uint8_t** ro
   return PackPassSlots(out, rows, pixels, direction, phase, passIndex, nullptr);
 }
 
-int CDataProcessing::ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows, std::uint32_t pixels,
-                                                           int direction, int phase, int passIndex,
-                                                           int coneRowBase, int passNumber, int bDoubleSide) {
+int CDataProcessing::ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows,
+                                                           std::uint32_t pixels, int direction, int phase,
+                                                           int passIndex, int coneRowBase, int passNumber,
+                                                           int bDoubleSide) {
   const int cone[3] = {coneRowBase, passNumber, bDoubleSide};
   return PackPassSlots(out, rows, pixels, direction, phase, passIndex, cone);
 }
 
-int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction, int phase,
-                                   int passIndex, const int* coneArgs) {
+int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
+                                   int phase, int passIndex, const int* coneArgs) {
   try {
     const dataproc::DirectionGeometry g = POCGetDirectionGeometry(pixels);
     const int slots = SlotCount();
-    if (out == nullptr || rows == nullptr || !ppnChannelXOffset[0] || !ppnChannelXOffset[1] || g.nozzles <= 0 ||
-        (g.bits != 1 && g.bits != 2) || g.RegionColumns() <= 0) {
-      dataproc::Log(m_pLogger, "ProcessingOnePassDataDirection: no buffers or no region (width %d, nozzles %d, %d bits)",
+    if (out == nullptr || rows == nullptr || !ppnChannelXOffset[0] || !ppnChannelXOffset[1] ||
+        g.nozzles <= 0 || (g.bits != 1 && g.bits != 2) || g.RegionColumns() <= 0) {
+      dataproc::Log(m_pLogger,
+                    "ProcessingOnePassDataDirection: no buffers or no region (width %d, nozzles %d, %d bits)",
                     dwPrintWidth, g.nozzles, g.bits);
       return static_cast<int>(dataproc::kErrorDirectionFault);
     }
@@ -370,8 +375,8 @@ int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t
 
     // The cone: only forward rows on the rotary machine, never in the first slot of a group of 8.
     const auto& v = stPocPrintParam.stVersionManagerParam;
-    const bool cone = coneArgs != nullptr && forward && stPocPrintParam.nSpecialPrinterType == kRotaryMachine &&
-                      nRotateShapeMode != 0;
+    const bool cone = coneArgs != nullptr && forward &&
+                      stPocPrintParam.nSpecialPrinterType == kRotaryMachine && nRotateShapeMode != 0;
     dataproc::ConeShape shape;
     int rowBase = 0;
     std::vector<int> shift;
@@ -379,7 +384,9 @@ int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t
       const auto& p17 = stPocPrintParam.stSignalPrintParam17;
       shape.R = POCXMMtoPixel(p17.dbObjectDiameter / 2) / g.decimation;
       shape.r = POCXMMtoPixel(p17.dbConeMinDiameter / 2) / g.decimation;
-      shape.n = nYInterlaceCount > 0 ? (POCYMMtoPixel(p17.dbConeHeight) + nYInterlaceCount - 1) / nYInterlaceCount : 0;
+      shape.n = nYInterlaceCount > 0
+                    ? (POCYMMtoPixel(p17.dbConeHeight) + nYInterlaceCount - 1) / nYInterlaceCount
+                    : 0;
       shape.nozzles = g.nozzles;
       shape.headsPerColor = wHeadsPerColor;
       shape.copyLines = dwCopyLines;
@@ -403,22 +410,23 @@ int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t
         fault = true;
         continue;
       }
-      const dataproc::SlotPlan plan = forward ? dataproc::ForwardPlan(g, offsets[head], x0)
-                                              : dataproc::ReturnPlan(g, offsets[head], x0);
+      const dataproc::SlotPlan plan =
+          forward ? dataproc::ForwardPlan(g, offsets[head], x0) : dataproc::ReturnPlan(g, offsets[head], x0);
       pSlotBitPhase[i] = plan.bitPhase;
       pSlotColumnStart[i] = static_cast<std::int32_t>(plan.columnStart);
       const int* rowShift = nullptr;
       if (cone && i % 8 != 0) {
         shape.factor = pConeSlotFactor ? pConeSlotFactor[i] : 0;
-        const int offset = dataproc::ConeGroupRowOffset(i / groupSize, distances,
-                                                        static_cast<int>(stPrnImageInfo.dwYDpi), wNozzleDPI,
-                                                        shape.doubleSide);
+        const int offset = dataproc::ConeGroupRowOffset(
+            i / groupSize, distances, static_cast<int>(stPrnImageInfo.dwYDpi), wNozzleDPI, shape.doubleSide);
         const int lag = offset > rowBase ? 0 : rowBase - offset;
-        for (int q = 0; q < g.nozzles; ++q) shift[static_cast<std::size_t>(q)] = dataproc::ConeRowShift(shape, q, lag);
+        for (int q = 0; q < g.nozzles; ++q)
+          shift[static_cast<std::size_t>(q)] = dataproc::ConeRowShift(shape, q, lag);
         rowShift = shift.data();
       }
       if (!dataproc::PackSlot(g, rows[i], plan, base + i * regionBytes, rowShift)) {
-        dataproc::Log(m_pLogger, "ProcessingOnePassDataDirection: slot %d data at column %lld outside its %lld columns",
+        dataproc::Log(m_pLogger,
+                      "ProcessingOnePassDataDirection: slot %d data at column %lld outside its %lld columns",
                       i, static_cast<long long>(plan.columnStart), static_cast<long long>(g.RegionColumns()));
         fault = true;
       }
@@ -430,8 +438,8 @@ int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t
   }
 }
 
-int CDataProcessing::DoubleHeadProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels,
-                                                              int direction) {
+int CDataProcessing::DoubleHeadProcessingOnePassDataDirection(void* out, std::uint8_t** rows,
+                                                              std::uint32_t pixels, int direction) {
   dataproc::DirectionGeometry g = POCGetDirectionGeometry(pixels);
   g.decimation = 1;
   const int slots = SlotCount();
@@ -480,16 +488,18 @@ int CDataProcessing::_POCCloseData(std::uint8_t** rows, std::uint32_t bytesPerRo
   return 1;
 }
 
-int CDataProcessing::_POCCloseData_OffNozzle(std::uint8_t** rowsA, std::uint8_t** rowsB, std::uint32_t bytesPerRow,
-                                             std::uint32_t pixels, int passNumber) {
+int CDataProcessing::_POCCloseData_OffNozzle(std::uint8_t** rowsA, std::uint8_t** rowsB,
+                                             std::uint32_t bytesPerRow, std::uint32_t pixels,
+                                             int passNumber) {
   if (!bCloseNozzle || rowsA == nullptr || rowsB == nullptr || !pCloseNozzleTable) return 1;
   const auto& v = stPocPrintParam.stVersionManagerParam;
   const int n = v.wNozzlesPerRow;
   const std::int64_t rb = bytesPerRow;
-  const dataproc::OffNozzleSlots s{wHeadsPerColor, v.wHeadType, wNozzleDPI, nHeadRowMode, SlotCount(),
-                                   pwColorParity.get(), pChannelOrder.get()};
+  const dataproc::OffNozzleSlots s{wHeadsPerColor, v.wHeadType,         wNozzleDPI,         nHeadRowMode,
+                                   SlotCount(),    pwColorParity.get(), pChannelOrder.get()};
   // The overlap never reaches past the middle of the head, so each row falls in exactly one band.
-  const int w = std::clamp(wHeadsPerColor == 1 ? nEclosionTemplateWidth : nEclosionTemplateWidth / 2, 0, n / 2);
+  const int w =
+      std::clamp(wHeadsPerColor == 1 ? nEclosionTemplateWidth : nEclosionTemplateWidth / 2, 0, n / 2);
   const std::uint8_t* table = pCloseNozzleTable.get();
   auto closed = [&](int x, int r) {
     const std::int64_t idx = std::int64_t{x} * n + n - 1 - r;
@@ -526,7 +536,8 @@ int CDataProcessing::_POCCloseData_OffNozzle(std::uint8_t** rowsA, std::uint8_t*
         clear(a + mirror * rb);
       }
     }
-    SlotDumpName(name, sizeof name, "e:\\pemrix\\ClosePartColor\\Close_Part_Color_%02d_%dcolor.bmp", passNumber, j);
+    SlotDumpName(name, sizeof name, "e:\\pemrix\\ClosePartColor\\Close_Part_Color_%02d_%dcolor.bmp",
+                 passNumber, j);
     _POCTestSaveDib(name, a, static_cast<int>(pixels), n, v.wBitsPerDot, 0, 4);
   }
   return 1;

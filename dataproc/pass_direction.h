@@ -53,8 +53,8 @@ SlotPlan ReturnPlan(const DirectionGeometry& g, std::int64_t o, int dataOffset);
 // given, moves row q right by rowShift[q] pixel columns (forward only). Writes the data's byte
 // columns that lie inside the region and clears the other columns' nozzle bytes (the padding bytes of
 // a column beyond them are never written); returns false when any data fell outside the region.
-bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPlan& plan, std::uint8_t* region,
-              const int* rowShift = nullptr);
+bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPlan& plan,
+              std::uint8_t* region, const int* rowShift = nullptr);
 
 // Byte columns [first, first + count) the slot's data occupies (before clipping).
 struct ColumnSpan {
@@ -64,14 +64,14 @@ ColumnSpan SlotColumns(const DirectionGeometry& g, const SlotPlan& plan, const i
 
 // --- Cone printing (rotary machine).
 struct ConeShape {
-  double R = 0;         // object radius in decimated pixels
-  double r = 0;         // cone's minimum radius in decimated pixels
-  double n = 0;         // cone height in Y steps
-  double factor = 0;    // the slot's entry of the cone factors
-  int nozzles = 0;      // N
+  double R = 0;           // object radius in decimated pixels
+  double r = 0;           // cone's minimum radius in decimated pixels
+  double n = 0;           // cone height in Y steps
+  double factor = 0;      // the slot's entry of the cone factors
+  int nozzles = 0;        // N
   int headsPerColor = 1;  // H
-  int copyLines = 0;    // D, image height in Y steps
-  int interleave = 0;   // X = (H × N) mod (I × Y interlace)
+  int copyLines = 0;      // D, image height in Y steps
+  int interleave = 0;     // X = (H × N) mod (I × Y interlace)
   bool doubleSide = false;
 };
 // F(v): the shift of a row v steps into the cone; 0 when the cone has no minimum radius or height.
@@ -85,8 +85,8 @@ int ConeGroupRowOffset(int g, const int distances[3], int fileYDpi, int nozzleDp
 // --- Closed nozzles and the Y feed.
 // Clears the rows of closed nozzles in N rows of one head slot. table: entries of every slot, from
 // the last nozzle of each head to its first; entries past tableSize count as open.
-void ClearClosedRows(std::uint8_t* rows, int nozzles, std::int64_t rowBytes, int slot, const std::uint8_t* table,
-                     std::size_t tableSize);
+void ClearClosedRows(std::uint8_t* rows, int nozzles, std::int64_t rowBytes, int slot,
+                     const std::uint8_t* table, std::size_t tableSize);
 // Copies each pixel of src into dst where dst's pixel is 0.
 void MergeRow(std::uint8_t* dst, const std::uint8_t* src, std::int64_t bytes, int bits);
 

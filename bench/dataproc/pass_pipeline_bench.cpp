@@ -10,6 +10,7 @@
 // time over memcpy of the same board bytes, measured the same way in the same run. Passes alternate
 // direction and walk the X phases.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,8 +18,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include <time.h>
 
 #include "dataproc/data_processing.h"
 #include "fakes/fake_driver.h"
@@ -116,7 +115,8 @@ class Pipeline {
   }
   bool Ring(std::uint32_t pass) {
     StartDrain();
-    const std::uint32_t header[4] = {0x1111, pass, static_cast<std::uint32_t>(dp_.m_PassDataPool.GetWriteDataCount()),
+    const std::uint32_t header[4] = {0x1111, pass,
+                                     static_cast<std::uint32_t>(dp_.m_PassDataPool.GetWriteDataCount()),
                                      static_cast<std::uint32_t>(board_.size())};
     return dp_.m_PassDataPool.DataWrite(header, sizeof header) == 1 &&
            dp_.m_PassDataPool.DataWrite(board_.data(), static_cast<std::uint32_t>(board_.size())) == 1;

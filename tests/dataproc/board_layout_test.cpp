@@ -24,9 +24,12 @@ struct Regions {
   Regions(int slots, std::int64_t columnBytes, std::int64_t cols)
       : k(columnBytes), columns(cols), bytes(static_cast<std::size_t>(slots * cols * columnBytes)) {
     for (int i = 0; i < slots; ++i)
-      for (std::int64_t b = 0; b < cols * k; ++b) bytes[static_cast<std::size_t>(i * cols * k + b)] = At(i, b);
+      for (std::int64_t b = 0; b < cols * k; ++b)
+        bytes[static_cast<std::size_t>(i * cols * k + b)] = At(i, b);
   }
-  static std::uint8_t At(int slot, std::int64_t b) { return static_cast<std::uint8_t>((slot * 37 + b) % 251); }
+  static std::uint8_t At(int slot, std::int64_t b) {
+    return static_cast<std::uint8_t>((slot * 37 + b) % 251);
+  }
 };
 
 void SetMachine(Driver& dp, int slots, int nozzles, int bits, int headType, std::int64_t passBytes) {
@@ -48,7 +51,8 @@ TEST(BoardLayout, SixteenSlotsSideBySideGroupAfterGroup) {
   for (int group = 0; group < 2; ++group)
     for (int i = 0; i < kSlots; ++i)
       for (int b = 0; b < kG; ++b)
-        ASSERT_EQ(dst[static_cast<std::size_t>((group * kSlots + i) * kG + b)], Regions::At(i, group * kG + b))
+        ASSERT_EQ(dst[static_cast<std::size_t>((group * kSlots + i) * kG + b)],
+                  Regions::At(i, group * kG + b))
             << "group " << group << " slot " << i << " byte " << b;
   // The rest of the pass is cleared.
   EXPECT_EQ(std::vector<std::uint8_t>(dst.end() - 100, dst.end()), std::vector<std::uint8_t>(100, 0));
@@ -98,7 +102,8 @@ TEST(BoardLayout, FourHeadSelectCarriesTheSelectedHeadsRegion) {
   std::vector<std::uint8_t> dst(kSlots * kG);
   ASSERT_EQ(dp.ProcessingWriteBoardData(src.bytes.data(), dst.data(), 4, 0, 4), 1);
   const int expected[kSlots] = {1, 0, 2, 3};
-  for (int i = 0; i < kSlots; ++i) EXPECT_EQ(dst[static_cast<std::size_t>(i * kG + 7)], Regions::At(expected[i], 7));
+  for (int i = 0; i < kSlots; ++i)
+    EXPECT_EQ(dst[static_cast<std::size_t>(i * kG + 7)], Regions::At(expected[i], 7));
 
   // Only the first nProcessDataChannels slots are remapped; entries outside the slots are ignored.
   const std::int32_t partial[kSlots] = {2, 9, 0, 0};
@@ -106,7 +111,8 @@ TEST(BoardLayout, FourHeadSelectCarriesTheSelectedHeadsRegion) {
   dp.nProcessDataChannels = 2;
   ASSERT_EQ(dp.ProcessingWriteBoardData(src.bytes.data(), dst.data(), 4, 0, 4), 1);
   const int expected2[kSlots] = {2, 1, 2, 3};
-  for (int i = 0; i < kSlots; ++i) EXPECT_EQ(dst[static_cast<std::size_t>(i * kG + 7)], Regions::At(expected2[i], 7));
+  for (int i = 0; i < kSlots; ++i)
+    EXPECT_EQ(dst[static_cast<std::size_t>(i * kG + 7)], Regions::At(expected2[i], 7));
 }
 
 TEST(BoardLayout, CroppedColumnsStartAtTheirByteColumnAndStayInTheRegion) {
@@ -132,8 +138,7 @@ TEST(BoardLayout, RefusesLayoutsOutsideItsBuffersWithoutWriting) {
   std::vector<std::uint8_t> dst(720, 0xEE);
   struct Case {
     int columns, first, end;
-  } refused[] = {{8, 0, 8} /* two groups, one group of room */, {8, 0, 12} /* past the region */,
-                 {8, -4, 4}};
+  } refused[] = {{8, 0, 8} /* two groups, one group of room */, {8, 0, 12} /* past the region */, {8, -4, 4}};
   for (const Case& c : refused) {
     EXPECT_EQ(dp.ProcessingWriteBoardData(src.bytes.data(), dst.data(), c.columns, c.first, c.end), 0);
     EXPECT_EQ(dst, std::vector<std::uint8_t>(720, 0xEE));

@@ -60,13 +60,15 @@ TEST(PackUnits, TablePathsMatchThePixelReferenceAtEveryPhaseAndEnd) {
           std::vector<std::uint8_t> fast(static_cast<std::size_t>(count)), slow(fast.size());
           dataproc::PackUnits(row.get(), pixels, bits, start, d, u0, count, fast.data());
           dataproc::PackUnitsReference(row.get(), pixels, bits, start, d, u0, count, slow.data());
-          ASSERT_EQ(fast, slow) << "bits " << bits << " d " << d << " pixels " << pixels << " start " << start;
+          ASSERT_EQ(fast, slow) << "bits " << bits << " d " << d << " pixels " << pixels << " start "
+                                << start;
           if (bits == 1) {
             // Two neighbouring nozzles into one byte: the row itself on top of its mirror image.
             auto other = std::make_unique<std::uint8_t[]>(bytes);
             for (std::size_t i = 0; i < bytes; ++i) other[i] = row[bytes - 1 - i];
             std::vector<std::uint8_t> pair(fast.size()), scratch(fast.size()), low(fast.size());
-            dataproc::PackUnitPairs1(row.get(), other.get(), pixels, start, d, u0, count, pair.data(), scratch.data());
+            dataproc::PackUnitPairs1(row.get(), other.get(), pixels, start, d, u0, count, pair.data(),
+                                     scratch.data());
             dataproc::PackUnitsReference(other.get(), pixels, 1, start, d, u0, count, low.data());
             for (std::size_t i = 0; i < pair.size(); ++i) ASSERT_EQ(pair[i], (slow[i] << 4) | low[i]) << i;
           }
@@ -126,19 +128,23 @@ TEST_F(SmallSlot, DataOutsideTheRegionIsClippedAndReported) {
   dp.ppnChannelXOffset[0][1] = 20;
   std::vector<std::uint8_t> guarded(48, 0xAA);
   EXPECT_EQ(dp.ProcessingOnePassDataDirection(guarded.data(), rows, 16, 1, 0, 0), 10017);
-  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin(), guarded.begin() + 12), std::vector<std::uint8_t>(12, 0));
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin(), guarded.begin() + 12),
+            std::vector<std::uint8_t>(12, 0));
   EXPECT_EQ(guarded[12], 0x2D);  // the first byte column fits, the second is cut
   EXPECT_EQ(guarded[14], 0xFF);
   EXPECT_EQ(guarded[16], 0xF0);  // slot 1 forward from column 0
-  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 32, guarded.end()), std::vector<std::uint8_t>(16, 0xAA));
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 32, guarded.end()),
+            std::vector<std::uint8_t>(16, 0xAA));
   EXPECT_EQ(log.Count("outside"), 1);
 
   dp.dwPrintWidth = 16;  // regions of 8 columns: 16 pixels at start 20 cannot fit
   std::fill(guarded.begin(), guarded.end(), 0xAA);
   EXPECT_EQ(dp.ProcessingOnePassDataDirection(guarded.data(), rows, 16, 0, 0, 0), 10017);
   // Slot 1's region has no room for any of its data: cleared, and nothing past it touched.
-  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 8, guarded.begin() + 16), std::vector<std::uint8_t>(8, 0));
-  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 16, guarded.end()), std::vector<std::uint8_t>(32, 0xAA));
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 8, guarded.begin() + 16),
+            std::vector<std::uint8_t>(8, 0));
+  EXPECT_EQ(std::vector<std::uint8_t>(guarded.begin() + 16, guarded.end()),
+            std::vector<std::uint8_t>(32, 0xAA));
 }
 
 TEST_F(SmallSlot, MissingBuffersFailCleanly) {
@@ -260,7 +266,7 @@ TEST(ConeDirection, ShiftsForwardRowsOfNonFirstSlotsOnly) {
   dp.config.xDpi = 254;  // 10 pixels per mm
   dp.config.yDpi = 254;
   auto& p17 = dp.stPocPrintParam.stSignalPrintParam17;
-  p17.dbObjectDiameter = 60;  // R = 300
+  p17.dbObjectDiameter = 60;   // R = 300
   p17.dbConeMinDiameter = 20;  // r = 100
   p17.dbConeHeight = 4;        // n = 40 rows
   dp.nYInterlaceCount = 1;
@@ -271,7 +277,8 @@ TEST(ConeDirection, ShiftsForwardRowsOfNonFirstSlotsOnly) {
   dp.pConeSlotFactor[0] = dp.pConeSlotFactor[1] = 2;
   const dataproc::DirectionGeometry g = dp.POCGetDirectionGeometry(kPixels);
   std::vector<std::uint8_t> a(static_cast<std::size_t>(g.RowBytes() * 8), 0), b = a;
-  for (int q = 0; q < 8; ++q) a[static_cast<std::size_t>(q * g.RowBytes())] = b[static_cast<std::size_t>(q * g.RowBytes())] = 0xC0;
+  for (int q = 0; q < 8; ++q)
+    a[static_cast<std::size_t>(q * g.RowBytes())] = b[static_cast<std::size_t>(q * g.RowBytes())] = 0xC0;
   std::uint8_t* rows[2] = {a.data(), b.data()};
   std::vector<std::uint8_t> out(static_cast<std::size_t>(dp.POCGetDirectionBufferBytes(kPixels)), 0);
   // Lag 30 ≥ H × N = 8: row q shifts by F(30 − (8 − q)) = trunc((22 + q) / 10 + 0.5).
@@ -326,8 +333,8 @@ TEST(OffNozzle, PartnersFollowTheHeadRowTable) {
   s.nozzleDpi = 360;
   EXPECT_EQ(dataproc::OffNozzlePartner(s, 1), 1);
   s = {4, 513, 300, 0, 8, parity, order};
-  EXPECT_EQ(dataproc::OffNozzlePartner(s, 5), 1);   // row 3 → row 1
-  EXPECT_EQ(dataproc::OffNozzlePartner(s, 6), 2);   // row 2 → row 0
+  EXPECT_EQ(dataproc::OffNozzlePartner(s, 5), 1);  // row 3 → row 1
+  EXPECT_EQ(dataproc::OffNozzlePartner(s, 6), 2);  // row 2 → row 0
   EXPECT_EQ(dataproc::OffNozzlePartner(s, 0), -1);
   s.headRowMode = 2;
   EXPECT_EQ(dataproc::OffNozzlePartner(s, 0), 0);
