@@ -27,6 +27,7 @@
 #include "dataproc/buffer_pool_manager.h"
 #include "dataproc/debug_dump.h"
 #include "dataproc/halbeck_log.h"
+#include "dataproc/head_part_color.h"
 #include "dataproc/hor_combin.h"
 #include "dataproc/log_client_sink.h"
 #include "dataproc/pass_geometry.h"
@@ -321,6 +322,66 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::map<std::uint32_t, std::uint32_t> m_mapErrorHistory;
   std::function<std::time_t()> m_fnWallClock;
   dataproc::DumpVolume m_DumpVolume;
+
+  // ===== Processing one pass, the per-head split and the job-start head modes
+  // (process_pass.cpp, part_color.cpp, head_modes.cpp).
+ public:
+  // Turns the pass that ReadOnePassData filled into per-slot head data: feathering, templates, colour
+  // bar, white/colour split, reversal, closed-nozzle move, head split and ink statistics. pScratch
+  // holds a pass (used by the white/colour split); ppbyOut has max(dwChannelCount, wHeadsPerColor ×
+  // nChannelNum) buffers of wNozzlesPerRow rows of dwRowBytes; pbyColorBarOut the pass with its bar.
+  // 0 success; 10013 when the colour bar fails (posted, printer status 4, later stages skipped).
+  int ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass, void* unused, std::uint8_t** ppbyOut,
+                            std::uint8_t* pbyColorBarOut, std::uint32_t dwImagePixels, std::uint32_t dwRowBytes,
+                            int nRowsPerPlane, std::uint32_t dwOutPixels, int unused1, int unused2, int d, int e,
+                            int bReverse, int nPassNumber);
+
+  // Job start, in this order: merge mode, Epson mode change, real pass count, nozzle adjustment.
+  void POCInitDoubleHeadMergeMode(int unused, int nYDpi, __PRINT_TYPE_DEFINED ptdPrintType, int unused2);
+  // The pass count to use in merge mode, 0 when the mode cannot print the file or the count.
+  int POCCalcDoubleHeadMergeModeRealPass(int unused, int nYDpi, int nPassCount, int bDivide);
+  int POCIsDoubleHeaddMergeMode() const { return bDoubleHeadMerge; }
+  // In merge mode sets wNozzleDPI and the configuration's nHeadsYDistance; returns 1.
+  int POCEpsonModeChangeSet(__PRINT_TYPE_DEFINED ptdPrintType);
+  void POCInitNozzlesAdjust(__PRINT_TYPE_DEFINED ptdPrintType);
+  int POCIsNozzlesAdjust() const { return bNozzlesAdjust; }
+  // Compacts and masks the segments of every plane where heads overlap (nNozzlesAdjustMode).
+  // Skipped, logged, when the overlaps do not fit the plane's usable rows.
+  void POCNozzlesAdjustProc(int nChannels, std::uint8_t* pbyPass, int nRows, int nRowBytes);
+  int POCIsEpson4Head() const { return bEpson4Head; }
+  int POCIsEpson4HeadSelect() const { return bEpson4HeadSelect; }
+  // Rows the media advances per pass, before pass-count division.
+  int POCGetEpson4HSelectBaseStep();
+  // 1 when the white/colour split can place the job's rows (bCloseNozzleByGroup jobs): white-ink
+  // types 0 and 1 need at most half the head per part, the centred types at most the plane. Job
+  // set-up refuses the job on 0.
+  int POCCheckWhiteColorSplit() const;
+
+  // Stages of ProcessingOnePassData, on the pass with output rows of dwRowBytes.
+  void _POCWhiteColorSplit(std::uint8_t* pbyPass, std::uint8_t* pbyScratch, std::uint32_t dwRowBytes,
+                           int nRowsPerPlane);
+  // Reverses every plane's usable rows when exactly one of bReverse and wYMirror is set (always on
+  // machine type 18 with nDirectionMode 1). 1 when reversed.
+  int _POCReversePass(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, int nRowsPerPlane, int bReverse);
+  int _POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, std::uint32_t dwOutPixels, int nPassNumber);
+  int _POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut, std::uint32_t dwRowBytes,
+                    std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse, int nPassNumber);
+  // Hands each channel's whole block of the split pass to the statistics plug-in.
+  void _POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes);
+  // Service hook: called as each stage of ProcessingOnePassData starts, with its number (1 to 9);
+  // a 0 answer to stage 3 fails the colour bar as a refused work allocation would. Null: no hook.
+  std::function<int(int stage)> m_fnStageObserver;
+
+  CHeadPartColor m_HeadPartColor;  // the per-head split; dumps through m_DumpVolume
+  std::int32_t nCalibrationGroup = 0;  // head group of a calibration print (print type 14)
+  // Nozzle-adjust masks as job set-up received them: rows and bytes per row (nAdjustTemplateParam is
+  // the pattern width in bytes).
+  std::int32_t nAdjustTemplateWidth = 0, nAdjustTemplateHeight = 0;
+
+ private:
+  // The rows of a plane the head split reads must lie inside the pass; logged once per object.
+  std::atomic<bool> m_bPartColorRefusedLogged{false};
+  std::atomic<bool> m_bNozzlesAdjustRefusedLogged{false};
 
   // ===== Pass direction, closed nozzles, cone printing and the board layout (pass_direction.cpp,
   // board_layout.cpp). The pure steps are in pass_direction.h and board_layout.h.

@@ -232,6 +232,7 @@ class ListBox : public Window {
  public:
   ListBox() : Window(Kind::ListBox) {}
   void SetSelectionMode(ListBoxSelection m) { mode_ = m; }
+  ListBoxSelection SelectionMode() const { return mode_; }
   void SetSorted(bool on) { sorted_ = on; }
   int AddString(std::string text);
   int InsertString(int index, std::string text);
@@ -372,6 +373,7 @@ class Progress : public Window {
     bar_ = c;
     Invalidate();
   }
+  Color BarColor() const { return bar_; }
   void SetMarquee(bool on) {
     marquee_ = on;
     NotifyFace(Change::Style);

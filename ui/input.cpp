@@ -125,6 +125,28 @@ bool Select(TabControl& t, int index) {
   return true;
 }
 
+bool DoubleClick(ListBox& l, int index) {
+  if (!l.AcceptsInput() || index < 0 || index >= l.GetCount()) return false;
+  l.SetFocus();
+  l.UserDoubleClick(index);
+  return true;
+}
+
+bool DropDown(ComboBox& c, bool open) {
+  if (!c.AcceptsInput()) return false;
+  c.UserDropDown(open);
+  return true;
+}
+
+bool DragBar(Splitter& s, bool rowBar, int index, int pos) {
+  if (!s.AcceptsInput()) return false;
+  if (rowBar)
+    s.UserDragRowBar(index, pos);
+  else
+    s.UserDragColumnBar(index, pos);
+  return true;
+}
+
 bool Scroll(Slider& s, int code, int thumbPos) {
   if (!s.AcceptsInput()) return false;
   s.UserScroll(code, thumbPos);

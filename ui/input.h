@@ -26,6 +26,12 @@ bool Retype(Edit& e, std::string_view text);
 bool Select(ComboBox& c, int index);
 bool Select(ListBox& l, int index, unsigned mods = kNoMods);
 bool Select(TabControl& t, int index);
+// An item double-clicked by index (a toolkit list reports items, not points): selects, then notifies.
+bool DoubleClick(ListBox& l, int index);
+// The drop-down list of a combo box opened or closed by the person.
+bool DropDown(ComboBox& c, bool open);
+// A splitter bar dragged: the bar after row (or column) `index` to `pos`.
+bool DragBar(Splitter& s, bool rowBar, int index, int pos);
 bool Scroll(Slider& s, int code, int thumbPos = 0);
 bool Step(Spin& s, int steps);
 bool ClickRow(ListView& l, int row, int column = 0, unsigned mods = kNoMods);

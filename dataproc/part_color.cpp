@@ -1,0 +1,196 @@
+// The head split of a processed pass: the head model spreads each channel over its row groups, then
+// every board slot takes the block of its kind's plane and head row, or is cleared.
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "dataproc/data_processing.h"
+
+namespace {
+
+constexpr int kKindWhite = 8, kKindSpot2 = 9, kKindEmpty = 10, kKindSpot3 = 11;
+constexpr int kMaxHeadRows = 16;
+constexpr int kRotaryMachine = 17;
+
+// The slots a test print keeps on pass p: [first, end).
+struct SlotWindow {
+  std::uint32_t first, end;
+};
+
+SlotWindow TestPrintWindow(int printType, int pass, std::uint32_t slots, int machineType, int headType) {
+  const SlotWindow all{0, slots};
+  auto eights = [&](int k) { return SlotWindow{8u * k, k == 3 ? slots : 8u * (k + 1)}; };
+  if ((printType == 12 || printType == 13) && (slots == 24 || slots == 32))
+    return pass >= 0 && pass <= 3 ? eights(pass) : all;
+  if (printType == 15 || printType == 16) {
+    if (pass == 0 || pass == 2 || pass == 4 || pass == 6) return eights(0);
+    if (pass == 1) return eights(1);
+    if (pass == 3) return eights(2);
+    if (pass == 5) return eights(3);
+    return all;
+  }
+  if (printType == 1 && machineType == kRotaryMachine && (headType == 513 || headType == 514) && pass >= 0 &&
+      pass <= 2)
+    return {4u * pass, 4u * (pass + 1)};
+  return all;
+}
+
+// Every 2-bit pixel of value 1 becomes 0.
+void DropSmallDots(std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t ones = static_cast<std::uint8_t>(p[i] & ~(p[i] >> 1) & 0x55);
+    p[i] = static_cast<std::uint8_t>(p[i] & ~ones);
+  }
+}
+
+int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
+  if (bits != 1 && bits != 2) return 0;
+  const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bits);
+  const std::uint64_t pixels = width < fit ? width : fit;
+  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
+}
+
+}  // namespace
+
+int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut, std::uint32_t dwRowBytes,
+                                   std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse,
+                                   int nPassNumber) {
+  const __POC_PRINT_PARAM& cfg = stPocPrintParam;
+  const __VERSION_MANAGER_PARAM& v = cfg.stVersionManagerParam;
+  const std::size_t N = v.wNozzlesPerRow, H = wHeadsPerColor;
+  const int channels = nChannelNum;
+  if (pbyPass == nullptr || ppbyOut == nullptr || N == 0 || H == 0 || channels <= 0 || dwRowBytes == 0)
+    return 0;
+  const std::size_t block = N * dwRowBytes;
+  const std::size_t splitBuffers = H * static_cast<std::size_t>(channels);
+  auto clearOut = [&](std::size_t k) {
+    if (ppbyOut[k] != nullptr) std::memset(ppbyOut[k], 0, block);
+  };
+
+  // 1. The model writes only the lines its layout names; buffers with other lines must not carry an
+  // older pass (or whatever the caller's buffers held before the first one).
+  const dataproc::HeadLayout layout =
+      dataproc::SelectHeadLayout({dataproc::HeadModelOf(v.wHeadType), bDoubleHeadMerge != 0, bReverse != 0,
+                                  wHeadsPerColor, nHeadRowMode, wNozzleDPI, v.wResolutionY});
+  for (std::size_t r = 0; r < H; ++r) {
+    bool whole = true;
+    for (std::size_t j = 0; j < N && whole; ++j)
+      whole = dataproc::LayoutSourceLine(layout, static_cast<int>(H), static_cast<int>(N),
+                                         static_cast<int>(r), static_cast<int>(j)) >= 0;
+    if (!whole)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(channels); ++i) clearOut(i * H + r);
+  }
+  m_HeadPartColor.SetDumpVolume(&m_DumpVolume);
+  auto model = &CHeadPartColor::HPCHeadPartColorEPSON_DX5_R800;
+  switch (v.wHeadType) {
+    case 259:
+      model = &CHeadPartColor::HPCHeadPartColorEPSON_TX800;
+      break;
+    case 260:
+      model = &CHeadPartColor::HPCHeadPartColorEPSON_W5113;
+      break;
+    case 513:
+      model = &CHeadPartColor::HPCHeadPartColorRICOH_G5I;
+      break;
+    case 514:
+      model = &CHeadPartColor::HPCHeadPartColorRICOH_GH2220;
+      break;
+    default:
+      break;
+  }
+  (m_HeadPartColor.*model)(pbyPass, ppbyOut, dwRowBytes, dwOutPixels, dwImagePixels, v.wNozzlesPerRow,
+                           wHeadsPerColor, channels, bDoubleHeadMerge, bReverse, nPassNumber, v.wBitsPerDot,
+                           wNozzleDPI, nHeadRowMode, v.wResolutionY);
+
+  // 2. The split blocks back into the pass, one after another, the rest of the split area cleared.
+  // Every slot's buffer is written whole below, so only split buffers beyond the slots are cleared.
+  const std::size_t copied =
+      nChannelsPerGroup > 0 ? std::min(H * static_cast<std::size_t>(nChannelsPerGroup), splitBuffers) : 0;
+  for (std::size_t k = 0; k < splitBuffers; ++k) {
+    if (k < copied && ppbyOut[k] != nullptr)
+      std::memcpy(pbyPass + k * block, ppbyOut[k], block);
+    else
+      std::memset(pbyPass + k * block, 0, block);
+  }
+  const std::uint32_t slots = v.dwChannelCount;
+  for (std::size_t k = slots; k < splitBuffers; ++k) clearOut(k);
+
+  // 3. Each board slot takes its data.
+  const int type = static_cast<int>(stTaskParam.ptdPrintType);
+  if (type == 14 && pChannelOrder) {
+    auto empty = [&](std::uint32_t from, std::uint32_t to) {
+      for (std::uint32_t i = from; i < to && i < slots; ++i) pChannelOrder[i] = kKindEmpty;
+    };
+    if (nCalibrationGroup == 1 && slots > 16) empty(16, 32);
+    if (nCalibrationGroup == 2) {
+      empty(8, 16);
+      empty(24, 32);
+    }
+    if (nCalibrationGroup == 3) empty(8, 24);
+  }
+  const bool dataSlots = type == PRINT_TYPE_NORMAL && (nHeadRowMode == 1 || nHeadRowMode == 2) &&
+                         bDoubleHeadMerge && pChannelDataSlot;
+  const std::int32_t* kinds = dataSlots ? pChannelDataSlot.get() : pChannelOrder.get();
+  const SlotWindow window = TestPrintWindow(type, nPassNumber, slots, cfg.nSpecialPrinterType, v.wHeadType);
+
+  const int spots = wSpotGroup1Num + nSpotGroup2Num + wSpotGroup3Num + wSpotGroup4Num + wSpotGroup5Num;
+  const int colourPlanes = std::max(channels - spots, 0);
+  const bool tx4Group180 = v.wHeadType == 259 && cfg.wHeadGroupNums == 4 && v.wResolutionY == 180;
+  std::array<std::array<int, kMaxHeadRows>, 12> copies{};  // next copy per kind and head row
+  std::vector<bool> blockUsed(static_cast<std::size_t>(channels) * H, false);
+  const bool dumps = !m_DumpVolume.Root().empty();
+
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    std::uint8_t* dst = ppbyOut[i];
+    if (dst == nullptr) continue;
+    const int kind = kinds != nullptr ? kinds[i] : kKindEmpty;
+    const int row = pwColorParity ? pwColorParity[i] : 0;
+    const bool enabled = cfg.bColorChannelSwitch == nullptr || cfg.bColorChannelSwitch[i] != 0;
+    const bool special = kind == kKindWhite || kind == kKindSpot2 || kind == kKindSpot3;
+    int plane = -1;
+    if (row >= 0 && row < kMaxHeadRows && kind >= 0 && kind < 12 && kind != kKindEmpty &&
+        (enabled || kind == kKindWhite)) {
+      const int copy = copies[static_cast<std::size_t>(kind)][static_cast<std::size_t>(row)]++;
+      // Repeated heads take successive copies of their plane; with no copy left they start over
+      // on the first (and print it a second time).
+      if (kind < 8) {
+        const int stride = std::max<int>(wColorChannelNum, 1);
+        const int available = std::max(colourPlanes / stride, 1);
+        const int p = kind + copy % available * stride;
+        if (p < colourPlanes) plane = p;
+      } else {
+        const int base = colourPlanes + (kind == kKindWhite ? 0 : wSpotGroup1Num) +
+                         (kind == kKindSpot3 ? nSpotGroup2Num : 0);
+        const int count = kind == kKindWhite   ? wSpotGroup1Num
+                          : kind == kKindSpot2 ? nSpotGroup2Num
+                                               : wSpotGroup3Num;
+        if (count > 0) plane = base + copy % count;
+        if (kind == kKindWhite && tx4Group180 && (cfg.nEpson4HSelectMode == 2 || cfg.nEpson4HSelectMode == 3))
+          plane = 6;
+      }
+    }
+    if (!enabled || (special && !cfg.bWhiteInkCtrlShowEnable) || i < window.first || i >= window.end)
+      plane = -1;
+    if (plane >= 0 && plane < channels && static_cast<std::size_t>(row) < H) {
+      std::memcpy(dst,
+                  pbyPass + (static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row)) * block,
+                  block);
+      const std::size_t b = static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row);
+      if (tx4Group180 && cfg.nEpson4HSelectMode == 6 && blockUsed[b]) DropSmallDots(dst, block);
+      blockUsed[b] = true;
+    } else {
+      std::memset(dst, 0, block);
+    }
+    if (dumps) {
+      char name[96];
+      std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp", nPassNumber,
+                    i);
+      _POCTestSaveDib(name, dst, DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot), static_cast<int>(N),
+                      v.wBitsPerDot, 0, 4);
+    }
+  }
+
+  if (type == 1) _POCCloseData(ppbyOut, dwRowBytes, dwOutPixels);
+  return 1;
+}

@@ -1,0 +1,89 @@
+// A frame on the Qt face: ribbon buttons, status panes and menu commands reach the frame's handlers,
+// and update handlers decide what the widgets offer.
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "qt_fixture.h"
+
+namespace {
+
+enum : int { IDR_RIBBON = 100, IDR_STATUS, ID_PRINT = 200, ID_STOP, ID_AUTO, ID_EXIT };
+
+class MainFrame : public ui::Frame {
+ public:
+  MainFrame() : Frame("Printer", {640, 400}) {}
+  bool OnCreate() override {
+    auto& ribbon = AddBar<ui::CommandBar>(IDR_RIBBON, false);
+    auto& cat = ribbon.AddCategory("Home");
+    auto& panel = ribbon.AddPanel(cat, "Job");
+    ribbon.AddButton(panel, ID_PRINT, "Print");
+    ribbon.AddButton(panel, ID_STOP, "Stop");
+    auto& status = AddBar<ui::StatusBar>(IDR_STATUS, true);
+    status.AddPane({.id = ID_AUTO, .kind = ui::PaneKind::CheckBox, .text = "Auto", .width = 80});
+    status.AddPane({.id = 1, .kind = ui::PaneKind::Text, .text = "Ready", .width = 120});
+    auto& splitter = Add<ui::Splitter>(5, ui::Rect{});
+    splitter.CreateStatic(1, 2);
+    splitter.SetPane(0, 0, std::make_unique<ui::View>());
+    splitter.SetPane(0, 1, std::make_unique<ui::View>());
+    SetClient(splitter);
+    ui::Menu file;
+    file.AddItem(ID_PRINT, "&Print");
+    file.AddItem(ID_EXIT, "E&xit");
+    ui::Menu bar;
+    bar.AddPopup("&File", file);
+    SetMenu(bar);
+    BindCommand(ID_PRINT, [this] {
+      log.push_back("print");
+      printing = true;
+    });
+    BindCommand(ID_STOP, [this] {
+      log.push_back("stop");
+      printing = false;
+    });
+    BindCommand(ID_AUTO, [this] { log.push_back("auto"); });
+    BindUpdate(ID_STOP, [this](ui::CommandUpdate& u) { u.Enable(printing); });
+    return true;
+  }
+  std::vector<std::string> log;
+  bool printing = false;
+};
+
+TEST(QtFrame, BarsAndMenuReachTheFrameAndFollowUpdateHandlers) {
+  qttest::QtApp qt;
+  MainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  qt.face->ProcessEvents(20);
+  QWidget* ribbon = qttest::WidgetAs<QWidget>(frame, IDR_RIBBON);
+  ASSERT_NE(ribbon, nullptr);
+  auto* print = ribbon->findChild<QToolButton*>(QString::number(ID_PRINT));
+  auto* stop = ribbon->findChild<QToolButton*>(QString::number(ID_STOP));
+  ASSERT_TRUE(print && stop);
+  EXPECT_EQ(print->text(), "Print");
+  EXPECT_FALSE(stop->isEnabled());  // its update handler says so
+  QTest::mouseClick(print, Qt::LeftButton);
+  qt.face->ProcessEvents(5);
+  EXPECT_TRUE(stop->isEnabled());
+  QTest::mouseClick(stop, Qt::LeftButton);
+
+  auto* autoPane = qttest::WidgetAs<QWidget>(frame, IDR_STATUS)->findChild<QCheckBox*>("check");
+  ASSERT_NE(autoPane, nullptr);
+  QTest::mouseClick(autoPane, Qt::LeftButton, {}, QPoint(6, autoPane->height() / 2));
+  EXPECT_EQ(frame.Get<ui::StatusBar>(IDR_STATUS)->FindPane(ID_AUTO)->checked, 1);
+
+  auto* menuBar = ui::qt::WidgetOf(frame)->window()->findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  QMenu* fileMenu = menuBar->actions().at(0)->menu();
+  ASSERT_NE(fileMenu, nullptr);
+  fileMenu->actions().at(0)->trigger();
+  qt.face->ProcessEvents();
+  EXPECT_EQ(frame.log, (std::vector<std::string>{"print", "stop", "auto", "print"}));
+
+  // The splitter's panes sit side by side in the client area between the bars.
+  ui::Window* left = frame.Get<ui::Splitter>(5)->GetPane(0, 0);
+  ui::Window* right = frame.Get<ui::Splitter>(5)->GetPane(0, 1);
+  EXPECT_LT(ui::qt::WidgetOf(*left)->geometry().right(), ui::qt::WidgetOf(*right)->geometry().left());
+  EXPECT_GT(ui::qt::WidgetOf(*frame.Get<ui::Splitter>(5))->geometry().top(), 0);
+}
+
+}  // namespace
