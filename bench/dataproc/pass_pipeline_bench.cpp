@@ -53,11 +53,36 @@ class Pipeline {
  public:
   explicit Pipeline(const Machine& m) : m_(m) {
     dp_.config.xDpi = dp_.config.yDpi = m.dpi;
+    // The synthetic print file: every byte from its line, plane and place, served from memory.
+    _VUNT_Prn_Image_Info h;
+    h.dwMagic = prn::kMagicVunt;
+    h.dwXDpi = h.dwYDpi = m.dpi;
+    h.dwBytesPerLine = (m.pixels * m.bits + 31) / 32 * 4;
+    h.dwWidth = m.pixels;
+    h.dwHeight = kImageLines;
+    h.dwColorNum = m.channels;
+    h.dwBitsPerPixel = m.bits;
+    h.dwPassNum = 4;
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(prn::ImageBytes(h)));
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 131) >> 5);
+    auto* reader = new dpfakes::FakeGarnock;
+    reader->SetImage(h, std::move(image));
+    dp_.m_pGarnock.reset(reader);
+    dp_.stPrnImageInfo = h;
+
     auto& v = dp_.stPocPrintParam.stVersionManagerParam;
     v.dwChannelCount = m.slots;
     v.wBitsPerDot = static_cast<std::uint16_t>(m.bits);
     v.wNozzlesPerRow = static_cast<std::uint16_t>(m.nozzles);
+    v.wHeadType = 257;
+    v.wResolutionY = 360;
     dp_.stPocPrintParam.wColorNumber = static_cast<std::uint16_t>(m.channels);
+    dp_.stPocPrintParam.bWhiteInkCtrlShowEnable = 1;
+    dp_.wColorChannelNum = static_cast<std::uint16_t>(m.channels);
+    dp_.wJobNozzles = static_cast<std::uint16_t>(m.nozzles);
+    dp_.wNozzleDPI = 360;
+    dp_.nTotalPasses = 1000;
+    dp_.dwJobLines = 1 << 30;
     dp_.stPocPrintParam.nPrinterOriginPos = 1;
     dp_.stPocPrintParam.dwXGratingPrecision = 2880;
     dp_.nChannelNum = dp_.nChannelNumWhite5 = static_cast<int>(m.channels);
@@ -84,11 +109,20 @@ class Pipeline {
     }
     dp_.dwPrintWidth = static_cast<std::int32_t>(m.pixels + 64 * 8);
 
-    rowBytes_ = (std::uint64_t{m.pixels} * m.bits + 31) / 32 * 4;
+    rowsPerPlane_ = m.nozzles * m.headsPerColor;
+    geometry_ = dp_.POCGetPassGeometry(m.pixels, rowsPerPlane_);
+    valid_ = geometry_.valid;
+    if (!valid_) return;
+    line_.resize(geometry_.lineScratchBytes);
+    pass_.resize(geometry_.passBufferBytes);
+    scratch_.resize(geometry_.passBufferBytes);
+    pos_.resize(geometry_.pointerSlots);
+    start_.resize(geometry_.pointerSlots);
+    offsets_.assign(geometry_.channelOffsetEntries, 0);
+    rowBytes_ = geometry_.lineBytes;
+    // The head split's slot buffers are the direction stage's rows.
     const std::uint64_t block = rowBytes_ * m.nozzles;
     slotData_.resize(block * slots);
-    std::uint32_t x = 11;
-    for (auto& b : slotData_) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
     for (std::size_t i = 0; i < slots; ++i) slotRows_.push_back(slotData_.data() + i * block);
 
     direction_.resize(static_cast<std::size_t>(dp_.POCGetDirectionBufferBytes(m.pixels)));
@@ -103,6 +137,19 @@ class Pipeline {
   ~Pipeline() { StopDrain(); }
 
   std::uint64_t BoardBytes() const { return boardBytes_; }
+  bool Valid() const { return valid_; }
+
+  bool Read(std::uint32_t pass) {
+    int blank = 0;
+    const int base = static_cast<int>((pass * kPassStep) % (kImageLines - rowsPerPlane_));
+    return dp_.ReadOnePassData(line_.data(), pos_.data(), start_.data(), 0, 0, rowsPerPlane_, rowsPerPlane_,
+                               pass_.data(), base, offsets_.data(), m_.pixels, 0, &blank, 0) == 1;
+  }
+  bool Process(std::uint32_t pass) {
+    return dp_.ProcessingOnePassData(scratch_.data(), pass_.data(), nullptr, slotRows_.data(), nullptr, m_.pixels,
+                                     static_cast<std::uint32_t>(rowBytes_), static_cast<int>(rowsPerPlane_),
+                                     m_.pixels, 0, 0, 0, 0, 0, static_cast<int>(pass)) == 0;
+  }
 
   bool Direction(std::uint32_t pass) {
     const int dir = static_cast<int>(pass % 2), phase = static_cast<int>((pass / 2) % m_.xPasses);
@@ -123,6 +170,10 @@ class Pipeline {
   }
   bool Run(Stage s, std::uint32_t pass) {
     switch (s) {
+      case kRead:
+        return Read(pass);
+      case kProcess:
+        return Process(pass);
       case kDirection:
         return Direction(pass);
       case kLayout:
@@ -130,7 +181,7 @@ class Pipeline {
       case kRing:
         return Ring(pass);
       case kTotal:
-        return Direction(pass) && Layout() && Ring(pass);
+        return Read(pass) && Process(pass) && Direction(pass) && Layout() && Ring(pass);
       default:
         return false;
     }
@@ -174,6 +225,12 @@ class Pipeline {
 
   Machine m_;
   Driver dp_;
+  std::uint32_t rowsPerPlane_ = 0;
+  dataproc::PassGeometry geometry_;
+  bool valid_ = false;
+  std::vector<std::uint8_t> line_, pass_, scratch_;
+  std::vector<std::uint8_t*> pos_, start_;
+  std::vector<std::uint32_t> offsets_;
   std::uint64_t rowBytes_ = 0;
   std::vector<std::uint8_t> slotData_;
   std::vector<std::uint8_t*> slotRows_;
@@ -196,7 +253,7 @@ void BM_Pipeline(benchmark::State& state) {
   if (!job) {
     job = std::make_unique<Pipeline>(m);
     memcpySeconds[state.range(0)] = job->MemcpySeconds();
-    if (!job->Run(kTotal, pass++)) {
+    if (!job->Valid() || !job->Run(kTotal, pass++)) {
       state.SkipWithError("the pipeline failed");
       return;
     }
@@ -225,7 +282,7 @@ void BM_Pipeline(benchmark::State& state) {
 
 BENCHMARK(BM_Pipeline)
     ->ArgNames({"machine", "stage"})
-    ->ArgsProduct({{0, 1}, {kDirection, kLayout, kRing, kTotal}})
+    ->ArgsProduct({{0, 1}, {kRead, kProcess, kDirection, kLayout, kRing, kTotal}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
