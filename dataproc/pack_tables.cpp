@@ -93,6 +93,45 @@ std::int64_t Decimate2Sse2(const std::uint8_t* s, int rr, std::int64_t count, st
   }
   return count;
 }
+
+// Sixteen pairs of 1-bit units at a time: the eight pixels of each row from bit r of byte k on, row
+// A's four on top of row B's in each output byte. Returns count (a multiple of 16).
+std::int64_t JoinNibblePairsSse2(const std::uint8_t* a, const std::uint8_t* b, int r, std::int64_t count,
+                                 std::uint8_t* out) {
+  const __m128i left = _mm_cvtsi32_si128(r), right = _mm_cvtsi32_si128(8 - r);
+  const __m128i keepLeft = _mm_set1_epi8(static_cast<char>((0xFF << r) & 0xFF));
+  const __m128i keepRight = _mm_set1_epi8(static_cast<char>(0xFF >> (8 - r)));
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xF0)), bottom = _mm_set1_epi8(0x0F);
+  auto window = [&](const std::uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (r == 0) return x;
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    return _mm_or_si128(_mm_and_si128(_mm_sll_epi16(x, left), keepLeft),
+                        _mm_and_si128(_mm_srl_epi16(y, right), keepRight));
+  };
+  for (std::int64_t k = 0; k < count; k += 16) {
+    const __m128i wa = window(a + k), wb = window(b + k);
+    const __m128i hi = _mm_or_si128(_mm_and_si128(wa, top), _mm_and_si128(_mm_srli_epi16(wb, 4), bottom));
+    const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(wa, 4), top), _mm_and_si128(wb, bottom));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi8(hi, lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16), _mm_unpackhi_epi8(hi, lo));
+  }
+  return count;
+}
+
+// out[k] = the 2-bit pixels of out[k] and out[k + 1] one pixel on, for k below count (in place).
+void ShiftOnePixel2(std::uint8_t* out, std::int64_t count) {
+  const __m128i high = _mm_set1_epi8(static_cast<char>(0xFC)), low = _mm_set1_epi8(0x03);
+  std::int64_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k + 1));
+    const __m128i v =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(a, 2), high), _mm_and_si128(_mm_srli_epi16(b, 6), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+  }
+  for (; k < count; ++k) out[k] = static_cast<std::uint8_t>((out[k] << 2) | (out[k + 1] >> 6));
+}
 #endif
 
 // Units [ua, ub) lie wholly inside the row: 2-bit pixels.
@@ -124,8 +163,7 @@ void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t 
     // of a byte is that stream one pixel on, so it is moved by one pixel afterwards.
     i = Decimate2Sse2(s, rr, (r >= 2 ? n - 1 : n) / 16 * 16, out);
     if (r >= 2 && i > 0) {
-      for (std::int64_t k = 0; k + 1 < i; ++k)
-        out[k] = static_cast<std::uint8_t>((out[k] << 2) | (out[k + 1] >> 6));
+      ShiftOnePixel2(out, i - 1);
       --i;
     }
     s += 2 * i;
@@ -269,7 +307,11 @@ void PackUnitPairs1(const std::uint8_t* rowA, const std::uint8_t* rowB, std::int
       const std::uint8_t* a = rowA + (p0 >> 3);
       const std::uint8_t* b = rowB + (p0 >> 3);
       std::uint8_t* o = out + (ua - u0);
-      for (std::int64_t k = 0; k < pairs; ++k) {
+      std::int64_t k = 0;
+#if defined(__SSE2__)
+      k = JoinNibblePairsSse2(a, b, r, pairs / 16 * 16, o);
+#endif
+      for (; k < pairs; ++k) {
         const unsigned wa = r == 0 ? a[k] : static_cast<std::uint8_t>((a[k] << r) | (a[k + 1] >> (8 - r)));
         const unsigned wb = r == 0 ? b[k] : static_cast<std::uint8_t>((b[k] << r) | (b[k + 1] >> (8 - r)));
         o[2 * k] = static_cast<std::uint8_t>((wa & 0xF0) | (wb >> 4));

@@ -146,9 +146,10 @@ class Pipeline {
                                pass_.data(), base, offsets_.data(), m_.pixels, 0, &blank, 0) == 1;
   }
   bool Process(std::uint32_t pass) {
-    return dp_.ProcessingOnePassData(scratch_.data(), pass_.data(), nullptr, slotRows_.data(), nullptr, m_.pixels,
-                                     static_cast<std::uint32_t>(rowBytes_), static_cast<int>(rowsPerPlane_),
-                                     m_.pixels, 0, 0, 0, 0, 0, static_cast<int>(pass)) == 0;
+    return dp_.ProcessingOnePassData(scratch_.data(), pass_.data(), nullptr, slotRows_.data(), nullptr,
+                                     m_.pixels, static_cast<std::uint32_t>(rowBytes_),
+                                     static_cast<int>(rowsPerPlane_), m_.pixels, 0, 0, 0, 0, 0,
+                                     static_cast<int>(pass)) == 0;
   }
 
   bool Direction(std::uint32_t pass) {
