@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
 #include "outside/cyapi/usb_device.h"
@@ -32,17 +33,7 @@ std::vector<std::uint8_t> Block(std::size_t n) {
 }
 
 void BM_Memcpy(benchmark::State& state) {
-  const std::size_t chunk = static_cast<std::size_t>(state.range(0));
-  const auto src = Block(chunk);
-  std::vector<std::uint8_t> ring(kRingBytes);
-  std::size_t at = 0;
-  for (auto _ : state) {
-    if (at + chunk > ring.size()) at = 0;
-    std::memcpy(ring.data() + at, src.data(), chunk);
-    benchmark::DoNotOptimize(ring.data() + at);
-    at += chunk;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk));
+  benchsupport::MemcpyIntoRing(state, Block(static_cast<std::size_t>(state.range(0))), kRingBytes);
 }
 
 void BM_BoardBulkOut(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "dataproc/data_processing.h"
 #include "fakes/fake_driver.h"
 #include "fakes/fake_garnock.h"
@@ -171,23 +172,7 @@ constexpr std::uint32_t kFileOffset = 800;
 constexpr std::uint32_t kFileBases = 1000;
 constexpr std::uint32_t kFileHeight = kFileBases + (kChannels - 1) * kFileOffset + kRows;
 
-fs::path JobFile() {
-  const fs::path path = fs::temp_directory_path() / "pc-bench-reader-job.prn";
-  const auto h = Header(kPixels, kFileHeight);
-  const std::uint64_t size = 64 + prn::ImageBytes(h);
-  std::error_code ec;
-  if (fs::file_size(path, ec) == size) return path;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::uint8_t header[64];
-  prn::EncodeHeader(1, h, header);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  std::vector<char> line(static_cast<std::size_t>(prn::BytesPerLineAllColours(h)));
-  for (std::uint32_t y = 0; y < kFileHeight; ++y) {
-    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>((y * 131 + i * 7) >> 3);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
-  return path;
-}
+fs::path JobFile() { return benchsupport::JobFile(Header(kPixels, kFileHeight)); }
 
 struct FileJob {
   Driver dp;

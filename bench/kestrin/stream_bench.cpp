@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "board/kestrin_interface.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
@@ -68,17 +69,7 @@ struct BenchProgramFolder {
 };
 
 void BM_Memcpy(benchmark::State& state) {
-  const auto chunk = static_cast<std::size_t>(state.range(0));
-  const auto src = Block(chunk);
-  std::vector<std::uint8_t> ring(kRingBytes);
-  std::size_t at = 0;
-  for (auto _ : state) {
-    if (at + chunk > ring.size()) at = 0;
-    std::memcpy(ring.data() + at, src.data(), chunk);
-    benchmark::DoNotOptimize(ring.data() + at);
-    at += chunk;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk));
+  benchsupport::MemcpyIntoRing(state, Block(static_cast<std::size_t>(state.range(0))), kRingBytes);
 }
 
 void BM_RawSimulatedBulk(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "common/prn_header.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
@@ -31,7 +32,6 @@ constexpr std::uint32_t kHeight = kBases + (kChannels - 1) * kChannelOffset + kR
 constexpr std::uint64_t kPassBytes = static_cast<std::uint64_t>(kChannels) * kRows * kBytesPerLine;
 
 fs::path JobFile() {
-  const fs::path path = fs::temp_directory_path() / "pc-bench-reader-job.prn";
   _VUNT_Prn_Image_Info h;
   h.dwMagic = prn::kMagicVunt;
   h.dwXDpi = h.dwYDpi = 720;
@@ -41,19 +41,7 @@ fs::path JobFile() {
   h.dwColorNum = kChannels;
   h.dwBitsPerPixel = 2;
   h.dwPassNum = 8;
-  const std::uint64_t size = 64 + prn::ImageBytes(h);
-  std::error_code ec;
-  if (fs::file_size(path, ec) == size) return path;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::uint8_t header[64];
-  prn::EncodeHeader(1, h, header);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  std::vector<char> line(static_cast<std::size_t>(prn::BytesPerLineAllColours(h)));
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>((y * 131 + i * 7) >> 3);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
-  return path;
+  return benchsupport::JobFile(h);
 }
 
 struct Reader {

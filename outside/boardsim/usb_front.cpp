@@ -15,6 +15,21 @@ constexpr std::uint16_t kRegisterMask = 0x7FFF;
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+// Panel words in either direction; `readRequest` is the variant's read code, and the direction of the
+// transfer must match it.
+bool PanelWords(Board& board, bool in, bool readRequest, std::uint16_t address, std::uint8_t* data,
+                std::size_t length) {
+  if (in != readRequest || length % 2 != 0) return false;
+  std::vector<std::uint16_t> words(length / 2);
+  if (readRequest) {
+    if (!board.ReadPanel(address, words.data(), words.size())) return false;
+    for (std::size_t i = 0; i < words.size(); ++i) std::memcpy(data + 2 * i, &words[i], 2);
+    return true;
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = Word(data + 2 * i);
+  return board.WritePanel(address, words.data(), words.size());
+}
+
 }  // namespace
 
 UsbFront::UsbFront(std::shared_ptr<Board> board, UsbVariant variant, std::string productName)
@@ -150,17 +165,8 @@ bool UsbFront::Usb3Request(bool in, std::uint8_t request, std::uint16_t value, s
       board_->InformationBlock(data, length);
       return true;
     case 4:
-    case 5: {
-      if (in != (request == 4) || length % 2 != 0) return false;
-      std::vector<std::uint16_t> words(length / 2);
-      if (request == 4) {
-        if (!board_->ReadPanel(value, words.data(), words.size())) return false;
-        for (std::size_t i = 0; i < words.size(); ++i) std::memcpy(data + 2 * i, &words[i], 2);
-        return true;
-      }
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = Word(data + 2 * i);
-      return board_->WritePanel(value, words.data(), words.size());
-    }
+    case 5:
+      return PanelWords(*board_, in, request == 4, value, data, length);
     default:
       return false;
   }
@@ -225,17 +231,8 @@ bool UsbFront::Usb2Request(bool in, std::uint8_t request, std::uint16_t value, s
       board_->ReadWindow(data, length);
       return true;
     case 0xB6:
-    case 0xB7: {
-      if (in != (request == 0xB6) || length % 2 != 0) return false;
-      std::vector<std::uint16_t> words(length / 2);
-      if (request == 0xB6) {
-        if (!board_->ReadPanel(value, words.data(), words.size())) return false;
-        for (std::size_t i = 0; i < words.size(); ++i) std::memcpy(data + 2 * i, &words[i], 2);
-        return true;
-      }
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = Word(data + 2 * i);
-      return board_->WritePanel(value, words.data(), words.size());
-    }
+    case 0xB7:
+      return PanelWords(*board_, in, request == 0xB6, value, data, length);
     default:
       return false;
   }

@@ -1,17 +1,17 @@
-// The cleaning-configuration tool Wystan.
+// The cleaning-configuration tool Wystan: its dialog on the Qt face when there is a display.
 #include <cstdio>
 #include <memory>
 
 #include "tools/Wystan/wystan_app.h"
+#include "ui/qt/choose_face.h"
 
-int main() {
-  // The display face is the toolkit presenter; until it is part of the build there is nothing a person
-  // could see or answer, so the tool says so instead of running headless.
-  std::unique_ptr<ui::Face> display;
-  if (!display) {
-    std::fputs("Wystan: this build has no display presenter.\n", stderr);
+int main(int argc, char** argv) {
+  // Without a display nobody could see or answer the dialog, so the tool says so instead of running
+  // it headless.
+  if (!ui::qt::DisplayAvailable()) {
+    std::fputs("Wystan: no display to show the cleaning-configuration window on.\n", stderr);
     return 1;
   }
   CWystanApp app;
-  return app.InitInstance(std::move(display));
+  return app.InitInstance(ui::qt::ChooseFace(argc, argv));
 }
