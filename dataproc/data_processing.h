@@ -36,6 +36,8 @@
 #include "reader/garnock_virtual.h"
 #include "statistics/thornby_virtual.h"
 
+#include "dataproc/pass_direction.h"  // the direction stage's geometry
+
 class CDrumlinVirtual;  // board command object; owned by the print-drive object
 
 // Error codes the pass operations post.
@@ -372,9 +374,6 @@ class CDataProcessing : public CBasicPrintVirtual {
                     std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse, int nPassNumber);
   // Hands each channel's whole block of the split pass to the statistics plug-in.
   void _POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes);
-  // Clears closed nozzles of the head-status print; a stand-in until the direction stage is built.
-  int _POCCloseData(std::uint8_t** ppbySlots, std::uint32_t dwRowBytes, std::uint32_t dwPixels);
-
   // Service hook: called as each stage of ProcessingOnePassData starts, with its number (1 to 9);
   // a 0 answer to stage 3 fails the colour bar as a refused work allocation would. Null: no hook.
   std::function<int(int stage)> m_fnStageObserver;
@@ -389,5 +388,55 @@ class CDataProcessing : public CBasicPrintVirtual {
   // The rows of a plane the head split reads must lie inside the pass; logged once per object.
   std::atomic<bool> m_bPartColorRefusedLogged{false};
   std::atomic<bool> m_bNozzlesAdjustRefusedLogged{false};
-  std::atomic<bool> m_bCloseDataStubLogged{false};
+
+  // ===== Pass direction, closed nozzles, cone printing and the board layout (pass_direction.cpp,
+  // board_layout.cpp). The pure steps are in pass_direction.h and board_layout.h.
+ public:
+  // Packs every non-empty slot's rows (pixels per row, rows of (pixels × wBitsPerDot + 31) / 32 × 4
+  // bytes) into its region of out for the carriage direction (1 forward), X phase and pass index, and
+  // sets pSlotBitPhase and pSlotColumnStart. out holds POCGetDirectionBufferBytes(pixels) bytes,
+  // cleared once by the caller: a non-empty slot's region is rewritten whole, an empty slot's (kind
+  // 10) is left as it is. 0, or 10017 when data would fall outside a region (what fits is written),
+  // a non-empty slot has no rows, or the job values cannot describe a region.
+  int ProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
+                                     int phase, int passIndex);
+  // The same with the cone shift of the rotary machine (machine type 17, nRotateShapeMode non-zero).
+  int ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
+                                            int phase, int passIndex, int coneRowBase, int passNumber,
+                                            int bDoubleSide);
+  // Every second byte column of each slot, undecimated (no caller in the system); 0.
+  int DoubleHeadProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels,
+                                               int direction);
+  // Clears the rows of closed nozzles of the head slots; 1.
+  int _POCCloseData(std::uint8_t** rows, std::uint32_t bytesPerRow, std::uint32_t pixels);
+  // Moves the data of closed nozzles between a slot (rows A) and its partner (rows B); 1.
+  int _POCCloseData_OffNozzle(std::uint8_t** rowsA, std::uint8_t** rowsB, std::uint32_t bytesPerRow,
+                              std::uint32_t pixels, int passNumber);
+  // The media feed of a pass in Y steps, rounded to an even value (see dataproc::RoundYFeed).
+  std::int32_t POCGetPrintMotoYMovelenght(double a, double b, int* toggle);
+  // Spreads the 2-bit pixels of one channel over three (no caller in the system); 1.
+  int POCTX800_4To6_Channel(std::uint8_t** rows, std::uint32_t length, int source, int target1, int target2,
+                            int target3);
+  int _POCCloseNozzleProcess(std::uint8_t** rows, void* data) const;
+  // Lays columns [first, end) of every slot's region (R pixel columns each) out for the board into
+  // dst (dwPassDataBytes, cleared first). 1 done; 0 refused (nothing written, logged): no buffers,
+  // columns outside the region, or a layout longer than dwPassDataBytes.
+  int ProcessingWriteBoardData(const void* src, void* dst, int columns, int firstColumn, int endColumn);
+
+  // The direction geometry of the job for rows of the given pixels.
+  dataproc::DirectionGeometry POCGetDirectionGeometry(std::uint32_t pixels);
+  // Bytes of the direction output: dwChannelCount regions.
+  std::int64_t POCGetDirectionBufferBytes(std::uint32_t pixels);
+  // Installs the closed-nozzle table (one byte per nozzle of every slot, last nozzle of a head first).
+  void POCSetCloseNozzleTable(const std::uint8_t* table, std::size_t bytes);
+
+  std::size_t dwCloseNozzleTableBytes = 0;   // entries of pCloseNozzleTable; later ones count as open
+  std::unique_ptr<double[]> pConeSlotFactor;  // per slot (dwChannelCount), the factor of the cone shift
+
+ private:
+  int PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction, int phase, int passIndex,
+                    const int* coneArgs);
+  void EnsureSlotArrays();
+  int SlotCount() const;
+  std::atomic<int> m_nLogged260GroupBytes{0};  // the 260 group size already logged as unsupported
 };

@@ -194,9 +194,3 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
   if (type == 1) _POCCloseData(ppbyOut, dwRowBytes, dwOutPixels);
   return 1;
 }
-
-int CDataProcessing::_POCCloseData(std::uint8_t**, std::uint32_t, std::uint32_t) {
-  if (!m_bCloseDataStubLogged.exchange(true))
-    dataproc::Log(m_pLogger, "_POCCloseData: closed nozzles are not cleared yet");
-  return 0;
-}
