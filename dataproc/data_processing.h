@@ -26,6 +26,7 @@
 #include "dataproc/basic_print_virtual.h"
 #include "dataproc/buffer_pool_manager.h"
 #include "dataproc/debug_dump.h"
+#include "dataproc/epson_decrypt.h"
 #include "dataproc/halbeck_log.h"
 #include "dataproc/head_part_color.h"
 #include "dataproc/hor_combin.h"
@@ -292,6 +293,11 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::int32_t> m_bJumpWhiteMoveXPending{0};
   std::atomic<std::int32_t> m_nPowerFailureResumePass{0};
   std::atomic<std::int32_t> m_bPowerFailureResume{0};
+
+  // ----- Decrypt data mode (epson_decrypt.h): the Epson-head arrangement object. It reads the job
+  // values above through its owner, set by DPEDInit.
+  CDataProcessingEpsonDecrypt m_EpsonDecrypt;
+  // ----- End of the decrypt data mode block.
 
  private:
   // The reader, or null after logging that the named operation has none.
