@@ -39,20 +39,7 @@ inline void PutDot(std::uint8_t* row, std::uint32_t i, std::uint8_t v) {
   row[i / 4] = static_cast<std::uint8_t>((row[i / 4] & ~(3u << shift)) | ((v & 3u) << shift));
 }
 
-// Initialise and release of the template library around one mask build.
-class TemplateSession {
- public:
-  TemplateSession() : ready_(TemplateInit() != 0) {}
-  ~TemplateSession() {
-    if (ready_) TemplateRelease();
-  }
-  TemplateSession(const TemplateSession&) = delete;
-  TemplateSession& operator=(const TemplateSession&) = delete;
-  bool Ready() const { return ready_; }
-
- private:
-  bool ready_;
-};
+using TemplateSession = outside::templatelib::Session;
 
 std::uint32_t U32(const std::uint8_t* b) {
   return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;

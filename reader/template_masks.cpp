@@ -13,20 +13,7 @@
 namespace garnock {
 namespace {
 
-// Initialise and release of the library as one scope, so every path out of a build releases it.
-class TemplateSession {
- public:
-  TemplateSession() : ready_(TemplateInit() != 0) {}
-  ~TemplateSession() {
-    if (ready_) TemplateRelease();
-  }
-  TemplateSession(const TemplateSession&) = delete;
-  TemplateSession& operator=(const TemplateSession&) = delete;
-  bool Ready() const { return ready_; }
-
- private:
-  bool ready_;
-};
+using TemplateSession = outside::templatelib::Session;
 
 std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX) return nullptr;

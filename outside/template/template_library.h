@@ -27,4 +27,20 @@ namespace outside::templatelib {
 inline int Mask1BitStride(int width) { return ((width + 31) / 32) * 4; }
 inline int Mask2BitStride(int width) { return ((2 * width + 31) / 32) * 4; }
 inline int RepairStride(int width) { return (2 * width + 7) / 8; }
+
+// Initialise and release as one scope, so every path out of a mask build releases the library; a
+// failed initialise is not released.
+class Session {
+ public:
+  Session() : ready_(TemplateInit() != 0) {}
+  ~Session() {
+    if (ready_) TemplateRelease();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  bool ready_;
+};
 }  // namespace outside::templatelib
