@@ -1,7 +1,7 @@
 // The seamless band: the head band printed at the start and the end band printed after the last line
 // cover the same job lines; together they must print each dot of those lines exactly once.
 #include "feathering_fixture.h"
-#include "reader/special_prn.h"
+#include "reader/grey_template_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "reader/special_prn.h"
+#include "reader/grey_template_file.h"
 
 namespace fs = std::filesystem;
 
