@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "dataproc/data_processing.h"
+#include "dataproc/stream_copy.h"
 
 namespace dataproc {
+
+namespace {
+constexpr std::size_t kLayoutStageBytes = 24 << 10;  // half the first-level data cache
+}  // namespace
 
 bool BoardSlotOrder(int slots, int count, const std::int32_t* nozzleChannel, int* order) {
   for (int i = 0; i < slots; ++i) order[i] = i;
@@ -25,11 +30,13 @@ bool BoardSlotOrder(int slots, int count, const std::int32_t* nozzleChannel, int
   return ok;
 }
 
-void LayoutGroups(const std::uint8_t* const* source, int slots, std::int64_t groupBytes, std::int64_t groups,
-                  bool interleave260, std::uint8_t* dst) {
-  const auto g = static_cast<std::size_t>(groupBytes);
+namespace {
+
+// Groups [first, first + count) into dst (which holds just those groups).
+void LayoutGroupRange(const std::uint8_t* const* source, int slots, std::size_t g, std::int64_t first,
+                      std::int64_t count, bool interleave260, std::uint8_t* dst) {
   const auto piece = static_cast<std::size_t>(kHead260Piece);
-  for (std::int64_t k = 0; k < groups; ++k) {
+  for (std::int64_t k = first; k < first + count; ++k) {
     const std::size_t at = static_cast<std::size_t>(k) * g;
     int i = 0;
     if (interleave260) {
@@ -38,14 +45,39 @@ void LayoutGroups(const std::uint8_t* const* source, int slots, std::int64_t gro
         const std::uint8_t* a = source[i] + at;
         const std::uint8_t* b = source[i + 1] + at;
         for (std::size_t m = 0; m < 4; ++m) {
-          std::memcpy(d + (2 * m) * piece, a + m * piece, piece);
-          std::memcpy(d + (2 * m + 1) * piece, b + m * piece, piece);
+          CopyShort(d + (2 * m) * piece, a + m * piece, piece);
+          CopyShort(d + (2 * m + 1) * piece, b + m * piece, piece);
         }
       }
     }
-    for (; i < slots; ++i) std::memcpy(dst + static_cast<std::size_t>(i) * g, source[i] + at, g);
+    for (; i < slots; ++i) CopyShort(dst + static_cast<std::size_t>(i) * g, source[i] + at, g);
     dst += g * static_cast<std::size_t>(slots);
   }
+}
+
+}  // namespace
+
+void LayoutGroups(const std::uint8_t* const* source, int slots, std::int64_t groupBytes, std::int64_t groups,
+                  bool interleave260, std::uint8_t* dst) {
+  const auto g = static_cast<std::size_t>(groupBytes);
+  const std::size_t span = g * static_cast<std::size_t>(std::max(slots, 0));
+  if (span == 0 || groups <= 0) return;
+  if (span * static_cast<std::size_t>(groups) < kStreamBytes) {
+    LayoutGroupRange(source, slots, g, 0, groups, interleave260, dst);
+    return;
+  }
+  // A whole pass: the groups are put together a few at a time in a stage that stays in the first-level
+  // cache and streamed out from there.
+  const std::int64_t batch = std::max<std::int64_t>(1, static_cast<std::int64_t>(kLayoutStageBytes / span));
+  thread_local std::vector<std::uint8_t> stageBuffer;
+  stageBuffer.resize(static_cast<std::size_t>(batch) * span);
+  for (std::int64_t k = 0; k < groups; k += batch) {
+    const std::int64_t n = std::min(batch, groups - k);
+    LayoutGroupRange(source, slots, g, k, n, interleave260, stageBuffer.data());
+    StreamCopy(dst + static_cast<std::size_t>(k) * span, stageBuffer.data(),
+               static_cast<std::size_t>(n) * span);
+  }
+  StreamFence();
 }
 
 }  // namespace dataproc
@@ -72,7 +104,9 @@ int CDataProcessing::ProcessingWriteBoardData(const void* src, void* dst, int co
                     static_cast<long long>(g.LayoutBytes()), static_cast<long long>(total));
       return 0;
     }
-    std::memset(dst, 0, static_cast<std::size_t>(total));
+    // The groups are written whole below: only the bytes after them need clearing.
+    std::memset(static_cast<std::uint8_t*>(dst) + g.LayoutBytes(), 0,
+                static_cast<std::size_t>(total - g.LayoutBytes()));
 
     const auto* base = static_cast<const std::uint8_t*>(src);
     std::vector<const std::uint8_t*> slot(static_cast<std::size_t>(g.slots));

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dataproc/stream_copy.h"
+
 namespace {
 
 // Pixels a dump may show of a line of lineBytes bytes, so the dump never reads past the line.
@@ -32,6 +34,7 @@ int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::ui
   const bool dumps = m_pDumpVolume != nullptr && !m_pDumpVolume->Root().empty();
   const std::size_t line = lineBytes;
   const std::size_t blockLines = static_cast<std::size_t>(rowGroups) * rowLines;
+  const bool stream = static_cast<std::size_t>(channels) * blockLines * line >= dataproc::kStreamBytes;
   for (int i = 0; i < channels; ++i) {
     const std::uint8_t* block = pass + static_cast<std::size_t>(i) * blockLines * line;
     for (int r = 0; r < rowGroups; ++r) {
@@ -39,9 +42,9 @@ int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::ui
       if (dst == nullptr || !dataproc::LayoutWrites(layout, rowGroups, r)) continue;
       for (int j = 0; j < rowLines; ++j) {
         const std::int64_t src = dataproc::LayoutSourceLine(layout, rowGroups, rowLines, r, j);
-        if (src >= 0)
-          std::memcpy(dst + static_cast<std::size_t>(j) * line, block + static_cast<std::size_t>(src) * line,
-                      line);
+        if (src < 0) continue;
+        dataproc::CopyBytes(dst + static_cast<std::size_t>(j) * line,
+                            block + static_cast<std::size_t>(src) * line, line, stream);
       }
     }
     if (!dumps) continue;
@@ -54,6 +57,7 @@ int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::ui
       _POCTestSaveDib(name, out[k], DumpPixels(width, lineBytes, bitsPerPixel), rowLines, bitsPerPixel, 0, 4);
     }
   }
+  if (stream) dataproc::StreamFence();
   return 1;
 }
 

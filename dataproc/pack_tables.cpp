@@ -1,10 +1,21 @@
-// Row packing with lookup tables, and the 8 x 8 byte transposition into byte columns.
+// Row packing with lookup tables and vector kernels, and the transposition of packed rows into byte
+// columns.
 #include "dataproc/pack_tables.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// AVX2 kernels are compiled per function and chosen at run time, so the library still runs on a
+// processor without them.
+#include <immintrin.h>
+#define PC_PACK_AVX2 1
+#define PC_AVX2 __attribute__((target("avx2")))
+#define PC_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 #endif
 
 #include "dataproc/row_ops.h"
@@ -12,6 +23,26 @@
 namespace dataproc {
 
 namespace {
+
+// Written by tests only (before packing starts), read by every packing call.
+std::atomic<int> g_widestKernels{static_cast<int>(PackKernels::kAvx2)};
+
+bool ProcessorHasAvx2() {
+#if defined(PC_PACK_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+[[maybe_unused]] bool UseAvx2() {
+  return g_widestKernels.load(std::memory_order_relaxed) >= static_cast<int>(PackKernels::kAvx2) &&
+         ProcessorHasAvx2();
+}
 
 // kPick2[m][pos][byte]: 2-bit pixel pos of byte, placed as pixel m of a unit.
 constexpr auto kPick2 = [] {
@@ -75,23 +106,101 @@ std::uint8_t UnitReference(const std::uint8_t* row, std::int64_t pixels, int bit
 }
 
 #if defined(__SSE2__)
-// Units 0 … count − 1 (a multiple of 16) of decimation 2 from the pixels 2n + rr of the bytes from s
-// on: in each byte the two pixels of the phase close up into its top nibble, then the nibbles of
-// byte pairs join in 16-bit lanes, which pack into bytes. Returns count.
-std::int64_t Decimate2Sse2(const std::uint8_t* s, int rr, std::int64_t count, std::uint8_t* out) {
+// Decimation 2 from pixel R (0 … 3) of byte 0 on: each source byte i gives a nibble of the pixels
+// 4i + R and 4i + R + 2 (for R ≥ 2 the second lies in byte i + 1, read as y, the bytes one on), and
+// the nibbles of byte pairs join in 16-bit lanes, which pack into the units. The 16-bit shifts move
+// bits across the bytes of a lane only where the masks drop them.
+template <int R>
+inline __m128i Decimate2Nibbles(__m128i x, __m128i y) {
   const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), next = _mm_set1_epi8(0x30);
-  const __m128i low = _mm_set1_epi16(0x00F0);
-  auto nibbles = [&](__m128i x) {
-    if (rr != 0) x = _mm_slli_epi16(x, 2);
-    return _mm_or_si128(_mm_and_si128(x, top), _mm_and_si128(_mm_slli_epi16(x, 2), next));
-  };
-  auto join = [&](__m128i x) { return _mm_or_si128(_mm_and_si128(x, low), _mm_srli_epi16(x, 12)); };
+  __m128i a, b;
+  if constexpr (R == 0) {
+    a = x, b = _mm_slli_epi16(x, 2);
+  } else if constexpr (R == 1) {
+    a = _mm_slli_epi16(x, 2), b = _mm_slli_epi16(x, 4);
+  } else if constexpr (R == 2) {
+    a = _mm_slli_epi16(x, 4), b = _mm_srli_epi16(y, 2);
+  } else {
+    a = _mm_slli_epi16(x, 6), b = y;
+  }
+  const __m128i n = _mm_or_si128(_mm_and_si128(a, top), _mm_and_si128(b, next));
+  return _mm_or_si128(_mm_and_si128(n, _mm_set1_epi16(0x00F0)), _mm_srli_epi16(n, 12));
+}
+
+// Units 0 … count − 1 (a multiple of 16); reads the source bytes up to s[2 × count] for R ≥ 2,
+// which the last unit needs. Returns count.
+template <int R>
+std::int64_t Decimate2Sse2(const std::uint8_t* s, std::int64_t count, std::uint8_t* out) {
+  auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   for (std::int64_t i = 0; i < count; i += 16, s += 32) {
-    const __m128i a = join(nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
-    const __m128i b = join(nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    const __m128i x0 = load(s), x1 = load(s + 16);
+    const __m128i y0 = R >= 2 ? load(s + 1) : x0, y1 = R >= 2 ? load(s + 17) : x1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(Decimate2Nibbles<R>(x0, y0), Decimate2Nibbles<R>(x1, y1)));
   }
   return count;
+}
+
+#if defined(PC_PACK_AVX2)
+template <int R>
+PC_AVX2_INLINE __m256i Decimate2Nibbles256(__m256i x, __m256i y) {
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0xC0)), next = _mm256_set1_epi8(0x30);
+  __m256i a, b;
+  if constexpr (R == 0) {
+    a = x, b = _mm256_slli_epi16(x, 2);
+  } else if constexpr (R == 1) {
+    a = _mm256_slli_epi16(x, 2), b = _mm256_slli_epi16(x, 4);
+  } else if constexpr (R == 2) {
+    a = _mm256_slli_epi16(x, 4), b = _mm256_srli_epi16(y, 2);
+  } else {
+    a = _mm256_slli_epi16(x, 6), b = y;
+  }
+  const __m256i n = _mm256_or_si256(_mm256_and_si256(a, top), _mm256_and_si256(b, next));
+  return _mm256_or_si256(_mm256_and_si256(n, _mm256_set1_epi16(0x00F0)), _mm256_srli_epi16(n, 12));
+}
+
+// The same, 32 units at a time (count a multiple of 32). The pack works per 128-bit lane, so its
+// 8-byte quarters come out as units 0, 16, 8, 24 and are put back in order.
+template <int R>
+PC_AVX2 std::int64_t Decimate2Avx2(const std::uint8_t* s, std::int64_t count, std::uint8_t* out) {
+  for (std::int64_t i = 0; i < count; i += 32, s += 64) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+    __m256i y0 = x0, y1 = x1;
+    if constexpr (R >= 2) {
+      y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
+      y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 33));
+    }
+    const __m256i packed =
+        _mm256_packus_epi16(Decimate2Nibbles256<R>(x0, y0), Decimate2Nibbles256<R>(x1, y1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return count;
+}
+#endif
+
+template <int R>
+std::int64_t Decimate2Blocks(const std::uint8_t* s, std::int64_t count, std::uint8_t* out) {
+  std::int64_t i = 0;
+#if defined(PC_PACK_AVX2)
+  if (UseAvx2()) i = Decimate2Avx2<R>(s, count / 32 * 32, out);
+#endif
+  return i + Decimate2Sse2<R>(s + 2 * i, (count - i) / 16 * 16, out + i);
+}
+
+// Units 0 … count − 1 of decimation 2 from pixel r of byte 0 on, as many as the vector blocks take;
+// returns the units done.
+std::int64_t Decimate2Vector(const std::uint8_t* s, int r, std::int64_t count, std::uint8_t* out) {
+  switch (r) {
+    case 0:
+      return Decimate2Blocks<0>(s, count, out);
+    case 1:
+      return Decimate2Blocks<1>(s, count, out);
+    case 2:
+      return Decimate2Blocks<2>(s, count, out);
+    default:
+      return Decimate2Blocks<3>(s, count, out);
+  }
 }
 
 // Sixteen pairs of 1-bit units at a time: the eight pixels of each row from bit r of byte k on, row
@@ -119,19 +228,6 @@ std::int64_t JoinNibblePairsSse2(const std::uint8_t* a, const std::uint8_t* b, i
   return count;
 }
 
-// out[k] = the 2-bit pixels of out[k] and out[k + 1] one pixel on, for k below count (in place).
-void ShiftOnePixel2(std::uint8_t* out, std::int64_t count) {
-  const __m128i high = _mm_set1_epi8(static_cast<char>(0xFC)), low = _mm_set1_epi8(0x03);
-  std::int64_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k + 1));
-    const __m128i v =
-        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(a, 2), high), _mm_and_si128(_mm_srli_epi16(b, 6), low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
-  }
-  for (; k < count; ++k) out[k] = static_cast<std::uint8_t>((out[k] << 2) | (out[k + 1] >> 6));
-}
 #endif
 
 // Units [ua, ub) lie wholly inside the row: 2-bit pixels.
@@ -159,13 +255,7 @@ void PackFast2(const std::uint8_t* row, std::int64_t start, int d, std::int64_t 
     const std::uint64_t keep = rr == 0 ? 0xCCCCCCCCCCCCCCCCull : 0x3333333333333333ull;
     std::int64_t i = 0;
 #if defined(__SSE2__)
-    // Sixteen units at a time from the pixels of phase rr of byte 0 on; a start in the second half
-    // of a byte is that stream one pixel on, so it is moved by one pixel afterwards.
-    i = Decimate2Sse2(s, rr, (r >= 2 ? n - 1 : n) / 16 * 16, out);
-    if (r >= 2 && i > 0) {
-      ShiftOnePixel2(out, i - 1);
-      --i;
-    }
+    i = Decimate2Vector(s, r, n, out);
     s += 2 * i;
 #endif
     for (; i + 4 <= n; i += 4, s += 8) {
@@ -357,10 +447,125 @@ inline void Transpose8x8(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2
   SwapBlocks(w6, w7, 8, k8);
 }
 
-}  // namespace
+#if defined(__SSE2__)
+// One perfect-shuffle round over N vectors: vectors i and i + N/2 interleave bytewise into 2i and
+// 2i + 1. Each round rotates the (vector, byte) index bits by one, so log2(N) rounds turn N rows of 16
+// units into 16 columns of N bytes, 16 / N columns to a vector.
+template <int N>
+inline void ShuffleRound(__m128i (&x)[N]) {
+  __m128i y[N];
+#pragma GCC unroll 16
+  for (int i = 0; i < N / 2; ++i) {
+    y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + N / 2]);
+    y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + N / 2]);
+  }
+#pragma GCC unroll 16
+  for (int i = 0; i < N; ++i) x[i] = y[i];
+}
 
-void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units,
-                    std::uint8_t* first, std::ptrdiff_t columnStep) {
+// Column m of the 16 / N columns a transposed vector holds: N bytes.
+template <int N>
+inline void StoreColumn(__m128i v, int m, std::uint8_t* c) {
+  if constexpr (N == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), v);
+  } else if constexpr (N == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(c), m == 0 ? v : _mm_unpackhi_epi64(v, v));
+  } else {
+    static_assert(N == 4);
+    alignas(16) std::uint8_t b[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
+    std::memcpy(c, b + 4 * m, 4);
+  }
+}
+
+// Units 0 … 15 of N tile rows into 16 columns.
+template <int N>
+inline void TransposeBlock(const std::uint8_t* tile, std::size_t tileStride, std::uint8_t* first,
+                           std::ptrdiff_t columnStep) {
+  // Unrolled whole, so that the vectors stay in registers.
+  __m128i x[N];
+#pragma GCC unroll 16
+  for (int r = 0; r < N; ++r) x[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + r * tileStride));
+#pragma GCC unroll 4
+  for (int k = N; k > 1; k /= 2) ShuffleRound(x);
+  constexpr int kPerVector = 16 / N;
+#pragma GCC unroll 16
+  for (int c = 0; c < 16; ++c, first += columnStep) StoreColumn<N>(x[c / kPerVector], c % kPerVector, first);
+}
+
+// Units 0 … 15 of every row: blocks of 16, 8 and 4 rows, then single bytes.
+void TransposeUnits16(const std::uint8_t* tile, std::size_t tileStride, int rows, std::uint8_t* first,
+                      std::ptrdiff_t columnStep) {
+  int r = 0;
+  for (; r + 16 <= rows; r += 16)
+    TransposeBlock<16>(tile + r * tileStride, tileStride, first + r, columnStep);
+  if (r + 8 <= rows) {
+    TransposeBlock<8>(tile + r * tileStride, tileStride, first + r, columnStep);
+    r += 8;
+  }
+  if (r + 4 <= rows) {
+    TransposeBlock<4>(tile + r * tileStride, tileStride, first + r, columnStep);
+    r += 4;
+  }
+  for (; r < rows; ++r)
+    for (int k = 0; k < 16; ++k) first[k * columnStep + r] = tile[r * tileStride + k];
+}
+
+#if defined(PC_PACK_AVX2)
+template <int N>
+PC_AVX2_INLINE void ShuffleRound256(__m256i (&x)[N]) {
+  __m256i y[N];
+#pragma GCC unroll 16
+  for (int i = 0; i < N / 2; ++i) {
+    y[2 * i] = _mm256_unpacklo_epi8(x[i], x[i + N / 2]);
+    y[2 * i + 1] = _mm256_unpackhi_epi8(x[i], x[i + N / 2]);
+  }
+#pragma GCC unroll 16
+  for (int i = 0; i < N; ++i) x[i] = y[i];
+}
+
+// Units 0 … 31 of N tile rows (16 or 8): the byte interleave works inside each 128-bit lane, so
+// lane 0 transposes units 0 … 15 and lane 1 units 16 … 31.
+template <int N>
+PC_AVX2 void TransposeBlock256(const std::uint8_t* tile, std::size_t tileStride, std::uint8_t* first,
+                               std::ptrdiff_t columnStep) {
+  __m256i x[N];
+#pragma GCC unroll 16
+  for (int r = 0; r < N; ++r)
+    x[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tile + r * tileStride));
+#pragma GCC unroll 4
+  for (int k = N; k > 1; k /= 2) ShuffleRound256(x);
+  constexpr int kPerVector = 16 / N;
+  std::uint8_t* second = first + 16 * columnStep;
+#pragma GCC unroll 16
+  for (int c = 0; c < 16; ++c, first += columnStep, second += columnStep) {
+    StoreColumn<N>(_mm256_castsi256_si128(x[c / kPerVector]), c % kPerVector, first);
+    StoreColumn<N>(_mm256_extracti128_si256(x[c / kPerVector], 1), c % kPerVector, second);
+  }
+}
+
+// Units 0 … 31 of every row: blocks of 16 and 8 rows, the last few rows per half.
+PC_AVX2 void TransposeUnits32(const std::uint8_t* tile, std::size_t tileStride, int rows, std::uint8_t* first,
+                              std::ptrdiff_t columnStep) {
+  int r = 0;
+  for (; r + 16 <= rows; r += 16)
+    TransposeBlock256<16>(tile + r * tileStride, tileStride, first + r, columnStep);
+  if (r + 8 <= rows) {
+    TransposeBlock256<8>(tile + r * tileStride, tileStride, first + r, columnStep);
+    r += 8;
+  }
+  if (r < rows) {
+    TransposeUnits16(tile + r * tileStride, tileStride, rows - r, first + r, columnStep);
+    TransposeUnits16(tile + r * tileStride + 16, tileStride, rows - r, first + 16 * columnStep + r,
+                     columnStep);
+  }
+}
+#endif
+#endif
+
+// 8 x 8 blocks in general registers: the units the vector blocks leave, or all of them without SSE2.
+void TransposeUnitsScalar(const std::uint8_t* tile, std::size_t tileStride, int rows, int units,
+                          std::uint8_t* first, std::ptrdiff_t columnStep) {
   const int rows8 = rows / 8 * 8, units8 = units / 8 * 8;
   for (int j = 0; j < units8; j += 8) {
     for (int r = 0; r < rows8; r += 8) {
@@ -385,6 +590,54 @@ void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, 
   }
   for (int j = units8; j < units; ++j)
     for (int r = 0; r < rows; ++r) first[j * columnStep + r] = tile[r * tileStride + j];
+}
+
+}  // namespace
+
+void TransposeUnits(const std::uint8_t* tile, std::size_t tileStride, int rows, int units,
+                    std::uint8_t* first, std::ptrdiff_t columnStep) {
+  if (rows <= 0 || units <= 0) return;
+  // Units [0, wide) go in blocks of 32, [wide, narrow) in blocks of 16, the rest by the scalar path.
+  int wide = 0, narrow = 0;
+#if defined(__SSE2__)
+#if defined(PC_PACK_AVX2)
+  if (UseAvx2()) wide = units / 32 * 32;
+#endif
+  narrow = wide + (units - wide) / 16 * 16;
+#endif
+  auto rest = [&] {
+    TransposeUnitsScalar(tile + narrow, tileStride, rows, units - narrow, first + narrow * columnStep,
+                         columnStep);
+  };
+  auto block = [&](int j, int width) {
+#if defined(__SSE2__)
+#if defined(PC_PACK_AVX2)
+    if (width == 32) {
+      TransposeUnits32(tile + j, tileStride, rows, first + j * columnStep, columnStep);
+      return;
+    }
+#endif
+    TransposeUnits16(tile + j, tileStride, rows, first + j * columnStep, columnStep);
+#else
+    (void)j, (void)width;
+#endif
+  };
+  // Columns that run down are written from their lowest address up as well.
+  if (columnStep > 0) {
+    for (int j = 0; j < wide; j += 32) block(j, 32);
+    for (int j = wide; j < narrow; j += 16) block(j, 16);
+    rest();
+  } else {
+    rest();
+    for (int j = narrow - 16; j >= wide; j -= 16) block(j, 16);
+    for (int j = wide - 32; j >= 0; j -= 32) block(j, 32);
+  }
+}
+
+PackKernels ActivePackKernels() { return UseAvx2() ? PackKernels::kAvx2 : PackKernels::kBaseline; }
+
+void LimitPackKernels(PackKernels widest) {
+  g_widestKernels.store(static_cast<int>(widest), std::memory_order_relaxed);
 }
 
 }  // namespace dataproc

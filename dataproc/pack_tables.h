@@ -7,14 +7,21 @@
 //
 // Every unit is built from whole source bytes with table lookups (one per pixel at most, one per
 // two pixels for the common decimation 2), never bit by bit; only the units at the row's two ends
-// take the per-pixel path. TransposeUnits turns a tile of packed rows into byte columns, 8 x 8 bytes
-// at a time.
+// take the per-pixel path. TransposeUnits turns a tile of packed rows into byte columns, 16 rows by
+// 16 or 32 units at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace dataproc {
+
+// The vector kernels of the packing: the widest the processor offers (AVX2 on x86-64 when present,
+// else the baseline of the build), unless narrowed, as the tests do to run each of them. A limit
+// above what the processor has keeps what it has.
+enum class PackKernels { kBaseline, kAvx2 };
+PackKernels ActivePackKernels();
+void LimitPackKernels(PackKernels widest);
 
 // Builds units u0 … u0 + count − 1 of one row of `pixels` pixels at `bits` (1 or 2) bits per pixel
 // into out[0 … count − 1]. d ≥ 1.

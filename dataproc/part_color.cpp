@@ -1,11 +1,13 @@
 // The head split of a processed pass: the head model spreads each channel over its row groups, then
 // every board slot takes the block of its kind's plane and head row, or is cleared.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "dataproc/data_processing.h"
+#include "dataproc/stream_copy.h"
 
 namespace {
 
@@ -42,6 +44,13 @@ void DropSmallDots(std::uint8_t* p, std::size_t n) {
     const std::uint8_t ones = static_cast<std::uint8_t>(p[i] & ~(p[i] >> 1) & 0x55);
     p[i] = static_cast<std::uint8_t>(p[i] & ~ones);
   }
+}
+
+// Whether another of the first n buffers is buffer i.
+bool SharedBuffer(std::uint8_t* const* buffers, std::size_t n, std::size_t i) {
+  for (std::size_t k = 0; k < n; ++k)
+    if (k != i && buffers[k] == buffers[i]) return true;
+  return false;
 }
 
 int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
@@ -107,9 +116,10 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
   // Every slot's buffer is written whole below, so only split buffers beyond the slots are cleared.
   const std::size_t copied =
       nChannelsPerGroup > 0 ? std::min(H * static_cast<std::size_t>(nChannelsPerGroup), splitBuffers) : 0;
+  const bool stream = block * splitBuffers >= dataproc::kStreamBytes;
   for (std::size_t k = 0; k < splitBuffers; ++k) {
     if (k < copied && ppbyOut[k] != nullptr)
-      std::memcpy(pbyPass + k * block, ppbyOut[k], block);
+      dataproc::CopyBytes(pbyPass + k * block, ppbyOut[k], block, stream);
     else
       std::memset(pbyPass + k * block, 0, block);
   }
@@ -173,10 +183,11 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
     if (!enabled || (special && !cfg.bWhiteInkCtrlShowEnable) || i < window.first || i >= window.end)
       plane = -1;
     if (plane >= 0 && plane < channels && static_cast<std::size_t>(row) < H) {
-      std::memcpy(dst,
-                  pbyPass + (static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row)) * block,
-                  block);
       const std::size_t b = static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row);
+      // A slot that takes its own split block finds it in its buffer already (step 2 copied that
+      // buffer into the pass), unless another slot shares the buffer: a whole pass copy saved.
+      if (b != i || b >= copied || SharedBuffer(ppbyOut, std::max<std::size_t>(splitBuffers, slots), i))
+        dataproc::CopyBytes(dst, pbyPass + b * block, block, stream);
       if (tx4Group180 && cfg.nEpson4HSelectMode == 6 && blockUsed[b]) DropSmallDots(dst, block);
       blockUsed[b] = true;
     } else {
@@ -191,6 +202,7 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
     }
   }
 
+  if (stream) dataproc::StreamFence();
   if (type == 1) _POCCloseData(ppbyOut, dwRowBytes, dwOutPixels);
   return 1;
 }

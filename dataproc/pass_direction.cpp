@@ -13,12 +13,18 @@
 
 #include "dataproc/data_processing.h"
 #include "dataproc/pack_tables.h"
+#include "dataproc/stream_copy.h"
 
 namespace dataproc {
 
 namespace {
 
 constexpr int kTileUnits = 1024;  // byte columns packed per tile: rows × 1 KiB stay in L2
+// Tile rows lie a cache line more than a power of two apart: the transposition reads one piece of
+// every row in turn, and rows 1 KiB apart would all fall in a few sets of the first-level cache.
+constexpr int kTileStride = kTileUnits + 64;
+constexpr std::int64_t kStreamRegionBytes = 256 << 10;
+constexpr std::int64_t kPrefetchBytes = 8 << 10;
 
 std::int64_t Ceil4(std::int64_t v) { return v <= 0 ? 0 : (v + 3) / 4; }
 
@@ -123,40 +129,84 @@ bool PackSlot(const DirectionGeometry& g, const std::uint8_t* rows, const SlotPl
   };
 
   thread_local std::vector<std::uint8_t> tileBuffer, oddBuffer;
-  tileBuffer.resize(static_cast<std::size_t>(outRows) * kTileUnits);
+  tileBuffer.resize(static_cast<std::size_t>(outRows) * kTileStride);
   oddBuffer.resize(kTileUnits);
   std::uint8_t* const tile = tileBuffer.data();
   std::uint8_t* const odd = oddBuffer.data();
+  // A large region is written through a stage with streaming stores: the region is far larger than
+  // the caches, and its lines need not be read in before they are overwritten. Only columns that the
+  // nozzle bytes fill whole go this way, so that padding bytes stay as the caller left them.
+  const bool stream = g.RegionBytes() >= kStreamRegionBytes && outRows == columnStep;
+  thread_local std::vector<std::uint8_t> stageBuffer;
+  if (stream) stageBuffer.resize(static_cast<std::size_t>(kTileUnits) * columnStep);
+  std::uint8_t* const stage = stageBuffer.data();
   const bool sameStart = plan.forward ? rowShift == nullptr : true;
   const std::int64_t commonStart = rowStart(0);
-  for (std::int64_t j = j0; j < j1; j += kTileUnits) {
+  // Tiles in the order their columns lie in the region (a return slot's units run from its end), so
+  // the region is written from its start to its end.
+  const std::int64_t tiles = (j1 - j0 + kTileUnits - 1) / kTileUnits;
+  auto tileStart = [&](std::int64_t t) { return j0 + (plan.forward ? t : tiles - 1 - t) * kTileUnits; };
+  // Each row is read a short run at a time, too many streams at once for the hardware to follow: the
+  // runs are asked for some 8 KiB before their turn, the first rows of a tile during the last tile.
+  const std::int64_t runBytes = std::max<std::int64_t>(4 * std::int64_t{kTileUnits} * d * g.bits / 8, 1);
+  const int ahead = static_cast<int>(std::clamp<std::int64_t>(kPrefetchBytes / runBytes, 1, 64));
+  auto prefetch = [&](std::int64_t t, int q) __attribute__((always_inline)) {
+    if (q >= g.nozzles) {
+      q -= g.nozzles;
+      ++t;
+    }
+    if (t >= tiles || q >= g.nozzles) return;
+    // The row bytes of the tile's units. Inlined on purpose: the compiler drops a call to a function
+    // that does nothing but prefetch, as it has no effect the compiler can see.
+    const std::int64_t j = tileStart(t), count = std::min<std::int64_t>(kTileUnits, j1 - j);
+    const std::int64_t start = rowStart(q);
+    const std::uint8_t* row = rows + q * rowBytes;
+    const std::int64_t from = std::max<std::int64_t>((start + 4 * j * d) * g.bits / 8, 0);
+    const std::int64_t to = std::min<std::int64_t>((start + 4 * (j + count) * d) * g.bits / 8 + 1, rowBytes);
+    for (std::int64_t b = from; b < to; b += 64) __builtin_prefetch(row + b);
+  };
+  for (std::int64_t t = 0; t < tiles; ++t) {
+    const std::int64_t j = tileStart(t);
     const int n = static_cast<int>(std::min<std::int64_t>(kTileUnits, j1 - j));
     if (g.bits == 2) {
-      for (int q = 0; q < g.nozzles; ++q)
+      for (int q = 0; q < g.nozzles; ++q) {
+        prefetch(t, q + ahead);
         PackUnits(rows + q * rowBytes, g.pixels, 2, sameStart ? commonStart : rowStart(q), d, j, n,
-                  tile + q * kTileUnits);
+                  tile + q * kTileStride);
+      }
     } else {
       // Two nozzles share a byte: the even one in the high nibble.
       for (int q2 = 0; q2 < outRows; ++q2) {
-        std::uint8_t* t = tile + q2 * kTileUnits;
+        std::uint8_t* out = tile + q2 * kTileStride;
         const int q = 2 * q2;
+        prefetch(t, q + ahead);
+        prefetch(t, q + 1 + ahead);
         if (q + 1 < g.nozzles && (sameStart || rowStart(q) == rowStart(q + 1))) {
-          PackUnitPairs1(rows + q * rowBytes, rows + (q + 1) * rowBytes, g.pixels, rowStart(q), d, j, n, t,
+          PackUnitPairs1(rows + q * rowBytes, rows + (q + 1) * rowBytes, g.pixels, rowStart(q), d, j, n, out,
                          odd);
         } else if (q + 1 < g.nozzles) {
-          PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, t);
+          PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, out);
           PackUnits(rows + (q + 1) * rowBytes, g.pixels, 1, rowStart(q + 1), d, j, n, odd);
-          for (int k = 0; k < n; ++k) t[k] = static_cast<std::uint8_t>((t[k] << 4) | odd[k]);
+          for (int k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>((out[k] << 4) | odd[k]);
         } else {
-          PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, t);
-          for (int k = 0; k < n; ++k) t[k] = static_cast<std::uint8_t>(t[k] << 4);
+          PackUnits(rows + q * rowBytes, g.pixels, 1, rowStart(q), d, j, n, out);
+          for (int k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>(out[k] << 4);
         }
       }
     }
     const std::int64_t column = plan.forward ? span.first + j : span.first + span.count - 1 - j;
-    TransposeUnits(tile, kTileUnits, outRows, n, region + column * columnStep,
-                   plan.forward ? columnStep : -columnStep);
+    if (stream) {
+      // The tile's columns [low, low + n) of the region, built in the stage and streamed out.
+      const std::int64_t low = plan.forward ? column : column - (n - 1);
+      TransposeUnits(tile, kTileStride, outRows, n, stage + (column - low) * columnStep,
+                     plan.forward ? columnStep : -columnStep);
+      StreamCopy(region + low * columnStep, stage, static_cast<std::size_t>(n) * columnStep);
+    } else {
+      TransposeUnits(tile, kTileStride, outRows, n, region + column * columnStep,
+                     plan.forward ? columnStep : -columnStep);
+    }
   }
+  if (stream) StreamFence();
   return inside;
 }
 

@@ -45,36 +45,74 @@ void SetJob(Driver& dp, int slots, int nozzles, int bits, int xPasses, int print
   for (auto& a : dp.ppnChannelXOffset) a = std::make_unique<std::int32_t[]>(static_cast<std::size_t>(slots));
 }
 
+// Every vector kernel the processor has, the baseline ones last (as the tests found them).
+template <typename F>
+void ForEachPackKernel(F&& test) {
+  for (auto k : {dataproc::PackKernels::kAvx2, dataproc::PackKernels::kBaseline}) {
+    dataproc::LimitPackKernels(k);
+    SCOPED_TRACE(dataproc::ActivePackKernels() == dataproc::PackKernels::kAvx2 ? "AVX2" : "baseline");
+    test();
+  }
+  dataproc::LimitPackKernels(dataproc::PackKernels::kAvx2);
+}
+
 TEST(PackUnits, TablePathsMatchThePixelReferenceAtEveryPhaseAndEnd) {
-  std::mt19937 rng(7);
-  int cases = 0;
-  for (int bits : {1, 2})
-    for (int d : {1, 2, 3, 4, 8})
-      for (std::int64_t pixels : {1, 5, 8, 37, 301})
-        for (std::int64_t start = -3 * d - 2; start < 3 * d + 9; ++start) {
-          // Exactly the row's bytes: a read past them is caught by the address sanitizer.
-          const auto bytes = static_cast<std::size_t>((pixels * bits + 7) / 8);
-          auto row = std::make_unique<std::uint8_t[]>(bytes);
-          for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(rng());
-          const std::int64_t u0 = -2, count = pixels / (2 * d) + 6;
-          std::vector<std::uint8_t> fast(static_cast<std::size_t>(count)), slow(fast.size());
-          dataproc::PackUnits(row.get(), pixels, bits, start, d, u0, count, fast.data());
-          dataproc::PackUnitsReference(row.get(), pixels, bits, start, d, u0, count, slow.data());
-          ASSERT_EQ(fast, slow) << "bits " << bits << " d " << d << " pixels " << pixels << " start "
-                                << start;
-          if (bits == 1) {
-            // Two neighbouring nozzles into one byte: the row itself on top of its mirror image.
-            auto other = std::make_unique<std::uint8_t[]>(bytes);
-            for (std::size_t i = 0; i < bytes; ++i) other[i] = row[bytes - 1 - i];
-            std::vector<std::uint8_t> pair(fast.size()), scratch(fast.size()), low(fast.size());
-            dataproc::PackUnitPairs1(row.get(), other.get(), pixels, start, d, u0, count, pair.data(),
-                                     scratch.data());
-            dataproc::PackUnitsReference(other.get(), pixels, 1, start, d, u0, count, low.data());
-            for (std::size_t i = 0; i < pair.size(); ++i) ASSERT_EQ(pair[i], (slow[i] << 4) | low[i]) << i;
+  ForEachPackKernel([] {
+    std::mt19937 rng(7);
+    int cases = 0;
+    for (int bits : {1, 2})
+      for (int d : {1, 2, 3, 4, 8})
+        for (std::int64_t pixels : {1, 5, 8, 37, 301, 421})
+          for (std::int64_t start = -3 * d - 2; start < 3 * d + 9; ++start) {
+            // Exactly the row's bytes: a read past them is caught by the address sanitizer.
+            const auto bytes = static_cast<std::size_t>((pixels * bits + 7) / 8);
+            auto row = std::make_unique<std::uint8_t[]>(bytes);
+            for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(rng());
+            const std::int64_t u0 = -2, count = pixels / (2 * d) + 6;
+            std::vector<std::uint8_t> fast(static_cast<std::size_t>(count)), slow(fast.size());
+            dataproc::PackUnits(row.get(), pixels, bits, start, d, u0, count, fast.data());
+            dataproc::PackUnitsReference(row.get(), pixels, bits, start, d, u0, count, slow.data());
+            ASSERT_EQ(fast, slow) << "bits " << bits << " d " << d << " pixels " << pixels << " start "
+                                  << start;
+            if (bits == 1) {
+              // Two neighbouring nozzles into one byte: the row itself on top of its mirror image.
+              auto other = std::make_unique<std::uint8_t[]>(bytes);
+              for (std::size_t i = 0; i < bytes; ++i) other[i] = row[bytes - 1 - i];
+              std::vector<std::uint8_t> pair(fast.size()), scratch(fast.size()), low(fast.size());
+              dataproc::PackUnitPairs1(row.get(), other.get(), pixels, start, d, u0, count, pair.data(),
+                                       scratch.data());
+              dataproc::PackUnitsReference(other.get(), pixels, 1, start, d, u0, count, low.data());
+              for (std::size_t i = 0; i < pair.size(); ++i) ASSERT_EQ(pair[i], (slow[i] << 4) | low[i]) << i;
+            }
+            ++cases;
           }
-          ++cases;
+    EXPECT_GT(cases, 1000);
+  });
+}
+
+// Every row count the block sizes split differently (16, 8, 4 and single rows), unit counts around
+// the 16-unit blocks, columns running either way, and column bytes past the rows left alone.
+TEST(TransposeUnits, EveryUnitLandsInItsColumnAtItsRow) {
+  ForEachPackKernel([] {
+    std::mt19937 rng(11);
+    for (int rows = 1; rows <= 45; ++rows)
+      for (int units : {1, 7, 15, 16, 17, 33, 47, 80})
+        for (int direction : {1, -1}) {
+          const std::size_t stride = 90;
+          std::vector<std::uint8_t> tile(stride * static_cast<std::size_t>(rows));
+          for (auto& b : tile) b = static_cast<std::uint8_t>(rng());
+          const std::ptrdiff_t step = rows + 3;
+          std::vector<std::uint8_t> out(static_cast<std::size_t>(step * units), 0xEE);
+          std::uint8_t* first = direction > 0 ? out.data() : out.data() + (units - 1) * step;
+          dataproc::TransposeUnits(tile.data(), stride, rows, units, first, direction * step);
+          for (int j = 0; j < units; ++j) {
+            const std::uint8_t* column = first + j * direction * step;
+            for (int r = 0; r < rows; ++r)
+              ASSERT_EQ(column[r], tile[r * stride + j]) << rows << " rows, unit " << j << ", row " << r;
+            for (int r = rows; r < step; ++r) ASSERT_EQ(column[r], 0xEE) << rows << " rows, unit " << j;
+          }
         }
-  EXPECT_GT(cases, 1000);
+  });
 }
 
 // Slot 0: four nozzles, 16 pixels, 2 X passes (decimation 2), print width 32 (regions of 16 pixel
@@ -163,50 +201,52 @@ class DirectionModel : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(DirectionModel, EveryPixelLandsWhereThePlacementPutsIt) {
   const ModelCase mc = GetParam();
-  constexpr int kSlots = 3, kNozzles = 21, kPixels = 613;
-  Driver dp;
-  SetJob(dp, kSlots, kNozzles, mc.bits, mc.xPasses, 800, mc.origin);
-  dp.nTemplateCombineMode = mc.templates;
-  dp.stPrnImageInfo.dwXDpi = 720;
-  dp.stPocPrintParam.dwXGratingPrecision = 2880;
-  const int offsets[2][kSlots] = {{5, 40, 87}, {0, 13, 70}};
-  for (int a = 0; a < 2; ++a)
-    for (int i = 0; i < kSlots; ++i) dp.ppnChannelXOffset[a][i] = offsets[a][i];
-  const dataproc::DirectionGeometry g = dp.POCGetDirectionGeometry(kPixels);
-  std::mt19937 rng(static_cast<unsigned>(mc.bits * 100 + mc.xPasses * 10 + mc.direction));
-  std::vector<std::vector<std::uint8_t>> data(kSlots);
-  std::uint8_t* rows[kSlots];
-  for (int i = 0; i < kSlots; ++i) {
-    data[i].resize(static_cast<std::size_t>(g.RowBytes() * kNozzles));
-    for (auto& b : data[i]) b = static_cast<std::uint8_t>(rng());
-    rows[i] = data[i].data();
-  }
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(dp.POCGetDirectionBufferBytes(kPixels)), 0);
-  ASSERT_EQ(dp.ProcessingOnePassDataDirection(out.data(), rows, kPixels, mc.direction, mc.phase, 0), 0);
-
-  const bool forward = (mc.origin == 0) != (mc.direction == 1);
-  const int x0 = dp.POCGetHorCombinDataOffset(forward, mc.phase, 0);
-  const int d = g.decimation;
-  for (int i = 0; i < kSlots; ++i) {
-    const std::uint8_t* region = out.data() + i * g.RegionBytes();
-    std::vector<int> expect(static_cast<std::size_t>(g.RegionColumns() * kNozzles), 0);
-    const std::int64_t start = dp.pSlotColumnStart[i];
-    for (int k = 0; k < kNozzles; ++k) {
-      const std::uint8_t* row = rows[i] + k * g.RowBytes();
-      if (forward) {
-        for (std::int64_t n = 0; x0 + n * d < kPixels; ++n)
-          expect[static_cast<std::size_t>((start + n) * kNozzles + k)] = GetPixel(row, mc.bits, x0 + n * d);
-      } else {
-        for (std::int64_t n = 0, p = kPixels - x0 - 1; p >= 0; ++n, p -= d)
-          expect[static_cast<std::size_t>((start + 4 * (n / 4) + 3 - n % 4) * kNozzles + k)] =
-              GetPixel(row, mc.bits, p);
-      }
+  ForEachPackKernel([&] {
+    constexpr int kSlots = 3, kNozzles = 21, kPixels = 613;
+    Driver dp;
+    SetJob(dp, kSlots, kNozzles, mc.bits, mc.xPasses, 800, mc.origin);
+    dp.nTemplateCombineMode = mc.templates;
+    dp.stPrnImageInfo.dwXDpi = 720;
+    dp.stPocPrintParam.dwXGratingPrecision = 2880;
+    const int offsets[2][kSlots] = {{5, 40, 87}, {0, 13, 70}};
+    for (int a = 0; a < 2; ++a)
+      for (int i = 0; i < kSlots; ++i) dp.ppnChannelXOffset[a][i] = offsets[a][i];
+    const dataproc::DirectionGeometry g = dp.POCGetDirectionGeometry(kPixels);
+    std::mt19937 rng(static_cast<unsigned>(mc.bits * 100 + mc.xPasses * 10 + mc.direction));
+    std::vector<std::vector<std::uint8_t>> data(kSlots);
+    std::uint8_t* rows[kSlots];
+    for (int i = 0; i < kSlots; ++i) {
+      data[i].resize(static_cast<std::size_t>(g.RowBytes() * kNozzles));
+      for (auto& b : data[i]) b = static_cast<std::uint8_t>(rng());
+      rows[i] = data[i].data();
     }
-    for (std::int64_t c = 0; c < g.RegionColumns(); ++c)
-      for (int k = 0; k < kNozzles; ++k)
-        ASSERT_EQ(RegionPixel(region, g, k, c), expect[static_cast<std::size_t>(c * kNozzles + k)])
-            << "slot " << i << " nozzle " << k << " column " << c;
-  }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(dp.POCGetDirectionBufferBytes(kPixels)), 0);
+    ASSERT_EQ(dp.ProcessingOnePassDataDirection(out.data(), rows, kPixels, mc.direction, mc.phase, 0), 0);
+
+    const bool forward = (mc.origin == 0) != (mc.direction == 1);
+    const int x0 = dp.POCGetHorCombinDataOffset(forward, mc.phase, 0);
+    const int d = g.decimation;
+    for (int i = 0; i < kSlots; ++i) {
+      const std::uint8_t* region = out.data() + i * g.RegionBytes();
+      std::vector<int> expect(static_cast<std::size_t>(g.RegionColumns() * kNozzles), 0);
+      const std::int64_t start = dp.pSlotColumnStart[i];
+      for (int k = 0; k < kNozzles; ++k) {
+        const std::uint8_t* row = rows[i] + k * g.RowBytes();
+        if (forward) {
+          for (std::int64_t n = 0; x0 + n * d < kPixels; ++n)
+            expect[static_cast<std::size_t>((start + n) * kNozzles + k)] = GetPixel(row, mc.bits, x0 + n * d);
+        } else {
+          for (std::int64_t n = 0, p = kPixels - x0 - 1; p >= 0; ++n, p -= d)
+            expect[static_cast<std::size_t>((start + 4 * (n / 4) + 3 - n % 4) * kNozzles + k)] =
+                GetPixel(row, mc.bits, p);
+        }
+      }
+      for (std::int64_t c = 0; c < g.RegionColumns(); ++c)
+        for (int k = 0; k < kNozzles; ++k)
+          ASSERT_EQ(RegionPixel(region, g, k, c), expect[static_cast<std::size_t>(c * kNozzles + k)])
+              << "slot " << i << " nozzle " << k << " column " << c;
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DirectionModel,

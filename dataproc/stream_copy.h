@@ -1,0 +1,29 @@
+// Copies into buffers far larger than the caches. A pass's buffers (tens of MiB) are written whole
+// and read next by another stage, long after any cache would have dropped them, so their lines need
+// not be read in before they are overwritten: streaming stores skip that read and save a third of
+// the memory traffic of each copy. Small buffers keep plain copies, whose lines stay cached.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dataproc {
+
+// Writes of a stage at least this large go around the caches.
+inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
+
+// memcpy with streaming stores where the processor has them. Call StreamFence before the data is
+// handed to another thread.
+void StreamCopy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
+void StreamFence();
+
+// StreamCopy when streaming, else memcpy.
+inline void CopyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, bool streaming);
+
+// Copies of n bytes (n from 1 to a few hundred, the column groups of the board layout) without a
+// call per copy.
+inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);
+
+}  // namespace dataproc
+
+#include "dataproc/stream_copy_inl.h"
