@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "dataproc/stream_copy.h"
 #include "platform/clock.h"
 
 namespace {
@@ -18,11 +19,15 @@ void CopyOut(const std::uint8_t* ring, std::uint64_t size, std::uint64_t pos, st
   if (first < n) std::memcpy(dst + first, ring, n - first);
 }
 
+// A pass-sized block goes into the ring with streaming stores: the reader takes it long after the
+// caches have dropped it. They are fenced before the block is published to the reader's thread.
 void CopyIn(std::uint8_t* ring, std::uint64_t size, std::uint64_t pos, const std::uint8_t* src,
             std::uint64_t n) {
+  const bool stream = n >= dataproc::kStreamBytes;
   const std::uint64_t first = std::min(n, size - pos);
-  std::memcpy(ring + pos, src, first);
-  if (first < n) std::memcpy(ring, src + first, n - first);
+  dataproc::CopyBytes(ring + pos, src, first, stream);
+  if (first < n) dataproc::CopyBytes(ring, src + first, n - first, stream);
+  if (stream) dataproc::StreamFence();
 }
 
 std::uint32_t Advance(std::uint32_t pos, std::uint32_t n, std::uint32_t size) {

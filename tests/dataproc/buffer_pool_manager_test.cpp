@@ -63,22 +63,30 @@ TEST(BufferPoolManager, WriteJustShortOfTheEndDoesNotWrap) {
   EXPECT_EQ(ring.GetWritePos(), 63u);
 }
 
+// Small blocks, and pass-sized ones (written with streaming stores) crossing at an odd place.
 TEST(BufferPoolManager, WriteAndReadAcrossTheEndArriveWhole) {
-  CBufferPoolManager ring;
-  ASSERT_EQ(ring.Init(100), 1);
-  std::vector<std::uint8_t> scratch(70);
-  const auto lead = Bytes(70, 0);
-  ASSERT_EQ(ring.DataWrite(lead.data(), 70), 1);
-  ASSERT_EQ(ring.DataRead(scratch.data(), 70), 1);
+  struct Case {
+    std::uint32_t ring, lead, crossing;
+  };
+  for (const Case c : {Case{100, 70, 50}, Case{(10u << 20) + 3, 7u << 20, 5u << 20}}) {
+    SCOPED_TRACE(c.ring);
+    CBufferPoolManager ring;
+    ASSERT_EQ(ring.Init(c.ring), 1);
+    std::vector<std::uint8_t> scratch(c.lead);
+    const auto lead = Bytes(c.lead, 0);
+    ASSERT_EQ(ring.DataWrite(lead.data(), c.lead), 1);
+    ASSERT_EQ(ring.DataRead(scratch.data(), c.lead), 1);
 
-  const auto crossing = Bytes(50, 100);  // 30 bytes to the end, 20 from the start
-  ASSERT_EQ(ring.DataWrite(crossing.data(), 50), 1);
-  EXPECT_EQ(ring.GetWritePos(), 20u);
-  std::vector<std::uint8_t> back(50);
-  ASSERT_EQ(ring.DataRead(back.data(), 50), 1);
-  EXPECT_EQ(back, crossing);
-  EXPECT_EQ(ring.GetReadPos(), 20u);
-  EXPECT_EQ(ring.GetDataLen(), 0u);
+    const auto crossing = Bytes(c.crossing, 100);  // to the end, then on from the start
+    ASSERT_EQ(ring.DataWrite(crossing.data(), c.crossing), 1);
+    const std::uint32_t end = c.lead + c.crossing - c.ring;
+    EXPECT_EQ(ring.GetWritePos(), end);
+    std::vector<std::uint8_t> back(c.crossing);
+    ASSERT_EQ(ring.DataRead(back.data(), c.crossing), 1);
+    EXPECT_TRUE(back == crossing);
+    EXPECT_EQ(ring.GetReadPos(), end);
+    EXPECT_EQ(ring.GetDataLen(), 0u);
+  }
 }
 
 TEST(BufferPoolManager, ReadWaitsUntilAWriteSuppliesTheBytes) {
