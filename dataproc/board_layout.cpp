@@ -12,10 +12,6 @@
 
 namespace dataproc {
 
-namespace {
-constexpr std::size_t kLayoutStageBytes = 24 << 10;  // half the first-level data cache
-}  // namespace
-
 bool BoardSlotOrder(int slots, int count, const std::int32_t* nozzleChannel, int* order) {
   for (int i = 0; i < slots; ++i) order[i] = i;
   if (nozzleChannel == nullptr) return true;
@@ -31,6 +27,20 @@ bool BoardSlotOrder(int slots, int count, const std::int32_t* nozzleChannel, int
 }
 
 namespace {
+
+constexpr std::size_t kLayoutStageBytes = 24 << 10;  // half the first-level data cache
+
+// A column group (a few hundred bytes at most) without a call per copy: 16 bytes at a time, the
+// last 16 overlapping the ones before them.
+void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  if (n < 16) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(dst + i, src + i, 16);
+  if (i < n) std::memcpy(dst + n - 16, src + n - 16, 16);
+}
 
 // Groups [first, first + count) into dst (which holds just those groups).
 void LayoutGroupRange(const std::uint8_t* const* source, int slots, std::size_t g, std::int64_t first,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dataproc {
 
@@ -18,12 +19,11 @@ void StreamCopy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
 void StreamFence();
 
 // StreamCopy when streaming, else memcpy.
-inline void CopyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, bool streaming);
-
-// Copies of n bytes (n from 1 to a few hundred, the column groups of the board layout) without a
-// call per copy.
-inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);
+inline void CopyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, bool streaming) {
+  if (streaming)
+    StreamCopy(dst, src, bytes);
+  else
+    std::memcpy(dst, src, bytes);
+}
 
 }  // namespace dataproc
-
-#include "dataproc/stream_copy_inl.h"
