@@ -5,6 +5,7 @@
 // its pulses per mm and the grating resolution.
 #include "drive/conversions.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -180,6 +181,8 @@ double CCorvanePoc::POCZMMtoPulse(double mm) { return mm * stPocPrintParam.dbZMo
 
 double CCorvanePoc::POCZPulsetoMM(std::int32_t pulses) {
   // The repaired rate stays in the record, so the next write of the configuration stores 1.0.
-  if (stPocPrintParam.dbZMotorGearRate == 0) stPocPrintParam.dbZMotorGearRate = 1.0;
-  return pulses / stPocPrintParam.dbZMotorGearRate;
+  // Converters on several threads may repair it at once.
+  std::atomic_ref<double> rate(stPocPrintParam.dbZMotorGearRate);
+  if (rate.load() == 0) rate.store(1.0);
+  return pulses / rate.load();
 }
