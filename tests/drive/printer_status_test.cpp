@@ -202,7 +202,7 @@ TEST_F(CorvaneTest, CarriageAtItsReadyPosition) {
   ASSERT_EQ(poc.m_pDrumlin->SetFlashSwitch(0, 0), 1);
   poc.stPocPrintParam.nInkStackType = 1;
   EXPECT_EQ(poc.POCIsCarPositionAtReady(), 1);
-  Board().SetMotorTimeScale(1.0);
+  Board().SetMotorTimeScale(100.0);  // the run lasts far longer than the test
   ASSERT_EQ(poc.m_pDrumlin->MotorInkStackRun(1, 90000, 1000, 100), 1);
   EXPECT_EQ(poc.POCIsCarPositionAtReady(), 0);
   ASSERT_EQ(poc.m_pDrumlin->MotorInkStackStop(), 1);
