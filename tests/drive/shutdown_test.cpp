@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane_fixture.h"
@@ -359,45 +360,50 @@ TEST_F(ShutdownTest, WaitsForTheIdleFlashThreadBeforeParkingOnlyWhenItRuns) {
 }
 
 // Step 6 holds until every flag shows its thread ended, logging the flags on channel 1 meanwhile, and
-// joins every owned thread, also one that set no flag.
+// joins every owned thread, also one that set no flag. The fake threads end once the test has seen
+// the flag lines, so the lines show both flags still pending.
 TEST_F(ShutdownTest, WaitsForEveryThreadFlagAndJoinsTheOwnedThreads) {
   CCorvanePoc& poc = Ready();
   InkStack(poc.stPocPrintParam, 2, 0);
   poc.m_bIsOpenProtectHead.store(1);
   poc.m_bIsEndActionProcessThread.store(0);
-  auto fakeFlagThread = [&poc](std::atomic<std::int32_t>* flag, std::int32_t endValue,
-                               std::uint32_t lingerMs) {
-    return [&poc, flag, endValue, lingerMs] {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto fakeFlagThread = [&poc, release](std::atomic<std::int32_t>* flag, std::int32_t endValue) {
+    return [&poc, release, flag, endValue] {
       while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(20);
-      platform::clock::Sleep(lingerMs);
+      for (int i = 0; !release->load() && i < 20000; ++i)  // hang guard: 20 s of wall time
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       flag->store(endValue);
     };
   };
-  ASSERT_TRUE(poc.m_ThreadOwner.Start("protect head", fakeFlagThread(&poc.m_bIsOpenProtectHead, 0, 300)));
-  ASSERT_TRUE(poc.m_ThreadOwner.Start("action", fakeFlagThread(&poc.m_bIsEndActionProcessThread, 1, 600)));
+  ASSERT_TRUE(poc.m_ThreadOwner.Start("protect head", fakeFlagThread(&poc.m_bIsOpenProtectHead, 0)));
+  ASSERT_TRUE(poc.m_ThreadOwner.Start("action", fakeFlagThread(&poc.m_bIsEndActionProcessThread, 1)));
   auto socketReturned = std::make_shared<std::atomic<bool>>(false);
   ASSERT_TRUE(poc.m_ThreadOwner.Start("socket", [&poc, socketReturned] {
     while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(20);
-    platform::clock::Sleep(2000);  // outlasts the flag wait
+    platform::clock::Sleep(2000);
     socketReturned->store(true);
   }));
-  ASSERT_TRUE(FreeWithGuard());
+  const std::string pending =
+      "m_bIsOpenInkStackStatus=0 m_bIsOpenProtectHead=1 m_bIsXRepositionOut=1 "
+      "m_bIsEndFreeTimePumpInkThread=1 m_bIsEndActionProcessThread=0 m_bIsEndDataProcessThread=1";
+  const std::string rest =
+      "m_bIsEndWriteDataThread=1 m_bIsEndThreadWhiteInkMixing=1 m_bIsEndReadDataProcessThread=1 "
+      "m_bIsLimitMovingYMotor=0 m_bIsEndFreeTimeFlashThread=1";
+  std::atomic<bool> sawLines{false};
+  std::thread watcher([&] {
+    sawLines.store(WaitForLog(LOG_LEVEL_ERROR, pending) && WaitForLog(LOG_LEVEL_ERROR, rest));
+    release->store(true);
+  });
+  const bool freed = FreeWithGuard();
+  watcher.join();
+  ASSERT_TRUE(freed);
+  EXPECT_TRUE(sawLines.load());
   EXPECT_TRUE(socketReturned->load());
   EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
   EXPECT_TRUE(poc.m_ThreadOwner.IsClosed());
   EXPECT_EQ(poc.m_bIsOpenProtectHead.load(), 0);
   EXPECT_EQ(poc.m_bIsEndActionProcessThread.load(), 1);
-  EXPECT_TRUE(Eventually([&] {
-    for (const std::string& line : LogTexts(LOG_LEVEL_ERROR))
-      if (line.starts_with("m_bIsOpenInkStackStatus=0 m_bIsOpenProtectHead=1 m_bIsXRepositionOut=1 "
-                           "m_bIsEndFreeTimePumpInkThread=1 m_bIsEndActionProcessThread=0"))
-        return true;
-    return false;
-  }));
-  EXPECT_TRUE(
-      WaitForLog(LOG_LEVEL_ERROR,
-                 "m_bIsEndWriteDataThread=1 m_bIsEndThreadWhiteInkMixing=1 m_bIsEndReadDataProcessThread=1 "
-                 "m_bIsLimitMovingYMotor=0 m_bIsEndFreeTimeFlashThread=1"));
 }
 
 }  // namespace
