@@ -44,7 +44,8 @@ void ReadOffNozzleFile(CDataProcessing& dp, const std::filesystem::path& file);
 
 // --- Off-head file: mode index nMode (the last mode on print type 8). Head and processed channel
 // counts are bounded by the channel count; a channel whose head index is outside the channels gets
-// order 10 (no data). Sets bEpson4HeadSelect when a mode was taken from the file.
+// order 10 (no data). pChannelOrder and pwColorParity hold dwChannelCount entries (allocated here
+// when null). Sets bEpson4HeadSelect when a mode was taken from the file.
 void ReadOffHeadFile(CDataProcessing& dp, const std::filesystem::path& file, int nMode);
 
 // --- White-ink mode file: the layer tables of mode nMode in the plain form (the job's largest repeat

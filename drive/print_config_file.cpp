@@ -1,17 +1,13 @@
 // CPrintConfigFile (see print_config_file.h).
 #include "drive/print_config_file.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "common/ini_file.h"
 #include "common/log_client.h"
-#include "common/text_codec.h"
 #include "drive/config_file_io.h"
 #include "drive/key_table_io.h"
 #include "drive/machine_config_keys.h"
@@ -19,10 +15,6 @@
 #include "platform/program_folder.h"
 
 namespace fs = std::filesystem;
-using machinecfg::Form;
-using machinecfg::KeyDef;
-using machinecfg::Shape;
-using machinecfg::Type;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "config_fixture.h"
 #include "drive/corvane_config.h"
+#include "fakes/fake_log.h"
 
 namespace {
 
@@ -104,13 +105,17 @@ TEST_F(BackupTest, RestoreSurvivesTheExitWrites) {
   EXPECT_TRUE(Exists("config/media/new/only.cfg"));
   EXPECT_TRUE(Exists("config/media/亚克力/透明.cfg"));  // the restore merges
 
-  // The exit writes, in the main window's order.
+  // The exit writes, in the main window's order, refused and logged.
+  dpfakes::FakeLog log;
+  cfg_.PCFSetLogger(&log);
   EXPECT_EQ(corvaneconfig::POCWriteMediaIni(cfg_, *record_, "default", "default", 0), 0);
   EXPECT_EQ(corvaneconfig::POCWriteConfigIni(cfg_, Folder(), "Config.ini"), 0);
   EXPECT_EQ(corvaneconfig::POCWriteSignalParametersfile(cfg_, *record_), 0);
   EXPECT_EQ(cfg_.PCFWritePowerFailureRecoveryPrintingPrintInformation(1, 2, 0), 0);
   for (const char* rel : {"Config.ini", "config/media/default/default.cfg", "config/SpPAM.sp"})
     EXPECT_EQ(Read(rel), Text(Backup() / rel)) << rel;
+  EXPECT_EQ(log.Count("backup was restored"), 4);
+  cfg_.PCFSetLogger(nullptr);
 }
 
 TEST_F(BackupTest, FailedCopiesAreReported) {
