@@ -113,6 +113,7 @@ TEST_F(LogFileWriterTest, RecordsFollowTheChannelTableAndTheFileRules) {
 }
 
 TEST_F(LogFileWriterTest, SuccessiveLinesOfAFileDecodeOneByOne) {
+  fs::remove_all(folder_ / "Log");  // removed while the server runs: made again
   writer_.WriteRecord(0x40, "打印数据 1");
   writer_.WriteRecord(0x40, std::string(1023, 'x'));
   writer_.WriteRecord(0x1, "elsewhere");

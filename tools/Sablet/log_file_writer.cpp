@@ -51,7 +51,9 @@ void WriteAll(int fd, const std::string& bytes) {
 const std::array<LogChannelEntry, 15>& LogChannelTable() { return kChannels; }
 
 CLogFileWriter::CLogFileWriter()
-    : m_freeSpace(&CLogFileWriter::StatvfsFreeBytes), m_clock([] { return platform::LocalNow(); }) {
+    : m_programFolder(platform::ProgramFolder()),
+      m_freeSpace(&CLogFileWriter::StatvfsFreeBytes),
+      m_clock([] { return platform::LocalNow(); }) {
   CreateLogFolder();
 }
 
@@ -75,10 +77,9 @@ std::optional<std::uint64_t> CLogFileWriter::StatvfsFreeBytes(const fs::path& pa
 }
 
 void CLogFileWriter::CreateLogFolder() {
-  const fs::path folder = platform::ProgramFolder();
-  if (folder.empty()) return;
+  if (m_programFolder.empty()) return;
   std::error_code ec;
-  fs::create_directories(folder / "Log", ec);
+  fs::create_directories(m_programFolder / "Log", ec);
 }
 
 std::string CLogFileWriter::ChannelFileName(std::uint32_t nChannel) {
@@ -141,14 +142,13 @@ void CLogFileWriter::AppendLine(int nIndex, std::string_view text) {
 void CLogFileWriter::AppendLineLocked(int nIndex, std::string_view text) {
   if (nIndex < 0 || nIndex >= kChannelCount) return;
   const std::uint32_t channel = 1u << nIndex;
-  const fs::path folder = platform::ProgramFolder();
-  if (folder.empty()) return;
+  if (m_programFolder.empty()) return;
   // Too little room: the line is lost rather than the disk filled by logs.
-  const std::optional<std::uint64_t> free = m_freeSpace ? m_freeSpace(folder) : std::nullopt;
+  const std::optional<std::uint64_t> free = m_freeSpace ? m_freeSpace(m_programFolder) : std::nullopt;
   if (!free || *free / 0x100000 <= kMinFreeMiB) return;
   const std::string name = ChannelFileName(channel);
   if (name.empty()) return;
-  const fs::path path = folder / "Log" / name;
+  const fs::path path = m_programFolder / "Log" / name;
 
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -158,7 +158,12 @@ void CLogFileWriter::AppendLineLocked(int nIndex, std::string_view text) {
   for (std::size_t i = 2; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(~static_cast<unsigned char>(bytes[i]));
   // Opened per line, so every line is in the file when the drain returns.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    // Log/ was removed while the server ran: made again rather than every later line lost.
+    CreateLogFolder();
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return;
   WriteAll(fd, bytes);
   ::close(fd);

@@ -43,7 +43,8 @@ class CLogFileWriter {
   using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
   using LocalClock = std::function<platform::LocalTime()>;
 
-  // Mask 0xfffff, flush interval 60000 ms, disabled; makes Log/ in the program folder.
+  // Mask 0xfffff, flush interval 60000 ms, disabled; makes Log/ in the program folder (the one at
+  // construction: it is taken once).
   CLogFileWriter();
   // Flushes what the buffers hold.
   ~CLogFileWriter();
@@ -87,6 +88,8 @@ class CLogFileWriter {
   std::atomic<std::uint32_t> m_nMask{kLogWriterAllChannels};
   std::atomic<int> m_nFlushInterval{60000};
   std::atomic<int> m_bEnabled{0};
+  // The running program's folder, taken once: it does not move while the server runs.
+  const std::filesystem::path m_programFolder;
 
   // Protects the line buffers, the two functions below and every file append, so that the drain and
   // the flush thread never write one file at once.
