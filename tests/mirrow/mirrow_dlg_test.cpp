@@ -2,8 +2,11 @@
 // shows, and what OK writes (and when it writes nothing).
 #include "tools/Mirrow/mirrow_dlg.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -275,6 +278,30 @@ TEST_F(MirrowTest, ASaveCutBeforeItsRenameKeepsTheOldFileSaysSoAndStaysOpen) {
   for (const auto& e : fs::directory_iterator(folder / "Language"))
     left.push_back(e.path().filename().string());
   EXPECT_THAT(left, ::testing::UnorderedElementsAre("lgcfg.cfg", "lg_chs.lgl"));  // no temporary file behind
+}
+
+TEST(MirrowProgram, WithoutADisplayItSaysSoAndExitsWithOne) {
+  testsupport::TempProgramFolder folder;
+  const std::string err = (folder / "stderr.txt").string();
+  const std::string programFolder = "PRINTER_PROGRAM_FOLDER=" + folder.Path().string();
+  // No DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+  std::vector<char*> env = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(programFolder.c_str()),
+                            nullptr};
+  std::vector<char*> argv = {const_cast<char*>(MIRROW_PROGRAM), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, MIRROW_PROGRAM, &actions, nullptr, argv.data(), env.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(said.find("no display"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(folder / "Language/lgcfg.cfg"));
 }
 
 }  // namespace
