@@ -99,11 +99,14 @@ class ServerTest : public ::testing::Test {
     }
     platform::SetIpcNamespace("sablet-" + std::to_string(::getpid()) + "-" +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    namespaced_ = true;
     fs::create_symlink(SABLET_PROGRAM, folder_ / "Sablet");
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   }
 
   void TearDown() override {
+    // Skipped before it had a namespace of its own: nothing of the user's shared set is touched.
+    if (!namespaced_) return;
     main_.reset();
     // A server left running ends on a close request; then every child is collected.
     for (pid_t pid : ChildrenNamed("Sablet")) ::kill(pid, SIGTERM);
@@ -239,6 +242,7 @@ class ServerTest : public ::testing::Test {
 
   testsupport::TempProgramFolder folder_;
   std::optional<platform::NamedMutex> main_;
+  bool namespaced_ = false;
 };
 
 }  // namespace sablettest

@@ -77,6 +77,8 @@ bool CSabletDlg::OnInitDialog() {
   // stay blocked there too and always reach the loop.
   const sigset_t closeRequests = CloseRequests();
   pthread_sigmask(SIG_BLOCK, &closeRequests, nullptr);
+  // stderr is the starter's: once it has gone, a note must not end the server before its last drain.
+  ::signal(SIGPIPE, SIG_IGN);
   InstallSabletCrashFilter();
   try {
     m_flushThread = std::thread(&CSabletDlg::FlushThread, this);
