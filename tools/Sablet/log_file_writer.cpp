@@ -2,6 +2,7 @@
 #include "tools/Sablet/log_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ constexpr std::array<LogChannelEntry, 15> kChannels = {{
 }};
 
 constexpr int kChannelCount = 16;
+
+int OpenForAppend(const fs::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
 
 // One write of the whole buffer; a short write (disk filling up) goes on with the rest.
 void WriteAll(int fd, const std::string& bytes) {
@@ -150,21 +155,25 @@ void CLogFileWriter::AppendLineLocked(int nIndex, std::string_view text) {
   if (name.empty()) return;
   const fs::path path = m_programFolder / "Log" / name;
 
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > kMaxFileBytes) fs::remove(path, ec);
-
   std::string bytes(text);
   for (std::size_t i = 2; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(~static_cast<unsigned char>(bytes[i]));
   // Opened per line, so every line is in the file when the drain returns.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = OpenForAppend(path);
   if (fd < 0 && errno == ENOENT) {
     // Log/ was removed while the server ran: made again rather than every later line lost.
     CreateLogFolder();
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd = OpenForAppend(path);
   }
   if (fd < 0) return;
+  // The size of the file opened, not of whatever the name meant a moment before.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    fd = OpenForAppend(path);
+    if (fd < 0) return;
+  }
   WriteAll(fd, bytes);
   ::close(fd);
 }
