@@ -126,13 +126,11 @@ void CTaskRavelinPage::InkCountThread(CTaskRavelinPage* page, std::stop_token st
   // Other job types arrive in section files: there is no one file to count.
   if (task != nullptr && (jobType == 0 || jobType == 3)) {
     const inkcount::TaskImage image = inkcount::ReadTaskImage(*task);
-    const std::uint16_t headType = page->m_pConfig ? page->m_pConfig->stVersionManagerParam.wHeadType : 0;
     inkcount::Outcome outcome =
         inkcount::CountFile(PrintFilePath(*task), image, page->m_bCancel, page->m_nProgress);
     if (outcome.end == inkcount::End::Counted) {
       results.counted = true;
       results.oneBit = outcome.oneBit;
-      results.volumes = inkcount::DropVolumesFor(image.dropCode, headType);
       results.channels = std::move(outcome.channels);
     }
   }
@@ -145,7 +143,11 @@ void CTaskRavelinPage::PublishResults() {
   if (!m_results.counted) return;  // stopped, unreadable or not counted: the chart keeps its zeros
   const std::uint16_t colorNumber = m_pConfig ? m_pConfig->wColorNumber : 0;
   const int transformation = m_pConfig ? m_pConfig->nBitTransformationMode : 0;
-  const inkcount::DropVolumes& v = m_results.volumes;
+  // The configuration record is the UI thread's (the settings pages edit it in place): the worker only
+  // counts, and the volumes are applied here.
+  const std::uint16_t headType = m_pConfig ? m_pConfig->stVersionManagerParam.wHeadType : 0;
+  const inkcount::DropVolumes v =
+      inkcount::DropVolumesFor(inkcount::ReadTaskImage(*m_pTask).dropCode, headType);
   for (std::size_t c = 0; c < m_results.channels.size(); ++c) {
     const int index = ChartIndex(c, colorNumber);
     if (index < 0) continue;

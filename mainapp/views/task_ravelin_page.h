@@ -96,7 +96,6 @@ class CTaskRavelinPage : public ui::Dialog {
   struct Results {
     bool counted = false;
     bool oneBit = false;
-    inkcount::DropVolumes volumes;
     std::vector<inkcount::ChannelCount> channels;
   };
   Results m_results;
