@@ -18,6 +18,8 @@
 #include <string>
 
 #include "common/ini_file.h"
+#include "common/print_task_info.h"
+#include "common/task_param.h"
 #include "dataproc/data_processing.h"
 #include "drive/job/socket_communication.h"
 #include "drive/job/uv_light_range_manager.h"
@@ -264,4 +266,29 @@ class CCorvanePoc : public CDataProcessing {
   int POCReadConfigIni(std::string strFolder, std::string strFileName);
   int POCWriteConfigIni(std::string strFolder, std::string strFileName);
   void POCFreeConfigFile();
+  int POCReadPrintOffset(std::string strFolder);
+  int POCReadMediaIni(std::string strFolder, std::string strGroup, std::string strName);
+  int POCWriteMediaIni(std::string strGroup, std::string strName, int bNewProfile);
+  int POCReadSignalConfigIni(std::string strFolder);
+  int POCReadSignalParametersfile(std::string strFolder);
+  int POCWriteSignalParametersfile();
+  int POCWritePowerFailureRecoveryPrintingFileInformation(__TASK_PARAM_TO_PRINT block);
+  int POCWritePowerFailureRecoveryPrintingPrintInformation(int nPassNum, int nPrintStatus, int bRunPaper);
+  int POCReadPowerFailureRecoveryPrintingFileInformation(__TASK_PARAM_TO_PRINT* pBlock);
+  int POCReadPowerFailureRecoveryPrintingPrintInformation(int* pnPassNum, int* pnPrintStatus,
+                                                          int* pbRunPaper);
+  void POCPowerFailureRecoveryPrintingInit(int* pnPassNum, int* pnPrintStatus, int* pbRunPaper,
+                                           __TASK_PARAM_TO_PRINT* pBlock);
+  // Asks the operator through the language file given by POCSetIniFileLanguage.
+  void POCPowerFailureRecoveryPrintingCheck(const __PRINT_TASK_INFO* pTask);
+  int POCBackupConfigFile(std::string strChosenFolder);
+  int POCLoadBackupConfigFile(std::string strChosenFolder);
+  int POCReadMoveYStepPulse();
+  int POCWriteMoveYStepPulse();
+  int ReadCloseNozzleOptionConfigIni();
+  void POCReadOffNozzleConfigFile();
+  void POCReadOffHeadModeConfig(int nEpson4HSelectMode);
+  int POCReadWhiteInkModeConfig(int nWhiteInkType, std::uint16_t wWhiteRepeat, std::uint16_t wVarnishRepeat);
+  void POCFreeReadWhiteInkModeConfig();
+  void POCReadPrintSpeedLimit(int* pnState, double* pdbSpeed, int nSpeedIndex);
 };

@@ -1,12 +1,13 @@
 // CorvaneTest: a printer object CCorvanePoc over the simulated board, for every suite that tests the
 // print-drive object. The fixture gives the test:
 // - a temporary program folder with the built plug-ins linked in and the default machine set-up
-//   (Config.ini, Language/, config/PTD.pdc, system/) copied from build/bin;
-// - a log server played by the test in an IPC namespace of its own (LogLines, WaitForLog);
+//   (Config.ini, Language/, config/, system/) copied from build/bin;
+// - a log server played by the test in an IPC namespace of its own (LogTexts, WaitForLog);
 // - one USB 3.0 simulated board alone on the bus (Board()), motors finishing at once, the process
 //   clock scaled up so the object's waits pass quickly;
 // - the object itself, made on first use of Poc() (the feathering library loads then), with
-//   ReadConfiguration() for the start-up's configuration chain and Connect() for the least bring-up:
+//   ReadConfiguration() for the start-up's configuration chain (through the object's forwards to the
+//   configuration files) and Connect() for the least bring-up:
 //   Drumlin.so loaded, the board opened and connected (gate and status words), connected flag 1,
 //   status 1. The neighbour stand-ins answer as documented in drive/neighbour_stubs.h; script them
 //   through Poc().m_StubTrace.
@@ -79,8 +80,7 @@ class CorvaneTest : public ::testing::Test {
   static constexpr double kClockScale = 50.0;
 
   CorvaneTest() {
-    for (const char* rel : {"Config.ini", "Language", "config/PTD.pdc", "system"})
-      folder_.CopyFromDefault(rel);
+    for (const char* rel : {"Config.ini", "Language", "config", "system"}) folder_.CopyFromDefault(rel);
     boardsim::BoardConfig config;
     config.motorTimeScale = 0;
     board_ = std::make_shared<boardsim::Board>(config);
@@ -103,13 +103,20 @@ class CorvaneTest : public ::testing::Test {
   boardsim::Board& Board() { return *board_; }
   std::string Folder() const { return folder_.Path().string(); }
 
-  // The configuration chain of the start-up: language file, version part, machine configuration.
+  // The configuration chain of the main program's start-up, through the object's own operations.
   void ReadConfiguration() {
+    CCorvanePoc& poc = Poc();
     std::string language, name;
     int show = 0;
-    ASSERT_EQ(Poc().POCReadMirrow(Folder(), language, name, show), 1);
-    ASSERT_EQ(Poc().POCGoReadVersionManagerParam(Folder()), 1);
-    ASSERT_EQ(Poc().POCReadConfigIni(Folder(), name), 1);
+    ASSERT_EQ(poc.POCReadMirrow(Folder(), language, name, show), 1);
+    ASSERT_EQ(poc.POCGoReadVersionManagerParam(Folder()), 1);
+    ASSERT_EQ(poc.POCReadConfigIni(Folder(), name), 1);
+    ASSERT_EQ(poc.POCReadPrintOffset(Folder()), 1);
+    __POC_PRINT_PARAM& p = poc.stPocPrintParam;
+    ASSERT_EQ(poc.POCReadMediaIni(Folder(), p.szMediaStorePath, p.szCurMediaType), 1);
+    ASSERT_EQ(poc.POCReadSignalConfigIni(Folder()), 1);
+    ASSERT_EQ(poc.POCReadSignalParametersfile(Folder()), 1);
+    poc.POCReadMoveYStepPulse();  // optional file
   }
 
   // Drumlin.so over the simulated board, opened and connected; connected flag 1, status 1.

@@ -63,6 +63,10 @@ TEST_F(CorvaneTest, LoadersCreateTheRealPluginsAndReportAMissingOne) {
   EXPECT_EQ(poc.InitPrintEclosion(), 1);
   EXPECT_NE(poc.m_pPrintEclosion, nullptr);
   EXPECT_EQ(poc.PRNDisplayRavelin(), 0);  // no statistics object: nothing to show
+  // Once the statistics plug-in is in the program folder, the loader creates its object.
+  fs::create_symlink(testsupport::DefaultProgramFolder() / "Thornby.so", folder_ / "Thornby.so");
+  EXPECT_EQ(poc.InitRavelinProc(), 1);
+  EXPECT_NE(poc.m_pThornby, nullptr);
 }
 
 // An object made from the build's own copy of a plug-in, so that the program folder's file of that
