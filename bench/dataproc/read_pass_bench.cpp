@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/reader_job.h"
 #include "dataproc/data_processing.h"
 #include "fakes/fake_driver.h"
 #include "fakes/fake_garnock.h"
@@ -178,14 +179,8 @@ struct FileJob {
   Driver dp;
   bool opened = false;
   FileJob() {
-    platform::OverrideProgramFolder(PC_BIN_DIR);
-    auto lib = platform::Library::Load("Garnock.dll");
-    if (!lib) return;
-    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    CGarnockVirtual* raw = nullptr;
-    if (create == nullptr || create(&raw) != 1 || raw == nullptr) return;
-    dp.m_pGarnock.reset(raw);
-    opened = raw->OpenPrintFile(JobFile().c_str(), 0) == 1;
+    dp.m_pGarnock = benchsupport::OpenJobReader(PC_BIN_DIR, JobFile());
+    opened = dp.m_pGarnock != nullptr;
     SetJob(dp, Header(kPixels, kFileHeight));
   }
 };

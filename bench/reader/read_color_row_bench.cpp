@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/reader_job.h"
 #include "common/prn_header.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
@@ -45,18 +46,8 @@ fs::path JobFile() {
 }
 
 struct Reader {
-  Reader() {
-    platform::OverrideProgramFolder(PC_BIN_DIR);  // the built save-ink patterns
-    auto lib = platform::Library::Load("Garnock.dll");
-    if (!lib) return;
-    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    CGarnockVirtual* raw = nullptr;
-    if (create == nullptr || create(&raw) != 1 || raw == nullptr) return;
-    reader.reset(raw);
-    opened = reader->OpenPrintFile(JobFile().c_str(), 0) == 1;
-  }
-  std::unique_ptr<CGarnockVirtual> reader;
-  bool opened = false;
+  std::unique_ptr<CGarnockVirtual> reader = benchsupport::OpenJobReader(PC_BIN_DIR, JobFile());
+  bool opened = reader != nullptr;
 };
 
 Reader& TheReader() {

@@ -112,13 +112,10 @@ class RealReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyFromDefault("SpecialPRN");
-    auto lib = platform::Library::Load("Garnock.dll");
-    ASSERT_TRUE(lib) << platform::LoadError();
-    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    ASSERT_NE(create, nullptr);
-    CGarnockVirtual* raw = nullptr;
-    ASSERT_EQ(create(&raw), 1);
-    dp_.m_pGarnock.reset(raw);
+    auto loaded = platform::LoadObject<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+    ASSERT_TRUE(loaded) << loaded.error;
+    ASSERT_EQ(loaded.made, 1);
+    dp_.m_pGarnock = std::move(loaded.object);
     dp_.SetLogger(&log_);
   }
 

@@ -19,15 +19,11 @@ class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyFromDefault("SpecialPRN");
-    auto lib = platform::Library::Load("Garnock.dll");
-    ASSERT_TRUE(lib) << platform::LoadError();
-    library_ = *lib;
-    auto create = library_.Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    ASSERT_NE(create, nullptr);
-    CGarnockVirtual* raw = nullptr;
-    ASSERT_EQ(create(&raw), 1);
-    ASSERT_NE(raw, nullptr);
-    reader_.reset(raw);
+    auto loaded = platform::LoadObject<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+    ASSERT_TRUE(loaded) << loaded.error;
+    ASSERT_EQ(loaded.made, 1);
+    library_ = loaded.library;
+    reader_ = std::move(loaded.object);
   }
   void TearDown() override {
     reader_.reset();
