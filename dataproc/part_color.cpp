@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kKindWhite = 8, kKindSpot2 = 9, kKindEmpty = 10, kKindSpot3 = 11;
 constexpr int kMaxHeadRows = 16;
-constexpr int kRotaryMachine = 17;
 
 // The slots a test print keeps on pass p: [first, end).
 struct SlotWindow {

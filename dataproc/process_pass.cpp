@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kDirectionMachine = 18;
-
 // Swaps two rows of n bytes, a word at a time: reversal swaps every row of the pass.
 void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
   std::size_t i = 0;

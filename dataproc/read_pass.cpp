@@ -20,9 +20,6 @@
 namespace {
 
 constexpr std::uint32_t kErrorLineRead = 10014;
-constexpr int kDoubleStationMachine = 15;
-constexpr int kTileMachine = 16;
-constexpr int kRotaryMachine = 17;
 constexpr int kTimeStampLines = 290;
 constexpr int kSaveInkBlocks = 256;
 
