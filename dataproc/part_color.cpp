@@ -52,13 +52,6 @@ bool SharedBuffer(std::uint8_t* const* buffers, std::size_t n, std::size_t i) {
   return false;
 }
 
-int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
-  if (bits != 1 && bits != 2) return 0;
-  const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bits);
-  const std::uint64_t pixels = width < fit ? width : fit;
-  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
-}
-
 }  // namespace
 
 int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut, std::uint32_t dwRowBytes,
@@ -196,8 +189,8 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
       char name[96];
       std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp", nPassNumber,
                     i);
-      _POCTestSaveDib(name, dst, DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot), static_cast<int>(N),
-                      v.wBitsPerDot, 0, 4);
+      _POCTestSaveDib(name, dst, dataproc::DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot),
+                      static_cast<int>(N), v.wBitsPerDot, 0, 4);
     }
   }
 

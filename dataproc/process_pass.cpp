@@ -22,13 +22,6 @@ void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
   for (; i < n; ++i) std::swap(a[i], b[i]);
 }
 
-int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
-  if (bits != 1 && bits != 2) return 0;
-  const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bits);
-  const std::uint64_t pixels = width < fit ? width : fit;
-  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
-}
-
 }  // namespace
 
 int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass, void*,
@@ -239,8 +232,8 @@ int CDataProcessing::_POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowByte
       char name[96];
       std::snprintf(name, sizeof name, "E:\\pemrix\\MoveData\\MoveData_%02d_%dcolor.bmp", nPassNumber, m);
       _POCTestSaveDib(name, pbyPass + static_cast<std::size_t>(target) * planeBytes,
-                      DumpPixels(dwOutPixels, dwRowBytes, cfg.stVersionManagerParam.wBitsPerDot), rows,
-                      cfg.stVersionManagerParam.wBitsPerDot, 0, 4);
+                      dataproc::DumpPixels(dwOutPixels, dwRowBytes, cfg.stVersionManagerParam.wBitsPerDot),
+                      rows, cfg.stVersionManagerParam.wBitsPerDot, 0, 4);
     }
   }
   return 1;
