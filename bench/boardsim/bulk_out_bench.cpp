@@ -32,13 +32,7 @@ void BM_BoardBulkOut(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk));
 }
 
-void BM_CyapiBulkOut(benchmark::State& state) {
-  auto src = PatternBlock(static_cast<std::size_t>(state.range(0)));
-  benchsupport::SimBoardOnBus board;
-  cyapi::UsbDevice device;
-  if (!device.Open(0)) return state.SkipWithError("no simulated device");
-  benchsupport::BulkOutLoop(state, device, src);
-}
+void BM_CyapiBulkOut(benchmark::State& state) { benchsupport::SimulatedBulkOut(state); }
 
 // The write thread's chunk (1.375 MiB) and a small one where per-transfer costs show.
 BENCHMARK(BM_Memcpy)->Arg(0x160000)->Arg(64 * 1024);

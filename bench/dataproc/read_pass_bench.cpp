@@ -185,18 +185,10 @@ struct FileJob {
   }
 };
 
-FileJob& TheFileJob() {
-  static FileJob job;
-  return job;
-}
-
 void BM_ReadPassFromFile(benchmark::State& state) {
-  FileJob& job = TheFileJob();
-  if (!job.opened) {
-    state.SkipWithError("the reader or the job cannot be opened");
-    return;
-  }
-  RunPasses(state, job.dp, static_cast<std::uint32_t>(state.range(0)), kFileBases);
+  FileJob* job = benchsupport::SharedJob<FileJob>(state);
+  if (!job) return;
+  RunPasses(state, job->dp, static_cast<std::uint32_t>(state.range(0)), kFileBases);
 }
 // Argument: lines between channels.
 BENCHMARK(BM_ReadPassFromFile)
@@ -208,14 +200,11 @@ BENCHMARK(BM_ReadPassFromFile)
 
 // The reader alone, channel-outer against row-outer, channels 800 lines apart.
 void BM_ReaderLoopOrder(benchmark::State& state) {
-  FileJob& job = TheFileJob();
-  if (!job.opened) {
-    state.SkipWithError("the reader or the job cannot be opened");
-    return;
-  }
+  FileJob* job = benchsupport::SharedJob<FileJob>(state);
+  if (!job) return;
   const bool rowOuter = state.range(0) != 0;
   std::vector<std::uint8_t> pass(kPassBytes);
-  CGarnockVirtual* reader = job.dp.m_pGarnock.get();
+  CGarnockVirtual* reader = job->dp.m_pGarnock.get();
   std::uint32_t n = 0;
   for (auto _ : state) {
     const std::uint32_t base = (n++ * kPassStep) % kFileBases;

@@ -38,13 +38,7 @@ void BM_Memcpy(benchmark::State& state) {
   benchsupport::MemcpyIntoRing(state, PatternBlock(static_cast<std::size_t>(state.range(0))), kSimRingBytes);
 }
 
-void BM_RawSimulatedBulk(benchmark::State& state) {
-  auto src = PatternBlock(static_cast<std::size_t>(state.range(0)));
-  benchsupport::SimBoardOnBus board;
-  cyapi::UsbDevice device;
-  if (!device.Open(0)) return state.SkipWithError("no simulated device");
-  benchsupport::BulkOutLoop(state, device, src);
-}
+void BM_RawSimulatedBulk(benchmark::State& state) { benchsupport::SimulatedBulkOut(state); }
 
 void BM_KestrinStack(benchmark::State& state) {
   const auto chunk = static_cast<std::size_t>(state.range(0));

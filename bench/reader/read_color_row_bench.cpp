@@ -50,17 +50,9 @@ struct Reader {
   bool opened = reader != nullptr;
 };
 
-Reader& TheReader() {
-  static Reader r;
-  return r;
-}
-
 void BM_ReadColorRowPass(benchmark::State& state) {
-  Reader& r = TheReader();
-  if (!r.opened) {
-    state.SkipWithError("the reader or the job cannot be opened");
-    return;
-  }
+  Reader* r = benchsupport::SharedJob<Reader>(state);
+  if (!r) return;
   std::vector<std::uint8_t> pass(kPassBytes);
   std::uint32_t n = 0;
   for (auto _ : state) {
@@ -69,7 +61,7 @@ void BM_ReadColorRowPass(benchmark::State& state) {
     std::uint8_t* dst = pass.data();
     for (std::uint32_t c = 0; c < kChannels; ++c) {
       for (std::uint32_t row = 0; row < kRows; ++row, dst += kBytesPerLine) {
-        if (r.reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) !=
+        if (r->reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) !=
             1) {
           state.SkipWithError("ReadColorRow failed");
           return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
 #include "outside/cyapi/usb_device.h"
@@ -51,8 +52,13 @@ class SimBoardOnBus {
   std::shared_ptr<boardsim::UsbFront> front_;
 };
 
-// Chunks of src through the board's bulk OUT endpoint (0x01) of an opened device, one per iteration.
-inline void BulkOutLoop(benchmark::State& state, cyapi::UsbDevice& device, std::vector<std::uint8_t>& src) {
+// Chunks of range(0) bytes through the USB class library layer straight into a simulated board's bulk
+// OUT endpoint (0x01), one per iteration: the raw simulated path under every transport.
+inline void SimulatedBulkOut(benchmark::State& state) {
+  auto src = PatternBlock(static_cast<std::size_t>(state.range(0)));
+  SimBoardOnBus board;
+  cyapi::UsbDevice device;
+  if (!device.Open(0)) return state.SkipWithError("no simulated device");
   cyapi::BulkEndpoint* out = device.BulkEndpointByAddress(0x01);
   if (out == nullptr) return state.SkipWithError("no bulk OUT endpoint");
   for (auto _ : state) {

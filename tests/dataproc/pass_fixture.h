@@ -17,6 +17,7 @@
 #include "platform/dynamic_library.h"
 #include "reader/garnock_virtual.h"
 #include "support/prn_file_writer.h"
+#include "support/reader_plugin.h"
 #include "support/temp_program_folder.h"
 
 namespace passtest {
@@ -112,10 +113,8 @@ class RealReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyFromDefault("SpecialPRN");
-    auto loaded = platform::LoadObject<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
-    ASSERT_TRUE(loaded) << loaded.error;
-    ASSERT_EQ(loaded.made, 1);
-    dp_.m_pGarnock = std::move(loaded.object);
+    dp_.m_pGarnock = testsupport::LoadReader();
+    ASSERT_TRUE(dp_.m_pGarnock);
     dp_.SetLogger(&log_);
   }
 

@@ -13,17 +13,15 @@
 #include "platform/last_error.h"
 #include "reader/garnock_virtual.h"
 #include "support/prn_file_writer.h"
+#include "support/reader_plugin.h"
 #include "support/temp_program_folder.h"
 
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyFromDefault("SpecialPRN");
-    auto loaded = platform::LoadObject<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
-    ASSERT_TRUE(loaded) << loaded.error;
-    ASSERT_EQ(loaded.made, 1);
-    library_ = loaded.library;
-    reader_ = std::move(loaded.object);
+    reader_ = testsupport::LoadReader(&library_);
+    ASSERT_TRUE(reader_);
   }
   void TearDown() override {
     reader_.reset();
