@@ -202,27 +202,9 @@ BENCHMARK(BM_ReadPassFromFile)
 void BM_ReaderLoopOrder(benchmark::State& state) {
   FileJob* job = benchsupport::SharedJob<FileJob>(state);
   if (!job) return;
-  const bool rowOuter = state.range(0) != 0;
-  std::vector<std::uint8_t> pass(kPassBytes);
-  CGarnockVirtual* reader = job->dp.m_pGarnock.get();
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint32_t base = (n++ * kPassStep) % kFileBases;
-    for (std::uint32_t a = 0; a < (rowOuter ? kRows : kChannels); ++a) {
-      for (std::uint32_t b = 0; b < (rowOuter ? kChannels : kRows); ++b) {
-        const std::uint32_t row = rowOuter ? a : b, c = rowOuter ? b : a;
-        std::uint8_t* dst = pass.data() + (static_cast<std::uint64_t>(c) * kRows + row) * kLineBytes;
-        if (reader->ReadColorRow(static_cast<int>(base + c * kFileOffset + row), dst, static_cast<int>(c)) !=
-            1) {
-          state.SkipWithError("ReadColorRow failed");
-          return;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  benchsupport::ReadPasses(state, *job->dp.m_pGarnock,
+                           {kChannels, kRows, static_cast<std::uint32_t>(kLineBytes), kFileOffset, kPassStep,
+                            kFileBases, state.range(0) != 0});
 }
 BENCHMARK(BM_ReaderLoopOrder)
     ->ArgName("row_outer")

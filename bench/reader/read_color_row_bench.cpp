@@ -53,25 +53,9 @@ struct Reader {
 void BM_ReadColorRowPass(benchmark::State& state) {
   Reader* r = benchsupport::SharedJob<Reader>(state);
   if (!r) return;
-  std::vector<std::uint8_t> pass(kPassBytes);
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint32_t base = (n++ * kPassStep) % kBases;
-    const auto offset = static_cast<std::uint32_t>(state.range(0));
-    std::uint8_t* dst = pass.data();
-    for (std::uint32_t c = 0; c < kChannels; ++c) {
-      for (std::uint32_t row = 0; row < kRows; ++row, dst += kBytesPerLine) {
-        if (r->reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) !=
-            1) {
-          state.SkipWithError("ReadColorRow failed");
-          return;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  benchsupport::ReadPasses(
+      state, *r->reader,
+      {kChannels, kRows, kBytesPerLine, static_cast<std::uint32_t>(state.range(0)), kPassStep, kBases});
 }
 // Argument: lines between channels; 800 puts every channel in another window (the case to judge),
 // 40 puts the whole pass in one window (the reader's cost without re-mapping).
