@@ -1,5 +1,14 @@
 // Processing one pass: the stages between the read and the board layout, in order, and the stages
 // of its own (white/colour split, reversal, closed-nozzle move, ink statistics).
+//
+// The stages run in order on the pass buffer, or on the colour-bar buffer once the bar is drawn
+// (nColorBarSides non-zero). The head split needs planes of exactly wNozzlesPerRow × wHeadsPerColor
+// rows; the head model writes the lines its layout names, and buffers with lines it does not name are
+// cleared first, so no older pass leaks into a slot. Each slot then takes the block of its kind's
+// plane and head row; repeated heads take successive copies and start over on the first. The
+// statistics get each channel's whole block (all its head rows). Every row move is clipped to the
+// plane; a nozzle adjustment whose overlaps do not fit the usable rows is skipped (logged once).
+// m_fnStageObserver is a service hook called as each stage starts (tests fail the bar through it).
 #include <algorithm>
 #include <climits>
 #include <cstdio>
