@@ -150,19 +150,7 @@ BENCHMARK(BM_AssemblePass)
 
 // The bound: the pass's bytes copied row by row from memory.
 void BM_MemcpyPass(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kPassBytes * 2);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
-  std::vector<std::uint8_t> pass(kPassBytes);
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint8_t* src = source.data() + (n++ % 8) * (kPassBytes / 8);
-    std::uint8_t* dst = pass.data();
-    for (std::uint32_t i = 0; i < kChannels * kRows; ++i, dst += kLineBytes, src += kLineBytes)
-      std::memcpy(dst, src, kLineBytes);
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  benchsupport::MemcpyPassRows(state, kLineBytes, kChannels * kRows);
 }
 BENCHMARK(BM_MemcpyPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 

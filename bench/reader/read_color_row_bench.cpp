@@ -63,20 +63,7 @@ BENCHMARK(BM_ReadColorRowPass)->Arg(kChannelOffset)->Arg(40)->Unit(benchmark::kM
 
 // The same rows copied from memory: the bound the reader is measured against.
 void BM_MemcpyPass(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kPassBytes * 2);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
-  std::vector<std::uint8_t> pass(kPassBytes);
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint8_t* src = source.data() + (n++ % 8) * (kPassBytes / 8);
-    std::uint8_t* dst = pass.data();
-    for (std::uint32_t i = 0; i < kChannels * kRows; ++i, dst += kBytesPerLine, src += kBytesPerLine) {
-      std::memcpy(dst, src, kBytesPerLine);
-    }
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  benchsupport::MemcpyPassRows(state, kBytesPerLine, kChannels * kRows);
 }
 BENCHMARK(BM_MemcpyPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -59,6 +59,25 @@ inline void MemcpyIntoRing(benchmark::State& state, const std::vector<std::uint8
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk));
 }
 
+// The bound of reading a pass row by row: `lines` rows of lineBytes bytes copied from memory into a
+// pass buffer, from a source twice the pass that the passes step through.
+inline void MemcpyPassRows(benchmark::State& state, std::uint64_t lineBytes, std::uint32_t lines) {
+  const std::uint64_t passBytes = lineBytes * lines;
+  std::vector<std::uint8_t> source(passBytes * 2);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> pass(passBytes);
+  std::uint32_t n = 0;
+  for (auto _ : state) {
+    const std::uint8_t* src = source.data() + (n++ % 8) * (passBytes / 8);
+    std::uint8_t* dst = pass.data();
+    for (std::uint32_t i = 0; i < lines; ++i, dst += lineBytes, src += lineBytes)
+      std::memcpy(dst, src, lineBytes);
+    benchmark::DoNotOptimize(pass.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * passBytes));
+}
+
 // A temporary program folder with the built libraries of `binDir` linked in and nothing else (no
 // selector file, no settings), made the process's program folder while it lives; the logger's notes
 // and the stand-ins' settings stay out of the build's program folder.

@@ -31,7 +31,7 @@ class Adapter {
   virtual ~Adapter() = default;
 
   // The widget that shows e.window under parent, wired so that what a person does reaches the model
-  // through ui::input; null when the window shows as a canvas instead (an owner-drawn control).
+  // through ui::input.
   virtual QWidget* Build(Presenter& p, Entry& e, QWidget* parent) const = 0;
   // The window's text on its widget (the default repaints: the model draws the text).
   virtual void ApplyText(Entry& e) const;
@@ -44,6 +44,8 @@ class Adapter {
   // The applied state depends on the widget's size (the top row of a list).
   virtual bool AppliesOnResize() const { return false; }
   virtual bool IsCanvas() const { return false; }
+  // An owner-drawn window of this kind shows as a canvas instead (the model paints it).
+  virtual bool CanvasWhenOwnerDrawn() const { return false; }
   // The size the automatic layout plans the widget with.
   virtual QSize LayoutHint(const QWidget& q) const { return q.sizeHint(); }
 };

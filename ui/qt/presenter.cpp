@@ -310,11 +310,9 @@ void Presenter::ApplyMenu(Entry& e) {
 void Presenter::Build(Entry& e, QWidget* parent) {
   Window& w = *e.window;
   const Adapter* adapter = &AdapterFor(w.GetKind());
+  if (w.OwnerDrawn() && adapter->CanvasWhenOwnerDrawn()) adapter = &CanvasAdapter();
   QWidget* q = adapter->Build(*this, e, parent);
-  if (!q) {
-    adapter = &CanvasAdapter();
-    q = adapter->Build(*this, e, parent);
-  } else {
+  if (!adapter->IsCanvas()) {
     // Keys and focus of the standard widgets; the canvas handles its own.
     const WindowRef ref(&w);
     const Keys keys = adapter->KeyPolicy(w);

@@ -22,4 +22,11 @@ const Adapter& ProgressAdapter();     // progress bars: QProgressBar
 const Adapter& CommandBarAdapter();   // the command bar: category tabs over panels of tool buttons
 const Adapter& StatusBarAdapter();    // the status bar: a row of pane widgets
 
+// The one instance of an adapter class (adapters are stateless).
+template <typename A>
+const Adapter& The() {
+  static const A adapter;
+  return adapter;
+}
+
 }  // namespace ui::qt

@@ -202,10 +202,7 @@ class Painted final : public Adapter {
 
 }  // namespace
 
-const Adapter& CanvasAdapter() {
-  static const Painted adapter;
-  return adapter;
-}
+const Adapter& CanvasAdapter() { return The<Painted>(); }
 
 QWidget* MakeCanvasWidget(Presenter& p, Window& w, QWidget* parent) { return new CanvasWidget(p, w, parent); }
 

@@ -17,8 +17,8 @@ namespace {
 // What both kinds share: the click and the text.
 class ToggleButton : public Adapter {
  public:
+  bool CanvasWhenOwnerDrawn() const override { return true; }
   QWidget* Build(Presenter& p, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
     QAbstractButton* b = Make(parent);
     const WindowRef ref(e.window);
     QObject::connect(b, &QAbstractButton::clicked, b,
@@ -65,14 +65,8 @@ class Radio final : public ToggleButton {
 
 }  // namespace
 
-const Adapter& CheckBoxAdapter() {
-  static const Check adapter;
-  return adapter;
-}
+const Adapter& CheckBoxAdapter() { return The<Check>(); }
 
-const Adapter& RadioButtonAdapter() {
-  static const Radio adapter;
-  return adapter;
-}
+const Adapter& RadioButtonAdapter() { return The<Radio>(); }
 
 }  // namespace ui::qt

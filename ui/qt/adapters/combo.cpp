@@ -83,9 +83,6 @@ class Combo final : public Adapter {
 
 }  // namespace
 
-const Adapter& ComboAdapter() {
-  static const Combo adapter;
-  return adapter;
-}
+const Adapter& ComboAdapter() { return The<Combo>(); }
 
 }  // namespace ui::qt

@@ -31,8 +31,8 @@ std::string RibbonSignature(CommandBar& bar, int category) {
 
 class Ribbon final : public Adapter {
  public:
+  bool CanvasWhenOwnerDrawn() const override { return true; }
   QWidget* Build(Presenter& p, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
     auto* rw = new QWidget(parent);
     auto* col = new QVBoxLayout(rw);
     col->setContentsMargins(2, 0, 2, 2);
@@ -145,9 +145,6 @@ class Ribbon final : public Adapter {
 
 }  // namespace
 
-const Adapter& CommandBarAdapter() {
-  static const Ribbon adapter;
-  return adapter;
-}
+const Adapter& CommandBarAdapter() { return The<Ribbon>(); }
 
 }  // namespace ui::qt

@@ -86,9 +86,6 @@ class EditField final : public Adapter {
 
 }  // namespace
 
-const Adapter& EditAdapter() {
-  static const EditField adapter;
-  return adapter;
-}
+const Adapter& EditAdapter() { return The<EditField>(); }
 
 }  // namespace ui::qt

@@ -20,9 +20,6 @@ class Group final : public Adapter {
 
 }  // namespace
 
-const Adapter& GroupAdapter() {
-  static const Group adapter;
-  return adapter;
-}
+const Adapter& GroupAdapter() { return The<Group>(); }
 
 }  // namespace ui::qt

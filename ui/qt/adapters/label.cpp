@@ -30,8 +30,8 @@ QString StripMnemonic(const std::string& s) {
 
 class Label final : public Adapter {
  public:
+  bool CanvasWhenOwnerDrawn() const override { return true; }
   QWidget* Build(Presenter& p, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(false);
@@ -75,9 +75,6 @@ class Label final : public Adapter {
 
 }  // namespace
 
-const Adapter& LabelAdapter() {
-  static const Label adapter;
-  return adapter;
-}
+const Adapter& LabelAdapter() { return The<Label>(); }
 
 }  // namespace ui::qt

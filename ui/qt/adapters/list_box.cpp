@@ -121,9 +121,6 @@ class ListBoxes final : public Adapter {
 
 }  // namespace
 
-const Adapter& ListBoxAdapter() {
-  static const ListBoxes adapter;
-  return adapter;
-}
+const Adapter& ListBoxAdapter() { return The<ListBoxes>(); }
 
 }  // namespace ui::qt

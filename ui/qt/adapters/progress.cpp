@@ -12,8 +12,8 @@ namespace {
 
 class ProgressBar final : public Adapter {
  public:
-  QWidget* Build(Presenter&, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
+  bool CanvasWhenOwnerDrawn() const override { return true; }
+  QWidget* Build(Presenter&, Entry&, QWidget* parent) const override {
     auto* pb = new QProgressBar(parent);
     pb->setTextVisible(false);
     return pb;
@@ -35,9 +35,6 @@ class ProgressBar final : public Adapter {
 
 }  // namespace
 
-const Adapter& ProgressAdapter() {
-  static const ProgressBar adapter;
-  return adapter;
-}
+const Adapter& ProgressAdapter() { return The<ProgressBar>(); }
 
 }  // namespace ui::qt

@@ -13,8 +13,8 @@ namespace {
 
 class PushButton final : public Adapter {
  public:
+  bool CanvasWhenOwnerDrawn() const override { return true; }
   QWidget* Build(Presenter& p, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
     auto* b = new QPushButton(parent);
     b->setAutoDefault(false);
     const WindowRef ref(e.window);
@@ -37,9 +37,6 @@ class PushButton final : public Adapter {
 
 }  // namespace
 
-const Adapter& PushButtonAdapter() {
-  static const PushButton adapter;
-  return adapter;
-}
+const Adapter& PushButtonAdapter() { return The<PushButton>(); }
 
 }  // namespace ui::qt

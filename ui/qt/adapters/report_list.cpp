@@ -47,8 +47,8 @@ bool RowMouse(Presenter& p, const WindowRef& ref, QTreeWidget* tw, QEvent* ev) {
 
 class ReportList final : public Adapter {
  public:
+  bool CanvasWhenOwnerDrawn() const override { return true; }
   QWidget* Build(Presenter& p, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
     auto* tw = new QTreeWidget(parent);
     tw->setRootIsDecorated(false);
     tw->setUniformRowHeights(true);
@@ -118,9 +118,6 @@ class ReportList final : public Adapter {
 
 }  // namespace
 
-const Adapter& ReportListAdapter() {
-  static const ReportList adapter;
-  return adapter;
-}
+const Adapter& ReportListAdapter() { return The<ReportList>(); }
 
 }  // namespace ui::qt

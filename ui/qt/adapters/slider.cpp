@@ -77,9 +77,6 @@ class Sliders final : public Adapter {
 
 }  // namespace
 
-const Adapter& SliderAdapter() {
-  static const Sliders adapter;
-  return adapter;
-}
+const Adapter& SliderAdapter() { return The<Sliders>(); }
 
 }  // namespace ui::qt

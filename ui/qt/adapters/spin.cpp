@@ -72,9 +72,6 @@ class Spins final : public Adapter {
 
 }  // namespace
 
-const Adapter& SpinAdapter() {
-  static const Spins adapter;
-  return adapter;
-}
+const Adapter& SpinAdapter() { return The<Spins>(); }
 
 }  // namespace ui::qt

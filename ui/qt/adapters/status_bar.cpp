@@ -59,8 +59,8 @@ std::string StatusSignature(StatusBar& bar) {
 
 class Status final : public Adapter {
  public:
-  QWidget* Build(Presenter&, Entry& e, QWidget* parent) const override {
-    if (e.window->OwnerDrawn()) return nullptr;
+  bool CanvasWhenOwnerDrawn() const override { return true; }
+  QWidget* Build(Presenter&, Entry&, QWidget* parent) const override {
     auto* sw = new QWidget(parent);
     sw->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(sw);
@@ -215,9 +215,6 @@ class Status final : public Adapter {
 
 }  // namespace
 
-const Adapter& StatusBarAdapter() {
-  static const Status adapter;
-  return adapter;
-}
+const Adapter& StatusBarAdapter() { return The<Status>(); }
 
 }  // namespace ui::qt

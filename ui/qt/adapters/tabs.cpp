@@ -68,9 +68,6 @@ class Tabs final : public Adapter {
 
 }  // namespace
 
-const Adapter& TabAdapter() {
-  static const Tabs adapter;
-  return adapter;
-}
+const Adapter& TabAdapter() { return The<Tabs>(); }
 
 }  // namespace ui::qt
