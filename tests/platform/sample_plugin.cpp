@@ -6,8 +6,9 @@
 
 namespace {
 
-// Every live object, so that one a test leaves alone on purpose is still reachable (no leak report).
-std::set<const void*> g_live;
+// Every live object, so that one a test leaves alone on purpose is still reachable (no leak report);
+// never destroyed, since the leak check runs after the static destructors.
+std::set<const void*>& g_live = *new std::set<const void*>;
 
 class Object final : public SampleObject {
  public:
