@@ -169,6 +169,14 @@ struct __PARAMS_SIGNAL_PRINT_PARAM_19 {
 inline constexpr std::size_t kYReadDataOffsetEntries12 = 76;
 inline constexpr std::size_t kYReadDataOffsetEntries34 = 67;
 
+// The machine types (values of nSpecialPrinterType) that the code tells apart; every other value is
+// a machine without special behaviour there.
+enum SpecialPrinterType : std::int32_t {
+  kDoubleStationMachine = 15,  // table with two work stations (left and right)
+  kRotaryMachine = 17,         // bottles and cones turned on the rotary axis
+  kDirectionMachine = 18,  // its processing thread writes to the board; nDirectionMode 1 reverses every pass
+};
+
 struct __POC_PRINT_PARAM {
   // 1. Version part.
   __VERSION_MANAGER_PARAM stVersionManagerParam;

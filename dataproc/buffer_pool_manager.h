@@ -6,6 +6,10 @@
 // held only to test for room or data and to move the positions, so a large block does not stall the
 // other side. A side that must wait sleeps on a condition the other side signals, and re-checks at
 // least every 50 ms of process-clock time, so a cancel is noticed within one step in any case.
+//
+// A call copies in at most two pieces (the wrap). Sizes of 0 or of 4 GiB and more, calls longer than
+// the ring and calls on a ring without storage are refused (0, logged); after Cancel, writes answer 1
+// and reads 0 at once.
 #pragma once
 
 #include <atomic>

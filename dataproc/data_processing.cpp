@@ -8,12 +8,6 @@
 #include "dataproc/bit_ops.h"
 #include "dataproc/time_stamp.h"
 
-namespace {
-
-constexpr int kRotaryMachine = 17;
-
-}  // namespace
-
 CDataProcessing::CDataProcessing() : m_fnWallClock([] { return std::time(nullptr); }) {}
 
 CDataProcessing::~CDataProcessing() {

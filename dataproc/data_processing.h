@@ -8,6 +8,20 @@
 // Job values are written by the thread that starts a job before the job threads run and only read
 // while they run. Values that several job threads read and advance are atomics. The error history
 // has its own lock. Every buffer the object holds is owned by it.
+//
+// How the printer object drives it: it hands in the logger with SetLogger (an adapter over the
+// process logger) and loads the reader, feathering library and statistics objects into m_pGarnock,
+// m_pPrintEclosion and m_pThornby, which this object owns. The read thread sizes its buffers with
+// POCGetPassGeometry (passBufferBytes, lineScratchBytes, pointerSlots, channelOffsetEntries). Job
+// set-up calls _POCInitVerTemplate, POCInitEdgeEclosion and, at its end, POCFinishEdgeEclosion;
+// POCFreeEclosionBuffers between jobs. The job start calls POCInitDoubleHeadMergeMode,
+// POCEpsonModeChangeSet, POCCalcDoubleHeadMergeModeRealPass, POCInitNozzlesAdjust, and refuses a
+// white/colour split job when POCCheckWhiteColorSplit is 0. The processing thread passes
+// ProcessingOnePassData output buffers for max(dwChannelCount, wHeadsPerColor × nChannelNum) slots of
+// wNozzlesPerRow rows. Those buffers are the rows of ProcessingOnePassDataDirection (pixels such that
+// (pixels × bits + 31) / 32 × 4 is the row's bytes); its output holds POCGetDirectionBufferBytes
+// bytes, and ProcessingWriteBoardData takes POCGetDirectionGeometry(pixels).RegionColumns() as R, 0, R
+// into dwPassDataBytes bytes. The closed-nozzle table comes in with POCSetCloseNozzleTable.
 #pragma once
 
 #include <array>
@@ -33,12 +47,11 @@
 #include "dataproc/head_part_color.h"
 #include "dataproc/hor_combin.h"
 #include "dataproc/log_client_sink.h"
+#include "dataproc/pass_direction.h"  // the direction stage's geometry
 #include "dataproc/pass_geometry.h"
 #include "outside/ostrel/print_eclosion_virtual.h"
 #include "reader/garnock_virtual.h"
 #include "statistics/thornby_virtual.h"
-
-#include "dataproc/pass_direction.h"  // the direction stage's geometry
 
 // Error codes the pass operations post.
 inline constexpr std::uint32_t kErrorBitPlacement = 10012;
@@ -344,9 +357,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   // nChannelNum) buffers of wNozzlesPerRow rows of dwRowBytes; pbyColorBarOut the pass with its bar.
   // 0 success; 10013 when the colour bar fails (posted, printer status 4, later stages skipped).
   int ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass, void* unused, std::uint8_t** ppbyOut,
-                            std::uint8_t* pbyColorBarOut, std::uint32_t dwImagePixels, std::uint32_t dwRowBytes,
-                            int nRowsPerPlane, std::uint32_t dwOutPixels, int unused1, int unused2, int d, int e,
-                            int bReverse, int nPassNumber);
+                            std::uint8_t* pbyColorBarOut, std::uint32_t dwImagePixels,
+                            std::uint32_t dwRowBytes, int nRowsPerPlane, std::uint32_t dwOutPixels,
+                            int unused1, int unused2, int d, int e, int bReverse, int nPassNumber);
 
   // Job start, in this order: merge mode, Epson mode change, real pass count, nozzle adjustment.
   void POCInitDoubleHeadMergeMode(int unused, int nYDpi, __PRINT_TYPE_DEFINED ptdPrintType, int unused2);
@@ -375,7 +388,8 @@ class CDataProcessing : public CBasicPrintVirtual {
   // Reverses every plane's usable rows when exactly one of bReverse and wYMirror is set (always on
   // machine type 18 with nDirectionMode 1). 1 when reversed.
   int _POCReversePass(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, int nRowsPerPlane, int bReverse);
-  int _POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, std::uint32_t dwOutPixels, int nPassNumber);
+  int _POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, std::uint32_t dwOutPixels,
+                   int nPassNumber);
   int _POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut, std::uint32_t dwRowBytes,
                     std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse, int nPassNumber);
   // Hands each channel's whole block of the split pass to the statistics plug-in.
@@ -384,7 +398,7 @@ class CDataProcessing : public CBasicPrintVirtual {
   // a 0 answer to stage 3 fails the colour bar as a refused work allocation would. Null: no hook.
   std::function<int(int stage)> m_fnStageObserver;
 
-  CHeadPartColor m_HeadPartColor;  // the per-head split; dumps through m_DumpVolume
+  CHeadPartColor m_HeadPartColor;      // the per-head split; dumps through m_DumpVolume
   std::int32_t nCalibrationGroup = 0;  // head group of a calibration print (print type 14)
   // Nozzle-adjust masks as job set-up received them: rows and bytes per row (nAdjustTemplateParam is
   // the pattern width in bytes).
@@ -407,9 +421,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   int ProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
                                      int phase, int passIndex);
   // The same with the cone shift of the rotary machine (machine type 17, nRotateShapeMode non-zero).
-  int ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
-                                            int phase, int passIndex, int coneRowBase, int passNumber,
-                                            int bDoubleSide);
+  int ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows, std::uint32_t pixels,
+                                            int direction, int phase, int passIndex, int coneRowBase,
+                                            int passNumber, int bDoubleSide);
   // Every second byte column of each slot, undecimated (no caller in the system); 0.
   int DoubleHeadProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels,
                                                int direction);
@@ -436,12 +450,12 @@ class CDataProcessing : public CBasicPrintVirtual {
   // Installs the closed-nozzle table (one byte per nozzle of every slot, last nozzle of a head first).
   void POCSetCloseNozzleTable(const std::uint8_t* table, std::size_t bytes);
 
-  std::size_t dwCloseNozzleTableBytes = 0;   // entries of pCloseNozzleTable; later ones count as open
+  std::size_t dwCloseNozzleTableBytes = 0;    // entries of pCloseNozzleTable; later ones count as open
   std::unique_ptr<double[]> pConeSlotFactor;  // per slot (dwChannelCount), the factor of the cone shift
 
  private:
-  int PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction, int phase, int passIndex,
-                    const int* coneArgs);
+  int PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction, int phase,
+                    int passIndex, const int* coneArgs);
   void EnsureSlotArrays();
   int SlotCount() const;
   std::atomic<int> m_nLogged260GroupBytes{0};  // the 260 group size already logged as unsupported

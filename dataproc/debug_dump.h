@@ -54,6 +54,15 @@ class DumpVolume {
   int queries_ = 0;
 };
 
+// Pixels a dump may show of rows of rowBytes bytes (whole 32-bit words), so that a dump never reads
+// past a row: at most width, 0 unless bitsPerDot is 1 or 2.
+inline int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bitsPerDot) {
+  if (bitsPerDot != 1 && bitsPerDot != 2) return 0;
+  const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bitsPerDot);
+  const std::uint64_t pixels = width < fit ? width : fit;
+  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
+}
+
 // Writes a bitmap file of rows rows of pixels pixels. bitsPerDot 2: an 8-bit greyscale file, each
 // 2-bit value v as byte 85 v (with twoPlanes, each row is two 1-bit planes, first the high bits);
 // bitsPerDot 1: a 1-bit file, set bits black. rowAlign 4: source rows are padded to 32-bit words,

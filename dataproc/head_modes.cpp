@@ -49,7 +49,6 @@ constexpr int kDefaultDivisor = 2;
 constexpr int kPrintTypeHeadStatus = 1;
 constexpr int kPrintTypeNozzleAdjustCalibration = 11;
 constexpr int kPrintTypeCalibration = 14;
-constexpr int kRotaryMachine = 17;
 
 int Grouping(const __POC_PRINT_PARAM& cfg, std::uint16_t headsPerColor) {
   return cfg.stVersionManagerParam.wHeadType == 257 ? headsPerColor : cfg.wHeadGroupNums;

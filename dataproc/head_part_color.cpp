@@ -9,18 +9,6 @@
 
 #include "dataproc/stream_copy.h"
 
-namespace {
-
-// Pixels a dump may show of a line of lineBytes bytes, so the dump never reads past the line.
-int DumpPixels(std::uint32_t width, std::uint32_t lineBytes, std::uint16_t bits) {
-  if (bits != 1 && bits != 2) return 0;
-  const std::uint64_t fit = static_cast<std::uint64_t>(lineBytes) / 4 * 32 / bits;
-  const std::uint64_t pixels = width < fit ? width : fit;
-  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
-}
-
-}  // namespace
-
 int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::uint8_t** out,
                           std::uint32_t lineBytes, std::uint32_t width, std::uint16_t rowLines,
                           std::uint16_t rowGroups, int channels, int bAlternative, int bReverse,
@@ -54,7 +42,8 @@ int CHeadPartColor::Split(dataproc::HeadModel model, std::uint8_t* pass, std::ui
       if (out[k] == nullptr || !dataproc::LayoutWrites(layout, rowGroups, r)) continue;
       char name[96];
       std::snprintf(name, sizeof name, "e:\\pemrix\\PartColor\\Part_Color_%02d_%dcolor.bmp", passIndex, k);
-      _POCTestSaveDib(name, out[k], DumpPixels(width, lineBytes, bitsPerPixel), rowLines, bitsPerPixel, 0, 4);
+      _POCTestSaveDib(name, out[k], dataproc::DumpPixels(width, lineBytes, bitsPerPixel), rowLines,
+                      bitsPerPixel, 0, 4);
     }
   }
   if (stream) dataproc::StreamFence();

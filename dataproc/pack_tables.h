@@ -9,6 +9,10 @@
 // two pixels for the common decimation 2), never bit by bit; only the units at the row's two ends
 // take the per-pixel path. TransposeUnits turns a tile of packed rows into byte columns, 16 rows by
 // 16 or 32 units at a time.
+//
+// SSE2 is the baseline of the build; on x86-64 the decimation and the transposition also have AVX2
+// forms, compiled per function and chosen at run time (ActivePackKernels), so the library runs on any
+// x86-64 processor. Tests run every kernel the processor has (LimitPackKernels).
 #pragma once
 
 #include <cstddef>

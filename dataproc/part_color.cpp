@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kKindWhite = 8, kKindSpot2 = 9, kKindEmpty = 10, kKindSpot3 = 11;
 constexpr int kMaxHeadRows = 16;
-constexpr int kRotaryMachine = 17;
 
 // The slots a test print keeps on pass p: [first, end).
 struct SlotWindow {
@@ -51,13 +50,6 @@ bool SharedBuffer(std::uint8_t* const* buffers, std::size_t n, std::size_t i) {
   for (std::size_t k = 0; k < n; ++k)
     if (k != i && buffers[k] == buffers[i]) return true;
   return false;
-}
-
-int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
-  if (bits != 1 && bits != 2) return 0;
-  const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bits);
-  const std::uint64_t pixels = width < fit ? width : fit;
-  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
 }
 
 }  // namespace
@@ -197,8 +189,8 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
       char name[96];
       std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp", nPassNumber,
                     i);
-      _POCTestSaveDib(name, dst, DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot), static_cast<int>(N),
-                      v.wBitsPerDot, 0, 4);
+      _POCTestSaveDib(name, dst, dataproc::DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot),
+                      static_cast<int>(N), v.wBitsPerDot, 0, 4);
     }
   }
 

@@ -343,7 +343,6 @@ std::int32_t RoundYFeed(double t, int* toggle, const std::int32_t* stepTable) {
 namespace {
 
 constexpr int kEmptySlot = 10;
-constexpr int kRotaryMachine = 17;
 
 void SlotDumpName(char* name, std::size_t size, const char* format, int pass, int slot) {
   std::snprintf(name, size, format, pass, slot);

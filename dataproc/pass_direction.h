@@ -6,7 +6,15 @@
 //
 // Byte columns: a slot's region holds regionColumns pixel columns; every four pixel columns form a
 // byte column of 4 × K bytes, K = (nozzles × bits + 7) / 8, in which nozzle k owns the k-th
-// 4 × bits bits (with 2-bit pixels, byte k).
+// 4 × bits bits (with 2-bit pixels, byte k; with 1-bit pixels a nibble, the even nozzle on top).
+//
+// Rows are packed a tile of 1024 columns at a time (each row's run prefetched some 8 KiB ahead: a tile
+// reads a short run of every row, more streams than the hardware follows) and transposed 16 rows by
+// 16 or 32 columns at a time (pack_tables.h). A return row is the forward packing of its phase, padded
+// in front and placed column-reversed, which is the mirrored order with every byte's pixels in image
+// order. Data that would fall outside a slot's region is clipped and the pass answers 10017; a
+// non-empty region is rewritten whole, an empty one (kind 10) is never touched, so the caller clears
+// the buffer once per job.
 #pragma once
 
 #include <cstdint>

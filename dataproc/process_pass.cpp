@@ -1,5 +1,14 @@
 // Processing one pass: the stages between the read and the board layout, in order, and the stages
 // of its own (white/colour split, reversal, closed-nozzle move, ink statistics).
+//
+// The stages run in order on the pass buffer, or on the colour-bar buffer once the bar is drawn
+// (nColorBarSides non-zero). The head split needs planes of exactly wNozzlesPerRow × wHeadsPerColor
+// rows; the head model writes the lines its layout names, and buffers with lines it does not name are
+// cleared first, so no older pass leaks into a slot. Each slot then takes the block of its kind's
+// plane and head row; repeated heads take successive copies and start over on the first. The
+// statistics get each channel's whole block (all its head rows). Every row move is clipped to the
+// plane; a nozzle adjustment whose overlaps do not fit the usable rows is skipped (logged once).
+// m_fnStageObserver is a service hook called as each stage starts (tests fail the bar through it).
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -8,8 +17,6 @@
 #include "dataproc/data_processing.h"
 
 namespace {
-
-constexpr int kDirectionMachine = 18;
 
 // Swaps two rows of n bytes, a word at a time: reversal swaps every row of the pass.
 void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
@@ -22,13 +29,6 @@ void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
     std::memcpy(b + i, x, 32);
   }
   for (; i < n; ++i) std::swap(a[i], b[i]);
-}
-
-int DumpPixels(std::uint32_t width, std::uint32_t rowBytes, int bits) {
-  if (bits != 1 && bits != 2) return 0;
-  const std::uint64_t fit = static_cast<std::uint64_t>(rowBytes) / 4 * 32 / static_cast<unsigned>(bits);
-  const std::uint64_t pixels = width < fit ? width : fit;
-  return pixels > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pixels);
 }
 
 }  // namespace
@@ -241,8 +241,8 @@ int CDataProcessing::_POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowByte
       char name[96];
       std::snprintf(name, sizeof name, "E:\\pemrix\\MoveData\\MoveData_%02d_%dcolor.bmp", nPassNumber, m);
       _POCTestSaveDib(name, pbyPass + static_cast<std::size_t>(target) * planeBytes,
-                      DumpPixels(dwOutPixels, dwRowBytes, cfg.stVersionManagerParam.wBitsPerDot), rows,
-                      cfg.stVersionManagerParam.wBitsPerDot, 0, 4);
+                      dataproc::DumpPixels(dwOutPixels, dwRowBytes, cfg.stVersionManagerParam.wBitsPerDot),
+                      rows, cfg.stVersionManagerParam.wBitsPerDot, 0, 4);
     }
   }
   return 1;

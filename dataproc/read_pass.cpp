@@ -5,6 +5,12 @@
 // The loop runs channel by channel (all rows of one channel, then the next). The rows of one channel
 // lie close together in the file, so the reader's single mapped window moves rarely; the rows of one
 // nozzle row across channels lie as far apart as the heads' Y offsets.
+//
+// Rows of the plain case are read straight into the plane; the others go through the line scratch.
+// Every write is checked against the pass geometry: a pass whose rows, closed rows, channels, region
+// or Y period do not fit is refused (0, logged), never written past. Every wrap-around uses a floor
+// modulo. Mirroring checks once per call that the reader's tables are the standard ones and then
+// works a word at a time.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,9 +26,6 @@
 namespace {
 
 constexpr std::uint32_t kErrorLineRead = 10014;
-constexpr int kDoubleStationMachine = 15;
-constexpr int kTileMachine = 16;
-constexpr int kRotaryMachine = 17;
 constexpr int kTimeStampLines = 290;
 constexpr int kSaveInkBlocks = 256;
 

@@ -2,6 +2,11 @@
 // and read next by another stage, long after any cache would have dropped them, so their lines need
 // not be read in before they are overwritten: streaming stores skip that read and save a third of
 // the memory traffic of each copy. Small buffers keep plain copies, whose lines stay cached.
+//
+// The head split, its copy back into the pass, the slot regions of the direction stage and the board
+// layout stream once a buffer passes 4 MiB; the direction stage and the layout build their output in
+// a small stage first, since their stores are too scattered to stream directly. A slot that takes its
+// own split block finds it in its buffer and is not copied again.
 #pragma once
 
 #include <cstddef>

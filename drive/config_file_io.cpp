@@ -18,7 +18,7 @@ bool Open(CIniFile& ini, const fs::path& file, int tracking) {
   return ini.Load(tracking) != 0;
 }
 
-bool IsRotary(const __POC_PRINT_PARAM& p) { return static_cast<int>(p.nSpecialPrinterType) == 17; }
+bool IsRotary(const __POC_PRINT_PARAM& p) { return p.nSpecialPrinterType == kRotaryMachine; }
 
 }  // namespace
 

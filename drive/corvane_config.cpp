@@ -12,7 +12,6 @@ namespace corvaneconfig {
 
 namespace {
 
-constexpr int kRotaryMachine = 17;
 constexpr std::uint32_t kStatusJobComplete = 6;
 
 int MachineType(const __POC_PRINT_PARAM& p) { return static_cast<int>(p.nSpecialPrinterType); }

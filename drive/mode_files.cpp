@@ -332,8 +332,8 @@ int ReadWhiteInkModeFile(CDataProcessing& dp, const fs::path& file, int nMode, s
 
 int POCReadWhiteInkModeConfig(CDataProcessing& dp, int nWhiteInkType, std::uint16_t wWhiteRepeat,
                               std::uint16_t wVarnishRepeat) {
-  const bool whiteAndColour =
-      MachineType(dp) == 17 && dp.stPocPrintParam.stSignalPrintParam17.nWhiteAndColorPrintMode == 1;
+  const bool whiteAndColour = MachineType(dp) == kRotaryMachine &&
+                              dp.stPocPrintParam.stSignalPrintParam17.nWhiteAndColorPrintMode == 1;
   if (ReadWhiteInkModeFile(dp, ConfigFile(whiteAndColour ? "WHIPC_WC.wct" : "WHIPC.wct"), nWhiteInkType,
                            wWhiteRepeat, wVarnishRepeat))
     return 1;

@@ -1,12 +1,19 @@
 // Plug-ins loaded by their Windows file name from the program folder: a load of "Garnock.dll" opens
 // <program folder>/Garnock.so. Libraries are never unloaded (their objects may outlive any holder),
 // so a Library is only a handle for looking up the plug-in's extern "C" factories.
+//
+// LoadObject is the one recipe for a plug-in object: load the library, find the factory, let it store
+// the object through the caller's pointer and own the result at once. An interface whose slot 0 is
+// its virtual destructor is deleted through it; one without a destructor slot is freed by the
+// library's destroy function.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
 
@@ -38,5 +45,84 @@ class Library {
 
 // The reason the last failed Load on this thread failed.
 std::string LoadError();
+
+// Frees an object through its library's destroy function; without one the object is left alone,
+// since deleting it through an interface without a destructor slot would be undefined.
+template <typename T>
+struct DestroyWith {
+  void (*destroy)(T*) = nullptr;
+  void operator()(T* p) const {
+    if (p != nullptr && destroy != nullptr) destroy(p);
+  }
+};
+
+// The owning handle of a plug-in object of interface T.
+template <typename T>
+using ObjectPtr = std::conditional_t<std::has_virtual_destructor_v<T>, std::unique_ptr<T>,
+                                     std::unique_ptr<T, DestroyWith<T>>>;
+
+template <typename T>
+struct LoadedObject {
+  ObjectPtr<T> object;  // null when the load failed
+  Library library;      // the opened library, for its other exports (empty when it did not open)
+  std::string error;    // why object is null: "cannot load X.dll: ...", "X.dll has no F", ...
+  std::string warning;  // with an object: "X.dll has no D; its object will not be freed"
+  int made = 0;         // the factory's own result
+  explicit operator bool() const { return object != nullptr; }
+};
+
+namespace detail {
+
+template <typename T>
+LoadedObject<T> LoadObjectWith(std::string_view dllName, const char* factoryName, const char* destroyName) {
+  LoadedObject<T> out;
+  const std::string dll(dllName);
+  std::optional<Library> library = Library::Load(dllName);
+  if (!library) {
+    out.error = "cannot load " + dll + ": " + LoadError();
+    return out;
+  }
+  out.library = *library;
+  using Factory = int (*)(T**);
+  const auto create = library->Function<Factory>(factoryName);
+  if (create == nullptr) {
+    out.error = dll + " has no " + factoryName;
+    return out;
+  }
+  ObjectPtr<T> owned;
+  if constexpr (!std::has_virtual_destructor_v<T>) {
+    const auto destroy = library->Function<void (*)(T*)>(destroyName);
+    if (destroy == nullptr) out.warning = dll + " has no " + destroyName + "; its object will not be freed";
+    owned = ObjectPtr<T>(nullptr, DestroyWith<T>{destroy});
+  }
+  T* raw = nullptr;
+  out.made = create(&raw);
+  owned.reset(raw);  // owned at once: an object made beside a failure is freed, not leaked
+  if (out.made == 0 || !owned) {
+    out.error = dll + " could not make its object";
+    out.warning.clear();
+    return out;
+  }
+  out.object = std::move(owned);
+  return out;
+}
+
+}  // namespace detail
+
+// An object of interface T made by the factory `factoryName` of plug-in `dllName` ("Name.dll"); on
+// failure no object and the reason, for the caller to log once. T deletes through slot 0.
+template <typename T>
+requires std::has_virtual_destructor_v<T> LoadedObject<T> LoadObject(std::string_view dllName,
+                                                                     const char* factoryName) {
+  return detail::LoadObjectWith<T>(dllName, factoryName, nullptr);
+}
+
+// The same for an interface without a destructor slot: the object is freed by `destroyName`.
+template <typename T>
+requires(!std::has_virtual_destructor_v<T>) LoadedObject<T> LoadObject(std::string_view dllName,
+                                                                       const char* factoryName,
+                                                                       const char* destroyName) {
+  return detail::LoadObjectWith<T>(dllName, factoryName, destroyName);
+}
 
 }  // namespace platform

@@ -37,6 +37,10 @@ class Static : public Window {
   void OnPaint(Canvas& canvas) override;
   void UserClick();
   void UserDoubleClick();
+  bool OnUserClick() override {
+    UserClick();
+    return true;
+  }
 
  private:
   std::optional<Color> textColor_;
@@ -73,6 +77,10 @@ class Button : public Window {
   void SetImage(Image img);
   const Image& GetImage() const { return image_; }
   void UserClick();
+  bool OnUserClick() override {
+    UserClick();
+    return true;
+  }
 
  protected:
   explicit Button(Kind k) : Window(k) {}
@@ -94,6 +102,10 @@ class CheckBox : public Button {
   void SetAuto(bool on) { auto_ = on; }
   void SetThreeState(bool on) { threeState_ = on; }
   void UserClick();
+  bool OnUserClick() override {
+    UserClick();
+    return true;
+  }
 
  private:
   int check_ = BST_UNCHECKED;
@@ -110,6 +122,10 @@ class RadioButton : public Button {
   void SetAuto(bool on) { auto_ = on; }
   std::vector<RadioButton*> Group();
   void UserClick();
+  bool OnUserClick() override {
+    UserClick();
+    return true;
+  }
 
  private:
   int check_ = BST_UNCHECKED;

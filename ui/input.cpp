@@ -47,20 +47,7 @@ void Dispatch(const Message& m) {
   }
 }
 
-bool Click(Window& w) {
-  if (!w.AcceptsInput()) return false;
-  if (auto* c = dynamic_cast<CheckBox*>(&w))
-    c->UserClick();
-  else if (auto* r = dynamic_cast<RadioButton*>(&w))
-    r->UserClick();
-  else if (auto* b = dynamic_cast<Button*>(&w))
-    b->UserClick();
-  else if (auto* s = dynamic_cast<Static*>(&w))
-    s->UserClick();
-  else
-    return false;
-  return true;
-}
+bool Click(Window& w) { return w.AcceptsInput() && w.OnUserClick(); }
 
 bool DoubleClick(Window& w) {
   if (!w.AcceptsInput()) return false;

@@ -206,6 +206,9 @@ class Window {
   virtual bool RouteCommand(int id);           // true when a handler ran
   virtual bool RouteUpdate(CommandUpdate& u);  // true when an update handler ran
   virtual bool HasCommandHandler(int id) const;
+  // A person's click on the window itself (input::Click): the controls that have a click of their
+  // own act on it and answer true; every other window answers false.
+  virtual bool OnUserClick() { return false; }
   // Painting: own content, then children. Owner-drawn windows are painted by the model in every face.
   bool OwnerDrawn() const { return ownerDrawn_ || paintHandler_ != nullptr; }
   void SetOwnerDrawn(bool on) { ownerDrawn_ = on; }

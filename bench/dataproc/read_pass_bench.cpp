@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/reader_job.h"
 #include "dataproc/data_processing.h"
 #include "fakes/fake_driver.h"
 #include "fakes/fake_garnock.h"
@@ -149,19 +150,7 @@ BENCHMARK(BM_AssemblePass)
 
 // The bound: the pass's bytes copied row by row from memory.
 void BM_MemcpyPass(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kPassBytes * 2);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
-  std::vector<std::uint8_t> pass(kPassBytes);
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint8_t* src = source.data() + (n++ % 8) * (kPassBytes / 8);
-    std::uint8_t* dst = pass.data();
-    for (std::uint32_t i = 0; i < kChannels * kRows; ++i, dst += kLineBytes, src += kLineBytes)
-      std::memcpy(dst, src, kLineBytes);
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  benchsupport::MemcpyPassRows(state, kLineBytes, kChannels * kRows);
 }
 BENCHMARK(BM_MemcpyPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -178,30 +167,16 @@ struct FileJob {
   Driver dp;
   bool opened = false;
   FileJob() {
-    platform::OverrideProgramFolder(PC_BIN_DIR);
-    auto lib = platform::Library::Load("Garnock.dll");
-    if (!lib) return;
-    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    CGarnockVirtual* raw = nullptr;
-    if (create == nullptr || create(&raw) != 1 || raw == nullptr) return;
-    dp.m_pGarnock.reset(raw);
-    opened = raw->OpenPrintFile(JobFile().c_str(), 0) == 1;
+    dp.m_pGarnock = benchsupport::OpenJobReader(PC_BIN_DIR, JobFile());
+    opened = dp.m_pGarnock != nullptr;
     SetJob(dp, Header(kPixels, kFileHeight));
   }
 };
 
-FileJob& TheFileJob() {
-  static FileJob job;
-  return job;
-}
-
 void BM_ReadPassFromFile(benchmark::State& state) {
-  FileJob& job = TheFileJob();
-  if (!job.opened) {
-    state.SkipWithError("the reader or the job cannot be opened");
-    return;
-  }
-  RunPasses(state, job.dp, static_cast<std::uint32_t>(state.range(0)), kFileBases);
+  FileJob* job = benchsupport::SharedJob<FileJob>(state);
+  if (!job) return;
+  RunPasses(state, job->dp, static_cast<std::uint32_t>(state.range(0)), kFileBases);
 }
 // Argument: lines between channels.
 BENCHMARK(BM_ReadPassFromFile)
@@ -213,32 +188,11 @@ BENCHMARK(BM_ReadPassFromFile)
 
 // The reader alone, channel-outer against row-outer, channels 800 lines apart.
 void BM_ReaderLoopOrder(benchmark::State& state) {
-  FileJob& job = TheFileJob();
-  if (!job.opened) {
-    state.SkipWithError("the reader or the job cannot be opened");
-    return;
-  }
-  const bool rowOuter = state.range(0) != 0;
-  std::vector<std::uint8_t> pass(kPassBytes);
-  CGarnockVirtual* reader = job.dp.m_pGarnock.get();
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint32_t base = (n++ * kPassStep) % kFileBases;
-    for (std::uint32_t a = 0; a < (rowOuter ? kRows : kChannels); ++a) {
-      for (std::uint32_t b = 0; b < (rowOuter ? kChannels : kRows); ++b) {
-        const std::uint32_t row = rowOuter ? a : b, c = rowOuter ? b : a;
-        std::uint8_t* dst = pass.data() + (static_cast<std::uint64_t>(c) * kRows + row) * kLineBytes;
-        if (reader->ReadColorRow(static_cast<int>(base + c * kFileOffset + row), dst, static_cast<int>(c)) !=
-            1) {
-          state.SkipWithError("ReadColorRow failed");
-          return;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  FileJob* job = benchsupport::SharedJob<FileJob>(state);
+  if (!job) return;
+  benchsupport::ReadPasses(state, *job->dp.m_pGarnock,
+                           {kChannels, kRows, static_cast<std::uint32_t>(kLineBytes), kFileOffset, kPassStep,
+                            kFileBases, state.range(0) != 0});
 }
 BENCHMARK(BM_ReaderLoopOrder)
     ->ArgName("row_outer")

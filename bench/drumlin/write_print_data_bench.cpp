@@ -3,50 +3,31 @@
 // bytes. The 5 ms pauses between chunks are taken out of the figure by running the process clock
 // fast (each pause then costs one minimal sleep); what they cost at real speed is measured apart.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "board/drumlin_virtual.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
 #include "outside/cyapi/backend.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
-#include "platform/program_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint32_t kBlock = 16u << 20;
 constexpr std::uint32_t kRing = 1u << 27;
 constexpr std::uint32_t kChunk = 0x160000;
 constexpr std::uint32_t kChunks = (kBlock + kChunk - 1) / kChunk;
 
-std::vector<std::uint8_t> Block() {
-  std::vector<std::uint8_t> v(kBlock);
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
-  return v;
-}
-
 // A program folder of the benchmark's own with the built plug-ins linked in, so that the logger's
 // notes and the transport's settings stay out of the build's program folder.
 class Stack {
  public:
   Stack() {
-    std::string tmpl = (fs::temp_directory_path() / "pc-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) return;
-    folder_ = tmpl;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(PC_BIN_DIR, ec))
-      if (e.path().extension() == ".so" || e.path().filename().string().find(".so.") != std::string::npos)
-        fs::create_symlink(e.path(), folder_ / e.path().filename(), ec);
-    platform::OverrideProgramFolder(folder_);
-
+    if (!folder_.Made()) return;
     boardsim::BoardConfig config;
     config.ringBytes = kRing;
     config.recordLimit = 1024;
@@ -55,26 +36,21 @@ class Stack {
     front_ = std::make_shared<boardsim::UsbFront>(board_, boardsim::UsbVariant::kUsb3, std::string());
     boardsim::Attach(front_);
 
-    const auto library = platform::Library::Load("Drumlin.dll");
-    if (!library) return;
-    const auto create = library->Function<PFN_CreateObject_DRUMLINVIRTUAL>(kDrumlinFactoryName);
-    CDrumlinVirtual* object = nullptr;
-    if (create == nullptr || create(&object) == 0 || object == nullptr) return;
-    facade_.reset(object);
-    if (facade_->InitDevice(0, 0, 257, 0, 0) == 0 || facade_->ConnectPrinter(0, &gate_, &status_) == 0) facade_.reset();
+    auto loaded = platform::LoadObject<CDrumlinVirtual>("Drumlin.dll", kDrumlinFactoryName);
+    if (!loaded) return;
+    facade_ = std::move(loaded.object);
+    if (facade_->InitDevice(0, 0, 257, 0, 0) == 0 || facade_->ConnectPrinter(0, &gate_, &status_) == 0)
+      facade_.reset();
   }
   ~Stack() {
     facade_.reset();
     if (front_) boardsim::Detach(front_);
-    platform::ClearProgramFolderOverride();
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
   }
   CDrumlinVirtual* Facade() { return facade_.get(); }
 
  private:
+  benchsupport::LinkedProgramFolder folder_{PC_BIN_DIR};
   cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
-  fs::path folder_;
   std::shared_ptr<boardsim::Board> board_;
   std::shared_ptr<boardsim::UsbFront> front_;
   std::unique_ptr<CDrumlinVirtual> facade_;
@@ -83,16 +59,7 @@ class Stack {
 };
 
 void BM_Memcpy(benchmark::State& state) {
-  const auto src = Block();
-  std::vector<std::uint8_t> ring(kRing);
-  std::size_t at = 0;
-  for (auto _ : state) {
-    if (at + kBlock > ring.size()) at = 0;
-    std::memcpy(ring.data() + at, src.data(), kBlock);
-    benchmark::DoNotOptimize(ring.data() + at);
-    at += kBlock;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
+  benchsupport::MemcpyIntoRing(state, benchsupport::PatternBlock(kBlock), kRing);
 }
 
 // range(0): write mode (0 without flow control, 1 with it); range(1): clock scale (virtual ms per real
@@ -105,9 +72,10 @@ void BM_WritePrintData(benchmark::State& state) {
     state.SkipWithError("the board stack did not open");
     return;
   }
-  const auto src = Block();
+  const auto src = benchsupport::PatternBlock(kBlock);
   // First touch of the board's ring pages stays out of the timing.
-  for (std::uint32_t done = 0; done < kRing; done += kBlock) stack.Facade()->WriteBulkData(src.data(), kBlock);
+  for (std::uint32_t done = 0; done < kRing; done += kBlock)
+    stack.Facade()->WriteBulkData(src.data(), kBlock);
   platform::clock::SetScale(scale);
   for (auto _ : state) {
     if (stack.Facade()->WritePrintData(src.data(), kBlock, kRing, 0, writeMode, 1) == 0) {
@@ -125,6 +93,11 @@ void BM_WritePrintData(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePrintData)->Args({0, 1000000})->Args({1, 1000000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePrintData)->Args({0, 1})->Args({1, 1})->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePrintData)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/reader_job.h"
 #include "common/prn_header.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
@@ -45,50 +46,16 @@ fs::path JobFile() {
 }
 
 struct Reader {
-  Reader() {
-    platform::OverrideProgramFolder(PC_BIN_DIR);  // the built save-ink patterns
-    auto lib = platform::Library::Load("Garnock.dll");
-    if (!lib) return;
-    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    CGarnockVirtual* raw = nullptr;
-    if (create == nullptr || create(&raw) != 1 || raw == nullptr) return;
-    reader.reset(raw);
-    opened = reader->OpenPrintFile(JobFile().c_str(), 0) == 1;
-  }
-  std::unique_ptr<CGarnockVirtual> reader;
-  bool opened = false;
+  std::unique_ptr<CGarnockVirtual> reader = benchsupport::OpenJobReader(PC_BIN_DIR, JobFile());
+  bool opened = reader != nullptr;
 };
 
-Reader& TheReader() {
-  static Reader r;
-  return r;
-}
-
 void BM_ReadColorRowPass(benchmark::State& state) {
-  Reader& r = TheReader();
-  if (!r.opened) {
-    state.SkipWithError("the reader or the job cannot be opened");
-    return;
-  }
-  std::vector<std::uint8_t> pass(kPassBytes);
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint32_t base = (n++ * kPassStep) % kBases;
-    const auto offset = static_cast<std::uint32_t>(state.range(0));
-    std::uint8_t* dst = pass.data();
-    for (std::uint32_t c = 0; c < kChannels; ++c) {
-      for (std::uint32_t row = 0; row < kRows; ++row, dst += kBytesPerLine) {
-        if (r.reader->ReadColorRow(static_cast<int>(base + c * offset + row), dst, static_cast<int>(c)) !=
-            1) {
-          state.SkipWithError("ReadColorRow failed");
-          return;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  Reader* r = benchsupport::SharedJob<Reader>(state);
+  if (!r) return;
+  benchsupport::ReadPasses(
+      state, *r->reader,
+      {kChannels, kRows, kBytesPerLine, static_cast<std::uint32_t>(state.range(0)), kPassStep, kBases});
 }
 // Argument: lines between channels; 800 puts every channel in another window (the case to judge),
 // 40 puts the whole pass in one window (the reader's cost without re-mapping).
@@ -96,20 +63,7 @@ BENCHMARK(BM_ReadColorRowPass)->Arg(kChannelOffset)->Arg(40)->Unit(benchmark::kM
 
 // The same rows copied from memory: the bound the reader is measured against.
 void BM_MemcpyPass(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kPassBytes * 2);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
-  std::vector<std::uint8_t> pass(kPassBytes);
-  std::uint32_t n = 0;
-  for (auto _ : state) {
-    const std::uint8_t* src = source.data() + (n++ % 8) * (kPassBytes / 8);
-    std::uint8_t* dst = pass.data();
-    for (std::uint32_t i = 0; i < kChannels * kRows; ++i, dst += kBytesPerLine, src += kBytesPerLine) {
-      std::memcpy(dst, src, kBytesPerLine);
-    }
-    benchmark::DoNotOptimize(pass.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPassBytes));
+  benchsupport::MemcpyPassRows(state, kBytesPerLine, kChannels * kRows);
 }
 BENCHMARK(BM_MemcpyPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 

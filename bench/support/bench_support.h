@@ -1,18 +1,29 @@
 // Pieces the benchmark programs share: the realistic job file that the reader and pass benchmarks read,
-// and the memcpy bound of a chunked stream into a ring.
+// a data block of the streaming benchmarks, the memcpy bound of a chunked stream into a ring, and a
+// program folder of the benchmark's own over the built libraries.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "common/prn_header.h"
+#include "platform/program_folder.h"
 
 namespace benchsupport {
+
+// n bytes of print data whose every byte depends on its position.
+inline std::vector<std::uint8_t> PatternBlock(std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  return v;
+}
 
 // A "vunt" job file of header h in the temporary folder, written once and kept for later runs (it is
 // hundreds of megabytes). Every byte depends on its line and position.
@@ -47,5 +58,53 @@ inline void MemcpyIntoRing(benchmark::State& state, const std::vector<std::uint8
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk));
 }
+
+// The bound of reading a pass row by row: `lines` rows of lineBytes bytes copied from memory into a
+// pass buffer, from a source twice the pass that the passes step through.
+inline void MemcpyPassRows(benchmark::State& state, std::uint64_t lineBytes, std::uint32_t lines) {
+  const std::uint64_t passBytes = lineBytes * lines;
+  std::vector<std::uint8_t> source(passBytes * 2);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> pass(passBytes);
+  std::uint32_t n = 0;
+  for (auto _ : state) {
+    const std::uint8_t* src = source.data() + (n++ % 8) * (passBytes / 8);
+    std::uint8_t* dst = pass.data();
+    for (std::uint32_t i = 0; i < lines; ++i, dst += lineBytes, src += lineBytes)
+      std::memcpy(dst, src, lineBytes);
+    benchmark::DoNotOptimize(pass.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * passBytes));
+}
+
+// A temporary program folder with the built libraries of `binDir` linked in and nothing else (no
+// selector file, no settings), made the process's program folder while it lives; the logger's notes
+// and the stand-ins' settings stay out of the build's program folder.
+class LinkedProgramFolder {
+ public:
+  explicit LinkedProgramFolder(const std::filesystem::path& binDir) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "pc-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return;
+    path_ = tmpl;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(binDir, ec))
+      if (e.path().extension() == ".so" || e.path().filename().string().find(".so.") != std::string::npos)
+        fs::create_symlink(e.path(), path_ / e.path().filename(), ec);
+    platform::OverrideProgramFolder(path_);
+  }
+  ~LinkedProgramFolder() {
+    platform::ClearProgramFolderOverride();
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  LinkedProgramFolder(const LinkedProgramFolder&) = delete;
+  LinkedProgramFolder& operator=(const LinkedProgramFolder&) = delete;
+  bool Made() const { return !path_.empty(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace benchsupport

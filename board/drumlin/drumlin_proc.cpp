@@ -13,29 +13,18 @@ namespace {
 // Selector of the Z slots: the main board when the low 16 bits are non-zero (0x10000 is the head board).
 bool OnMainBoard(int nSelector) { return (static_cast<std::uint32_t>(nSelector) & 0xFFFFu) != 0; }
 
-// Loads a library of the program folder and calls its factory; null (and a log line) on any failure.
-template <typename T, typename Factory>
+// An object of an outside library of the program folder; null (and one log line) on any failure.
+template <typename T>
 std::unique_ptr<T> LoadOutsideObject(CLogClient* log, const char* dll, const char* factoryName,
                                      PFN_SetTransportLogger* setLogger = nullptr) {
-  const auto library = platform::Library::Load(dll);
-  if (!library) {
-    WriteLogF(log, LOG_LEVEL_ERROR, "InitDevice: cannot load %s: %s", dll, platform::LoadError().c_str());
+  auto loaded = platform::LoadObject<T>(dll, factoryName);
+  if (!loaded) {
+    WriteLogF(log, LOG_LEVEL_ERROR, "InitDevice: %s", loaded.error.c_str());
     return nullptr;
   }
-  const auto create = library->Function<Factory>(factoryName);
-  if (create == nullptr) {
-    WriteLogF(log, LOG_LEVEL_ERROR, "InitDevice: %s has no %s", dll, factoryName);
-    return nullptr;
-  }
-  if (setLogger != nullptr) *setLogger = library->Function<PFN_SetTransportLogger>(kTransportLoggerExport);
-  T* object = nullptr;
-  const int made = create(&object);
-  std::unique_ptr<T> owned(object);
-  if (made == 0 || !owned) {
-    WriteLogF(log, LOG_LEVEL_ERROR, "InitDevice: %s could not make its object", dll);
-    return nullptr;
-  }
-  return owned;
+  if (setLogger != nullptr)
+    *setLogger = loaded.library.template Function<PFN_SetTransportLogger>(kTransportLoggerExport);
+  return std::move(loaded.object);
 }
 
 }  // namespace
@@ -73,12 +62,6 @@ CDrumlinProc::~CDrumlinProc() {
   while (m_nBusyCount.load() != 0 &&
          platform::clock::Since(start) < drumlin::kDestructorWaits * drumlin::kDestructorWaitMs)
     platform::clock::Sleep(1);
-}
-
-void drumlin::SerialDeleter::operator()(CPrintDeviceSerialPortVirtual* p) const {
-  // Without the library's destroy function the object is left alone: deleting it through its
-  // interface would be undefined.
-  if (p != nullptr && destroy != nullptr) destroy(p);
 }
 
 template <typename F>
@@ -133,11 +116,10 @@ int CDrumlinProc::InitDevice(int /*nIgnored1*/, int /*nIgnored2*/, std::uint16_t
   if (!m_pMainBoard || !m_pHeadBoard || !m_pFlash) return 0;
 
   if (!m_pWaveManager)
-    m_pWaveManager = LoadOutsideObject<CWendrelManager, PFN_CreateObject_WENDRELMANAGER>(
-        &m_LogClient, "Wendrel.dll", kWendrelFactoryName);
+    m_pWaveManager = LoadOutsideObject<CWendrelManager>(&m_LogClient, "Wendrel.dll", kWendrelFactoryName);
   if (!m_pTransport) {
-    m_pTransport = LoadOutsideObject<CKestrinInfaceVirtual, PFN_CreateObject_KESTRININFACEVIRTUAL>(
-        &m_LogClient, "Kestrin.dll", kKestrinFactoryName, &m_pfnSetTransportLogger);
+    m_pTransport = LoadOutsideObject<CKestrinInfaceVirtual>(&m_LogClient, "Kestrin.dll", kKestrinFactoryName,
+                                                            &m_pfnSetTransportLogger);
     if (m_pTransport && m_pfnSetTransportLogger != nullptr) m_pfnSetTransportLogger(&m_LogClient);
   }
   if (!m_pWaveManager || !m_pTransport) return 0;

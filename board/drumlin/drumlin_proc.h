@@ -13,13 +13,16 @@
 #include <memory>
 #include <mutex>
 
-#include "board/drumlin/flash_default.h"
-#include "board/drumlin/head_board_default.h"
-#include "board/drumlin/main_board_default.h"
+#include "board/drumlin/models/flash_default.h"
+#include "board/drumlin/models/head_board_default.h"
+#include "board/drumlin/models/main_board_default.h"
 #include "board/drumlin_virtual.h"
-#include "board/kestrin_interface.h"
 #include "common/log_client.h"
+#include "common/transport_log.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
+#include "outside/wendrel/wendrel_manager.h"
+#include "platform/dynamic_library.h"
 
 namespace drumlin {
 
@@ -47,12 +50,6 @@ inline std::int64_t RingFreeBytes(std::uint32_t writePointer, std::uint32_t read
   const std::int64_t r = readPointer % ringSize;
   return w < r ? r - w : r - w + ringSize;
 }
-
-// Frees a controller object through the serial library's destroy function.
-struct SerialDeleter {
-  PFN_DestroyObjectRPSetupProc destroy = nullptr;
-  void operator()(CPrintDeviceSerialPortVirtual* p) const;
-};
 
 }  // namespace drumlin
 
@@ -225,7 +222,8 @@ class CDrumlinProc final : public CDrumlinVirtual {
   int ReadHeadBoardRegister(std::uint32_t dwRegister, std::uint16_t* pValue) override;
 
  private:
-  using SerialPtr = std::unique_ptr<CPrintDeviceSerialPortVirtual, drumlin::SerialDeleter>;
+  // Freed through the serial library's destroy function.
+  using SerialPtr = platform::ObjectPtr<CPrintDeviceSerialPortVirtual>;
 
   // Counts the caller busy for as long as it is inside the facade (waiting callers included).
   class BusyScope {

@@ -16,26 +16,15 @@ int CDrumlinProc::OnSerial(F&& f) {
 int CDrumlinProc::ZELQ_Init_Comm() {
   std::lock_guard lock(m_csSerial);
   m_pSerial.reset();
-  const auto library = platform::Library::Load("Tamsel.dll");
-  if (!library) {
-    WriteLogF(&m_LogClient, LOG_LEVEL_ERROR, "ZELQ_Init_Comm: cannot load Tamsel.dll: %s",
-              platform::LoadError().c_str());
+  auto loaded = platform::LoadObject<CPrintDeviceSerialPortVirtual>("Tamsel.dll", kTamselFactoryName,
+                                                                    kTamselDestroyName);
+  if (!loaded.warning.empty())
+    WriteLogF(&m_LogClient, LOG_LEVEL_ERROR, "ZELQ_Init_Comm: %s", loaded.warning.c_str());
+  if (!loaded) {
+    WriteLogF(&m_LogClient, LOG_LEVEL_ERROR, "ZELQ_Init_Comm: %s", loaded.error.c_str());
     return 0;
   }
-  const auto create = library->Function<PFN_CreateObjectRPSetupProc>(kTamselFactoryName);
-  if (create == nullptr) {
-    WriteLogF(&m_LogClient, LOG_LEVEL_ERROR, "ZELQ_Init_Comm: Tamsel.dll has no %s", kTamselFactoryName);
-    return 0;
-  }
-  const auto destroy = library->Function<PFN_DestroyObjectRPSetupProc>(kTamselDestroyName);
-  if (destroy == nullptr)
-    WriteLogF(&m_LogClient, LOG_LEVEL_ERROR,
-              "ZELQ_Init_Comm: Tamsel.dll has no %s; its object will not be freed", kTamselDestroyName);
-  CPrintDeviceSerialPortVirtual* object = nullptr;
-  const int made = create(&object);
-  SerialPtr owned(object, drumlin::SerialDeleter{destroy});
-  if (made == 0 || !owned) return 0;
-  m_pSerial = std::move(owned);
+  m_pSerial = std::move(loaded.object);
   return 1;
 }
 

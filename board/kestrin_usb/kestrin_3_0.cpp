@@ -1,9 +1,8 @@
 // Kestrin_3_0.so: the USB transport for the board's USB 3.0 controller, CKestrinProc_3_0.
 #include <new>
 
-#include "board/kestrin_interface.h"
 #include "board/kestrin_usb/kestrin_usb.h"
-#include "board/kestrin_usb/transport_log.h"
+#include "common/transport_log.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "board/kestrin_usb/transport_log.h"
+#include "common/transport_log.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "board/kestrin_usb/transport_log.h"
 #include "common/ini_file.h"
+#include "common/transport_log.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
 
@@ -54,29 +54,18 @@ UsbTransport::~UsbTransport() {
 }
 
 UsbTransport::Plugin UsbTransport::LoadPlugin(const std::string& name) {
-  const auto library = platform::Library::Load(name + ".dll");
-  if (!library) {
-    transportlog::Write("Kestrin: cannot load the USB transport %s: %s", name.c_str(),
-                        platform::LoadError().c_str());
+  auto loaded = platform::LoadObject<CUsbBaseVirtual>(name + ".dll", kUsbTransportFactoryName);
+  if (!loaded) {
+    transportlog::Write("Kestrin: USB transport: %s", loaded.error.c_str());
     return nullptr;
   }
-  const auto create = library->Function<PFN_CreateObjectKestrin>(kUsbTransportFactoryName);
-  if (create == nullptr) {
-    transportlog::Write("Kestrin: %s has no %s", name.c_str(), kUsbTransportFactoryName);
-    return nullptr;
-  }
-  if (const auto setLogger = library->Function<PFN_SetTransportLogger>(kTransportLoggerExport)) {
+  if (const auto setLogger = loaded.library.Function<PFN_SetTransportLogger>(kTransportLoggerExport)) {
     LoggerForwarding& f = Forwarding();
     std::lock_guard lock(f.mutex);
     setLogger(transportlog::Logger());
     f.exports.push_back(setLogger);
   }
-  CUsbBaseVirtual* object = nullptr;
-  if (create(&object) == 0 || object == nullptr) {
-    transportlog::Write("Kestrin: %s could not make its transport object", name.c_str());
-    return nullptr;
-  }
-  return Plugin(object);
+  return std::move(loaded.object);
 }
 
 int UsbTransport::OpenDevice(int nReadRegisterMode, int nCommunicationType) try {

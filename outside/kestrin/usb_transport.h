@@ -18,8 +18,8 @@
 #include <shared_mutex>
 #include <string>
 
-#include "board/kestrin_interface.h"
 #include "board/usb_base_virtual.h"
+#include "outside/kestrin/kestrin_interface.h"
 
 namespace kestrin {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "board/kestrin_interface.h"
+#include "outside/wendrel/wendrel_manager.h"
 
 namespace wendrel {
 

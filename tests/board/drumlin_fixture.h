@@ -51,13 +51,10 @@ class DrumlinTest : public ::testing::Test {
 
   // A new facade from Drumlin.so, not initialised.
   CDrumlinVirtual& Make() {
-    const auto library = platform::Library::Load("Drumlin.dll");
-    EXPECT_TRUE(library.has_value()) << platform::LoadError();
-    const auto create = library->Function<PFN_CreateObject_DRUMLINVIRTUAL>(kDrumlinFactoryName);
-    EXPECT_NE(create, nullptr);
-    CDrumlinVirtual* object = nullptr;
-    EXPECT_EQ(create(&object), 1);
-    facade_.reset(object);
+    auto loaded = platform::LoadObject<CDrumlinVirtual>("Drumlin.dll", kDrumlinFactoryName);
+    EXPECT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(loaded.made, 1);
+    facade_ = std::move(loaded.object);
     return *facade_;
   }
 

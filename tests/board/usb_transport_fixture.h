@@ -36,19 +36,10 @@ inline std::ostream& operator<<(std::ostream& os, const Control& c) {
 }
 
 inline std::unique_ptr<CUsbBaseVirtual> LoadTransport(const char* dll) {
-  const auto library = platform::Library::Load(dll);
-  if (!library) {
-    ADD_FAILURE() << dll << ": " << platform::LoadError();
-    return nullptr;
-  }
-  const auto create = library->Function<PFN_CreateObjectKestrin>(kUsbTransportFactoryName);
-  if (!create) {
-    ADD_FAILURE() << dll << " has no factory";
-    return nullptr;
-  }
-  CUsbBaseVirtual* object = nullptr;
-  EXPECT_EQ(create(&object), 1);
-  return std::unique_ptr<CUsbBaseVirtual>(object);
+  auto loaded = platform::LoadObject<CUsbBaseVirtual>(dll, kUsbTransportFactoryName);
+  if (!loaded) ADD_FAILURE() << loaded.error;
+  EXPECT_EQ(loaded.made, 1);
+  return std::move(loaded.object);
 }
 
 class SimBoardTest : public ::testing::Test {

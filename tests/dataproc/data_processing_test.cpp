@@ -46,7 +46,7 @@ TEST(DataProcessing, OpensTheJobFileThroughTheReader) {
   EXPECT_EQ(calls[0].args, std::vector<std::int64_t>{2});
 
   // The rotary machine opens its rotated copy elsewhere.
-  w.dp.stPocPrintParam.nSpecialPrinterType = 17;
+  w.dp.stPocPrintParam.nSpecialPrinterType = kRotaryMachine;
   w.dp.bRotatePrint = 1;
   w.reader->openResult = 0;
   EXPECT_EQ(w.dp.POCSetPOCFilePath(0), 1);
@@ -180,7 +180,7 @@ TEST(DataProcessing, VerticalStepFollowsTheLineCount) {
   EXPECT_NEAR(a, 2.54 * 100.5, 1e-9);
   EXPECT_EQ(a, b);
 
-  dp.stPocPrintParam.nSpecialPrinterType = 17;
+  dp.stPocPrintParam.nSpecialPrinterType = kRotaryMachine;
   dp.stPocPrintParam.dbXMotorMMRate = 50;
   dp.POCGetVorCombinOffsetPluse(&step, &a, &b, &lines);
   EXPECT_NEAR(b, 127.0, 1e-9);

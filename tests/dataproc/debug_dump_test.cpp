@@ -98,6 +98,20 @@ TEST_F(DebugDump, RefusesBadArgumentsAndUncreatableFiles) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// A dump shows no more pixels than its rows hold in whole words, whatever width it is asked for.
+TEST(DumpPixels, NeverShowsMoreThanTheRowHolds) {
+  const struct {
+    std::uint32_t width, rowBytes;
+    int bits, pixels;
+  } cases[] = {
+      {100, 32, 2, 100}, {200, 32, 2, 128}, {200, 32, 1, 200},
+      {300, 32, 1, 256}, {200, 31, 2, 112}, {100, 3, 2, 0},
+      {100, 32, 4, 0},   {100, 32, 0, 0},   {0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0x7FFFFFFF},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dataproc::DumpPixels(c.width, c.rowBytes, c.bits), c.pixels) << c.width << " " << c.rowBytes;
+}
+
 TEST_F(DebugDump, VolumeResolvesDriveENamesBelowTheRoot) {
   dataproc::DumpVolume volume;
   volume.SetRoot(folder.Path());

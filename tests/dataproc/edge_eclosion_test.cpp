@@ -210,14 +210,12 @@ TEST(EdgeEclosionSetUp, WithoutTheLibraryEdgeFeatheringIsOff) {
 
 TEST(EdgeEclosionSetUp, TheLibraryFillsComplementaryMasks) {
   testsupport::TempProgramFolder folder;
-  auto lib = platform::Library::Load("Ostrel.dll");
-  ASSERT_TRUE(lib) << platform::LoadError();
-  auto create = lib->Function<CreateObject_PRINTECLOSIONVIRTUAL_Fn>("CreateObject_PRINTECLOSIONVIRTUAL");
-  ASSERT_NE(create, nullptr);
+  auto loaded =
+      platform::LoadObject<CPrintEclosionVirtual>("Ostrel.dll", "CreateObject_PRINTECLOSIONVIRTUAL");
+  ASSERT_TRUE(loaded) << loaded.error;
+  ASSERT_EQ(loaded.made, 1);
   Driver dp;
-  CPrintEclosionVirtual* raw = nullptr;
-  ASSERT_EQ(create(&raw), 1);
-  dp.m_pPrintEclosion.reset(raw);
+  dp.m_pPrintEclosion = std::move(loaded.object);
   dp.wJobNozzles = 180;
   dp.wHeadsPerColor = 2;
   dp.stPocPrintParam.wEclosionDstPercent = 20;

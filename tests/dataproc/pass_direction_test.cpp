@@ -301,7 +301,7 @@ TEST(ConeDirection, ShiftsForwardRowsOfNonFirstSlotsOnly) {
   constexpr int kPixels = 64;
   Driver dp;
   SetJob(dp, 2, 8, 2, 1, 128);
-  dp.stPocPrintParam.nSpecialPrinterType = 17;
+  dp.stPocPrintParam.nSpecialPrinterType = kRotaryMachine;
   dp.nRotateShapeMode = 1;
   dp.config.xDpi = 254;  // 10 pixels per mm
   dp.config.yDpi = 254;

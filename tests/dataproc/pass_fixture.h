@@ -17,6 +17,7 @@
 #include "platform/dynamic_library.h"
 #include "reader/garnock_virtual.h"
 #include "support/prn_file_writer.h"
+#include "support/reader_plugin.h"
 #include "support/temp_program_folder.h"
 
 namespace passtest {
@@ -112,13 +113,8 @@ class RealReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyFromDefault("SpecialPRN");
-    auto lib = platform::Library::Load("Garnock.dll");
-    ASSERT_TRUE(lib) << platform::LoadError();
-    auto create = lib->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    ASSERT_NE(create, nullptr);
-    CGarnockVirtual* raw = nullptr;
-    ASSERT_EQ(create(&raw), 1);
-    dp_.m_pGarnock.reset(raw);
+    dp_.m_pGarnock = testsupport::LoadReader();
+    ASSERT_TRUE(dp_.m_pGarnock);
     dp_.SetLogger(&log_);
   }
 

@@ -13,21 +13,15 @@
 #include "platform/last_error.h"
 #include "reader/garnock_virtual.h"
 #include "support/prn_file_writer.h"
+#include "support/reader_plugin.h"
 #include "support/temp_program_folder.h"
 
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyFromDefault("SpecialPRN");
-    auto lib = platform::Library::Load("Garnock.dll");
-    ASSERT_TRUE(lib) << platform::LoadError();
-    library_ = *lib;
-    auto create = library_.Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-    ASSERT_NE(create, nullptr);
-    CGarnockVirtual* raw = nullptr;
-    ASSERT_EQ(create(&raw), 1);
-    ASSERT_NE(raw, nullptr);
-    reader_.reset(raw);
+    reader_ = testsupport::LoadReader(&library_);
+    ASSERT_TRUE(reader_);
   }
   void TearDown() override {
     reader_.reset();

@@ -17,20 +17,11 @@ using stattest::CountingFolder;
 using stattest::MakeTask;
 using stattest::ReadBytes;
 
-struct Deleter {
-  void operator()(CThornbyVirtual* p) const { delete p; }  // slot 0
-};
-
-std::unique_ptr<CThornbyVirtual, Deleter> LoadThornby() {
-  const std::optional<platform::Library> lib = platform::Library::Load("Thornby.dll");
-  EXPECT_TRUE(lib.has_value()) << platform::LoadError();
-  if (!lib) return nullptr;
-  auto factory = lib->Function<CreateObject_RAVELINVIRTUAL_Fn>("CreateObject_RAVELINVIRTUAL");
-  EXPECT_NE(factory, nullptr);
-  if (!factory) return nullptr;
-  CThornbyVirtual* object = nullptr;
-  EXPECT_EQ(factory(&object), 1);
-  return std::unique_ptr<CThornbyVirtual, Deleter>(object);
+platform::ObjectPtr<CThornbyVirtual> LoadThornby() {
+  auto loaded = platform::LoadObject<CThornbyVirtual>("Thornby.dll", "CreateObject_RAVELINVIRTUAL");
+  EXPECT_TRUE(loaded) << loaded.error;
+  EXPECT_EQ(loaded.made, 1);
+  return std::move(loaded.object);
 }
 
 // One job as the pipeline drives it: the channel blocks of every pass, the pass count after each pass.

@@ -17,14 +17,6 @@ namespace {
 
 constexpr ui::Size kPageSize{496, 317};
 
-// Ids of labels that carry no id in the layouts but change with the language.
-enum : int {
-  IDC_FLASH_TIME_LABEL = 2001,
-  IDC_FLASH_FREQUENCY_LABEL = 2002,
-  IDC_FLASH_GAP_LABEL = 2003,
-  IDC_WAIT_UNIT = 2004,
-};
-
 struct Position {
   const char* name;
   std::int32_t tag;
@@ -134,21 +126,21 @@ CDialogMoto::CDialogMoto(CCleanShareMemory* share) : CActionPage(IDD, "CDialogMo
 void CDialogMoto::CreateControls() {
   ui::AddControls(
       *this, {
-                 {ControlKind::Static, 1054, "电机运行速度(mm/s)", Row(12)},
-                 {ControlKind::Edit, 1026, "0", Row(10, 240, 120, 24)},
-                 {ControlKind::CheckBox, 1068, "", Row(12, 370, 20, 20)},
-                 {ControlKind::Static, 1043, "电机运行距离(mm)", Row(46)},
-                 {ControlKind::Edit, 1027, "0", Row(44, 240, 120, 24)},
-                 {ControlKind::CheckBox, 1069, "", Row(46, 370, 20, 20)},
-                 {ControlKind::Static, 1055, "电机加减速距离(mm)", Row(80)},
-                 {ControlKind::Edit, 1028, "0", Row(78, 240, 120, 24)},
-                 {ControlKind::CheckBox, 1070, "", Row(80, 370, 20, 20)},
-                 {ControlKind::Static, 1056, "电机方向", Row(114)},
-                 {ControlKind::RadioButton, 1029, "End", Row(114, 240, 80, 20), ui::kStyleGroup},
-                 {ControlKind::RadioButton, 1030, "Origin", Row(114, 330, 80, 20)},
+                 {ControlKind::Static, IDC_SPEED_LABEL, "电机运行速度(mm/s)", Row(12)},
+                 {ControlKind::Edit, IDC_SPEED, "0", Row(10, 240, 120, 24)},
+                 {ControlKind::CheckBox, IDC_SPEED_EDITABLE, "", Row(12, 370, 20, 20)},
+                 {ControlKind::Static, IDC_DISTANCE_LABEL, "电机运行距离(mm)", Row(46)},
+                 {ControlKind::Edit, IDC_DISTANCE, "0", Row(44, 240, 120, 24)},
+                 {ControlKind::CheckBox, IDC_DISTANCE_EDITABLE, "", Row(46, 370, 20, 20)},
+                 {ControlKind::Static, IDC_ACC_LABEL, "电机加减速距离(mm)", Row(80)},
+                 {ControlKind::Edit, IDC_ACC_DISTANCE, "0", Row(78, 240, 120, 24)},
+                 {ControlKind::CheckBox, IDC_ACC_EDITABLE, "", Row(80, 370, 20, 20)},
+                 {ControlKind::Static, IDC_DIRECTION_LABEL, "电机方向", Row(114)},
+                 {ControlKind::RadioButton, IDC_DIRECTION_END, "End", Row(114, 240, 80, 20), ui::kStyleGroup},
+                 {ControlKind::RadioButton, IDC_DIRECTION_ORIGIN, "Origin", Row(114, 330, 80, 20)},
                  {ControlKind::CheckBox, IDC_ACTION_SHOWN, "在清洗界面上显示", Row(148), ui::kStyleGroup},
                  {ControlKind::DropList, IDC_ACTION_POSITION, "", Row(146, 240, 200, 24)},
-                 {ControlKind::Edit, 1037, "", Rect::FromSize(10, 182, 470, 80),
+                 {ControlKind::Edit, IDC_REMARK, "", Rect::FromSize(10, 182, 470, 80),
                   ui::kStyleMultiLine | ui::kStyleWantReturn},
                  {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
                  {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
@@ -158,11 +150,13 @@ void CDialogMoto::CreateControls() {
 bool CDialogMoto::OnInitDialog() {
   m_nEnglish = LoadLanguage();
   ApplyEnglishCaptions(*this,
-                       {{1056, "电机方向", "Motor direction"},
+                       {{IDC_DIRECTION_LABEL, "电机方向", "Motor direction"},
                         {IDC_ACTION_SHOWN, "在清洗界面上显示", "Show In Cleaning Interface"}},
                        m_nEnglish);
-  BindClicked(1029, [this] { CheckRadioButton(1029, 1030, 1029); });
-  BindClicked(1030, [this] { CheckRadioButton(1029, 1030, 1030); });
+  BindClicked(IDC_DIRECTION_END,
+              [this] { CheckRadioButton(IDC_DIRECTION_END, IDC_DIRECTION_ORIGIN, IDC_DIRECTION_END); });
+  BindClicked(IDC_DIRECTION_ORIGIN,
+              [this] { CheckRadioButton(IDC_DIRECTION_END, IDC_DIRECTION_ORIGIN, IDC_DIRECTION_ORIGIN); });
   SetMotorKind();
   SetStartValues();
   return CActionPage::OnInitDialog();
@@ -171,63 +165,67 @@ bool CDialogMoto::OnInitDialog() {
 void CDialogMoto::SetMotorKind() {
   const bool pulses = m_nKind == CLEAN_ACTION_MOTOR_INKSTACK || m_nKind == CLEAN_ACTION_MOTOR_SCRAPING;
   if (pulses) {
-    SetItemText(1043, Tr(m_nEnglish, "电机运行距离(脉冲)", "Motor running distance(Pulse)"));
-    SetItemText(1054, Tr(m_nEnglish, "电机运行速度(脉冲/s)", "Motor running Speed(Pulse/s)"));
-    SetItemText(1055, Tr(m_nEnglish, "电机加减速距离(脉冲)", "Motor running Acceleration Region(Pulse)"));
+    SetItemText(IDC_DISTANCE_LABEL, Tr(m_nEnglish, "电机运行距离(脉冲)", "Motor running distance(Pulse)"));
+    SetItemText(IDC_SPEED_LABEL, Tr(m_nEnglish, "电机运行速度(脉冲/s)", "Motor running Speed(Pulse/s)"));
+    SetItemText(IDC_ACC_LABEL,
+                Tr(m_nEnglish, "电机加减速距离(脉冲)", "Motor running Acceleration Region(Pulse)"));
   } else {
-    SetItemText(1043, Tr(m_nEnglish, "电机运行距离(mm)", "Motor running distance(mm)"));
-    SetItemText(1054, Tr(m_nEnglish, "电机运行速度(mm/s)", "Motor running Speed(mm/s)"));
-    SetItemText(1055, Tr(m_nEnglish, "电机加减速距离(mm)", "Motor running distance Acceleration Region(mm)"));
+    SetItemText(IDC_DISTANCE_LABEL, Tr(m_nEnglish, "电机运行距离(mm)", "Motor running distance(mm)"));
+    SetItemText(IDC_SPEED_LABEL, Tr(m_nEnglish, "电机运行速度(mm/s)", "Motor running Speed(mm/s)"));
+    SetItemText(IDC_ACC_LABEL,
+                Tr(m_nEnglish, "电机加减速距离(mm)", "Motor running distance Acceleration Region(mm)"));
   }
   FillPositions(Get<ui::ComboBox>(IDC_ACTION_POSITION), PositionsOfMotor(m_nKind));
 }
 
 void CDialogMoto::SetStartValues() {
-  for (int id : {1026, 1027, 1028}) SetItemText(id, "0");
-  CheckRadioButton(1029, 1030, 1029);
+  for (int id : {IDC_SPEED, IDC_DISTANCE, IDC_ACC_DISTANCE}) SetItemText(id, "0");
+  CheckRadioButton(IDC_DIRECTION_END, IDC_DIRECTION_ORIGIN, IDC_DIRECTION_END);
   Get<ui::CheckBox>(IDC_ACTION_SHOWN)->SetCheck(ui::BST_CHECKED);
-  Get<ui::CheckBox>(1069)->SetCheck(ui::BST_CHECKED);
-  Get<ui::CheckBox>(1068)->SetCheck(ui::BST_UNCHECKED);
-  Get<ui::CheckBox>(1070)->SetCheck(ui::BST_UNCHECKED);
+  Get<ui::CheckBox>(IDC_DISTANCE_EDITABLE)->SetCheck(ui::BST_CHECKED);
+  Get<ui::CheckBox>(IDC_SPEED_EDITABLE)->SetCheck(ui::BST_UNCHECKED);
+  Get<ui::CheckBox>(IDC_ACC_EDITABLE)->SetCheck(ui::BST_UNCHECKED);
   Get<ui::ComboBox>(IDC_ACTION_POSITION)->SetCurSel(0);
-  ShowRemark(1037, "");
+  ShowRemark(IDC_REMARK, "");
 }
 
 void CDialogMoto::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
-  SetItemText(1026, localefree::FormatInt(r.nRunSpeed));
-  SetItemText(1027, localefree::FormatInt(r.nRunDistance));
-  SetItemText(1028, localefree::FormatInt(r.nRunAccDistance));
-  ShowRemark(1037, r.strRemarkMoto);
-  CheckRadioButton(1029, 1030, r.nRunDir != 0 ? 1030 : 1029);
+  SetItemText(IDC_SPEED, localefree::FormatInt(r.nRunSpeed));
+  SetItemText(IDC_DISTANCE, localefree::FormatInt(r.nRunDistance));
+  SetItemText(IDC_ACC_DISTANCE, localefree::FormatInt(r.nRunAccDistance));
+  ShowRemark(IDC_REMARK, r.strRemarkMoto);
+  CheckRadioButton(IDC_DIRECTION_END, IDC_DIRECTION_ORIGIN,
+                   r.nRunDir != 0 ? IDC_DIRECTION_ORIGIN : IDC_DIRECTION_END);
   Get<ui::CheckBox>(IDC_ACTION_SHOWN)
       ->SetCheck(r.IsShowInCleanInterface ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-  Get<ui::CheckBox>(1068)->SetCheck(r.bSpeedEditable ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-  Get<ui::CheckBox>(1069)->SetCheck(r.bMoveLenEditable ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-  Get<ui::CheckBox>(1070)->SetCheck(r.bMotoAccEditable ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+  Get<ui::CheckBox>(IDC_SPEED_EDITABLE)->SetCheck(r.bSpeedEditable ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+  Get<ui::CheckBox>(IDC_DISTANCE_EDITABLE)
+      ->SetCheck(r.bMoveLenEditable ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+  Get<ui::CheckBox>(IDC_ACC_EDITABLE)->SetCheck(r.bMotoAccEditable ? ui::BST_CHECKED : ui::BST_UNCHECKED);
   if (m_nKind != CLEAN_ACTION_MOTOR_Y)
     SelectTag(Get<ui::ComboBox>(IDC_ACTION_POSITION), r.nSameID, m_nEnglish);
 }
 
 void CDialogMoto::SaveTo(__CLEAN_PRINT_CONFIG_STRUCT& r) {
-  r.nRunSpeed = ItemNumber(1026);
-  r.nRunDistance = ItemNumber(1027);
-  r.nRunAccDistance = ItemNumber(1028);
-  r.nRunDir = GetCheckedRadioButton(1029, 1030) == 1029 ? 0 : 1;
+  r.nRunSpeed = ItemNumber(IDC_SPEED);
+  r.nRunDistance = ItemNumber(IDC_DISTANCE);
+  r.nRunAccDistance = ItemNumber(IDC_ACC_DISTANCE);
+  r.nRunDir = GetCheckedRadioButton(IDC_DIRECTION_END, IDC_DIRECTION_ORIGIN) == IDC_DIRECTION_END ? 0 : 1;
   r.IsShowInCleanInterface = Get<ui::CheckBox>(IDC_ACTION_SHOWN)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
-  r.bSpeedEditable = Get<ui::CheckBox>(1068)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
-  r.bMoveLenEditable = Get<ui::CheckBox>(1069)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
-  r.bMotoAccEditable = Get<ui::CheckBox>(1070)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
+  r.bSpeedEditable = Get<ui::CheckBox>(IDC_SPEED_EDITABLE)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
+  r.bMoveLenEditable = Get<ui::CheckBox>(IDC_DISTANCE_EDITABLE)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
+  r.bMotoAccEditable = Get<ui::CheckBox>(IDC_ACC_EDITABLE)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
   // The Y motor offers no positions: its tag stays what it was.
   if (m_nKind != CLEAN_ACTION_MOTOR_Y) r.nSameID = SelectedTag(Get<ui::ComboBox>(IDC_ACTION_POSITION));
-  StoreRemark(1037, r.strRemarkMoto);
+  StoreRemark(IDC_REMARK, r.strRemarkMoto);
 }
 
 CActionPage::TryFill CDialogMoto::TestFields() {
   return [this](__CLEAN_PRINT_CONFIG_STRUCT& r) {
-    r.nRunSpeed = ItemNumber(1026);
-    r.nRunDistance = ItemNumber(1027);
-    r.nRunAccDistance = ItemNumber(1028);
-    r.nRunDir = GetCheckedRadioButton(1029, 1030) == 1029 ? 0 : 1;
+    r.nRunSpeed = ItemNumber(IDC_SPEED);
+    r.nRunDistance = ItemNumber(IDC_DISTANCE);
+    r.nRunAccDistance = ItemNumber(IDC_ACC_DISTANCE);
+    r.nRunDir = GetCheckedRadioButton(IDC_DIRECTION_END, IDC_DIRECTION_ORIGIN) == IDC_DIRECTION_END ? 0 : 1;
   };
 }
 
@@ -246,53 +244,55 @@ CDialogOutput24V::CDialogOutput24V(CCleanShareMemory* share) : CActionPage(IDD, 
 }
 
 void CDialogOutput24V::CreateControls() {
-  ui::AddControls(*this,
-                  {
-                      {ControlKind::GroupBox, 1057, "24V信号开关", Rect::FromSize(10, 8, 470, 70)},
-                      {ControlKind::RadioButton, 1030, "开", Row(36, 30, 100, 20), ui::kStyleGroup},
-                      {ControlKind::RadioButton, 1031, "关", Row(36, 160, 100, 20)},
-                      {ControlKind::Edit, 1039, "", Rect::FromSize(10, 92, 470, 120),
-                       ui::kStyleMultiLine | ui::kStyleWantReturn | ui::kStyleGroup},
-                      {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
-                      {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
-                  });
+  ui::AddControls(
+      *this, {
+                 {ControlKind::GroupBox, IDC_SWITCH_GROUP, "24V信号开关", Rect::FromSize(10, 8, 470, 70)},
+                 {ControlKind::RadioButton, IDC_SWITCH_ON, "开", Row(36, 30, 100, 20), ui::kStyleGroup},
+                 {ControlKind::RadioButton, IDC_SWITCH_OFF, "关", Row(36, 160, 100, 20)},
+                 {ControlKind::Edit, IDC_REMARK, "", Rect::FromSize(10, 92, 470, 120),
+                  ui::kStyleMultiLine | ui::kStyleWantReturn | ui::kStyleGroup},
+                 {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
+                 {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
+             });
 }
 
 bool CDialogOutput24V::OnInitDialog() {
   m_nEnglish = LoadLanguage();
-  ApplyEnglishCaptions(
-      *this, {{1057, "24V信号开关", "Signal output switch"}, {1030, "开", "Open"}, {1031, "关", "Close"}},
-      m_nEnglish);
-  BindClicked(1030, [this] { CheckRadioButton(1030, 1031, 1030); });
-  BindClicked(1031, [this] { CheckRadioButton(1030, 1031, 1031); });
+  ApplyEnglishCaptions(*this,
+                       {{IDC_SWITCH_GROUP, "24V信号开关", "Signal output switch"},
+                        {IDC_SWITCH_ON, "开", "Open"},
+                        {IDC_SWITCH_OFF, "关", "Close"}},
+                       m_nEnglish);
+  BindClicked(IDC_SWITCH_ON, [this] { CheckRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF, IDC_SWITCH_ON); });
+  BindClicked(IDC_SWITCH_OFF, [this] { CheckRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF, IDC_SWITCH_OFF); });
   SetStartValues();
   return CActionPage::OnInitDialog();
 }
 
 void CDialogOutput24V::SetStartValues() {
-  CheckRadioButton(1030, 1031, 1030);
-  ShowRemark(1039, "");
+  CheckRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF, IDC_SWITCH_ON);
+  ShowRemark(IDC_REMARK, "");
 }
 
 void CDialogOutput24V::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
-  CheckRadioButton(1030, 1031, r.bSwitch ? 1030 : 1031);
-  ShowRemark(1039, r.strRemarkSwitch);
+  CheckRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF, r.bSwitch ? IDC_SWITCH_ON : IDC_SWITCH_OFF);
+  ShowRemark(IDC_REMARK, r.strRemarkSwitch);
 }
 
 void CDialogOutput24V::SaveTo(__CLEAN_PRINT_CONFIG_STRUCT& r) {
-  r.bSwitch = GetCheckedRadioButton(1030, 1031) == 1030 ? 1 : 0;
-  StoreRemark(1039, r.strRemarkSwitch);
+  r.bSwitch = GetCheckedRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF) == IDC_SWITCH_ON ? 1 : 0;
+  StoreRemark(IDC_REMARK, r.strRemarkSwitch);
 }
 
 CActionPage::TryFill CDialogOutput24V::TestFields() {
   return [this](__CLEAN_PRINT_CONFIG_STRUCT& r) {
-    r.bSwitch = GetCheckedRadioButton(1030, 1031) == 1030 ? 1 : 0;
+    r.bSwitch = GetCheckedRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF) == IDC_SWITCH_ON ? 1 : 0;
   };
 }
 
 CActionPage::TryFill CDialogOutput24V::ReturnFields() {
   return [this](__CLEAN_PRINT_CONFIG_STRUCT& r) {
-    r.bSwitch = GetCheckedRadioButton(1030, 1031) == 1030 ? 0 : 1;
+    r.bSwitch = GetCheckedRadioButton(IDC_SWITCH_ON, IDC_SWITCH_OFF) == IDC_SWITCH_ON ? 0 : 1;
   };
 }
 
@@ -301,7 +301,9 @@ CActionPage::TryFill CDialogOutput24V::ReturnFields() {
 
 namespace {
 // Radio ids in motor order: X, Y, Z, ink stack, wiper.
-constexpr int kMotorRadios[] = {1032, 1034, 1036, 1038, 1037};
+constexpr int kMotorRadios[] = {CDialogWaitMoto::IDC_MOTOR_X, CDialogWaitMoto::IDC_MOTOR_Y,
+                                CDialogWaitMoto::IDC_MOTOR_Z, CDialogWaitMoto::IDC_MOTOR_INKSTACK,
+                                CDialogWaitMoto::IDC_MOTOR_WIPER};
 }  // namespace
 
 CDialogWaitMoto::CDialogWaitMoto(CCleanShareMemory* share) : CActionPage(IDD, "CDialogWaitMoto", share) {
@@ -309,24 +311,24 @@ CDialogWaitMoto::CDialogWaitMoto(CCleanShareMemory* share) : CActionPage(IDD, "C
 }
 
 void CDialogWaitMoto::CreateControls() {
-  ui::AddControls(*this,
-                  {
-                      {ControlKind::GroupBox, 1058, "等待电机停止", Rect::FromSize(10, 8, 470, 100)},
-                      {ControlKind::RadioButton, 1032, "MotoX", Row(34, 30, 120, 20), ui::kStyleGroup},
-                      {ControlKind::RadioButton, 1034, "MotoY", Row(34, 170, 120, 20)},
-                      {ControlKind::RadioButton, 1036, "MotoZ", Row(34, 310, 120, 20)},
-                      {ControlKind::RadioButton, 1038, "Moto Inkstack ", Row(70, 30, 120, 20)},
-                      {ControlKind::RadioButton, 1037, "Moto Scraping", Row(70, 170, 120, 20)},
-                      {ControlKind::Edit, 1041, "", Rect::FromSize(10, 122, 470, 120),
-                       ui::kStyleMultiLine | ui::kStyleWantReturn | ui::kStyleGroup},
-                      {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
-                      {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
-                  });
+  ui::AddControls(
+      *this, {
+                 {ControlKind::GroupBox, IDC_MOTOR_GROUP, "等待电机停止", Rect::FromSize(10, 8, 470, 100)},
+                 {ControlKind::RadioButton, IDC_MOTOR_X, "MotoX", Row(34, 30, 120, 20), ui::kStyleGroup},
+                 {ControlKind::RadioButton, IDC_MOTOR_Y, "MotoY", Row(34, 170, 120, 20)},
+                 {ControlKind::RadioButton, IDC_MOTOR_Z, "MotoZ", Row(34, 310, 120, 20)},
+                 {ControlKind::RadioButton, IDC_MOTOR_INKSTACK, "Moto Inkstack ", Row(70, 30, 120, 20)},
+                 {ControlKind::RadioButton, IDC_MOTOR_WIPER, "Moto Scraping", Row(70, 170, 120, 20)},
+                 {ControlKind::Edit, IDC_REMARK, "", Rect::FromSize(10, 122, 470, 120),
+                  ui::kStyleMultiLine | ui::kStyleWantReturn | ui::kStyleGroup},
+                 {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
+                 {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
+             });
 }
 
 bool CDialogWaitMoto::OnInitDialog() {
   m_nEnglish = LoadLanguage();
-  ApplyEnglishCaptions(*this, {{1058, "等待电机停止", "Wait For The Motor Stops"}}, m_nEnglish);
+  ApplyEnglishCaptions(*this, {{IDC_MOTOR_GROUP, "等待电机停止", "Wait For The Motor Stops"}}, m_nEnglish);
   for (std::int32_t motor = 0; motor < 5; ++motor) {
     BindClicked(kMotorRadios[motor], [this, motor] { SelectMotor(motor); });
   }
@@ -343,17 +345,17 @@ void CDialogWaitMoto::SelectMotor(std::int32_t motor) {
 
 void CDialogWaitMoto::SetStartValues() {
   SelectMotor(0);
-  ShowRemark(1041, "");
+  ShowRemark(IDC_REMARK, "");
 }
 
 void CDialogWaitMoto::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
   SelectMotor(r.nWaitMotorStop >= 0 && r.nWaitMotorStop < 5 ? r.nWaitMotorStop : 0);
-  ShowRemark(1041, r.strRemarkWaitMotoStop);
+  ShowRemark(IDC_REMARK, r.strRemarkWaitMotoStop);
 }
 
 void CDialogWaitMoto::SaveTo(__CLEAN_PRINT_CONFIG_STRUCT& r) {
   r.nWaitMotorStop = m_nMotor;
-  StoreRemark(1041, r.strRemarkWaitMotoStop);
+  StoreRemark(IDC_REMARK, r.strRemarkWaitMotoStop);
 }
 
 CActionPage::TryFill CDialogWaitMoto::TestFields() {
@@ -370,15 +372,15 @@ CDialogFlash::CDialogFlash(CCleanShareMemory* share) : CActionPage(IDD, "CDialog
 void CDialogFlash::CreateControls() {
   ui::AddControls(*this,
                   {
-                      {ControlKind::GroupBox, 1050, "闪喷", Rect::FromSize(10, 8, 470, 150)},
+                      {ControlKind::GroupBox, IDC_FLASH_GROUP, "闪喷", Rect::FromSize(10, 8, 470, 150)},
                       {ControlKind::Static, IDC_FLASH_TIME_LABEL, "消耗时间:", Row(36, 30, 150)},
-                      {ControlKind::Edit, 1033, "", Row(34, 190, 120, 24)},
+                      {ControlKind::Edit, IDC_FLASH_TIME, "", Row(34, 190, 120, 24)},
                       {ControlKind::Static, IDC_FLASH_FREQUENCY_LABEL, "闪喷频率:", Row(70, 30, 150)},
-                      {ControlKind::Edit, 1034, "", Row(68, 190, 120, 24)},
+                      {ControlKind::Edit, IDC_FLASH_FREQUENCY, "", Row(68, 190, 120, 24)},
                       {ControlKind::Static, IDC_FLASH_GAP_LABEL, "闪喷间隔:", Row(104, 30, 150)},
-                      {ControlKind::Edit, 1035, "", Row(102, 190, 120, 24)},
-                      {ControlKind::CheckBox, 1077, "是否抽墨", Row(134, 30, 300)},
-                      {ControlKind::Edit, 1040, "", Rect::FromSize(10, 170, 470, 90),
+                      {ControlKind::Edit, IDC_FLASH_GAP, "", Row(102, 190, 120, 24)},
+                      {ControlKind::CheckBox, IDC_OPEN_PUMP, "是否抽墨", Row(134, 30, 300)},
+                      {ControlKind::Edit, IDC_REMARK, "", Rect::FromSize(10, 170, 470, 90),
                        ui::kStyleMultiLine | ui::kStyleWantReturn},
                       {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
                       {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
@@ -388,54 +390,54 @@ void CDialogFlash::CreateControls() {
 bool CDialogFlash::OnInitDialog() {
   m_nEnglish = LoadLanguage();
   ApplyEnglishCaptions(*this,
-                       {{1050, "闪喷", "Flash"},
+                       {{IDC_FLASH_GROUP, "闪喷", "Flash"},
                         {IDC_FLASH_TIME_LABEL, "消耗时间:", "Flash Time"},
                         {IDC_FLASH_FREQUENCY_LABEL, "闪喷频率:", "Flash Frequency"},
                         {IDC_FLASH_GAP_LABEL, "闪喷间隔:", "Flash Gaptime"},
-                        {1077, "是否抽墨", "Whether to open the ink pump"}},
+                        {IDC_OPEN_PUMP, "是否抽墨", "Whether to open the ink pump"}},
                        m_nEnglish);
   SetStartValues();
   return CActionPage::OnInitDialog();
 }
 
 void CDialogFlash::SetStartValues() {
-  SetItemText(1033, "1000");
-  SetItemText(1034, "100");
-  SetItemText(1035, "100");
-  Get<ui::CheckBox>(1077)->SetCheck(ui::BST_CHECKED);
-  ShowRemark(1040, "");
+  SetItemText(IDC_FLASH_TIME, "1000");
+  SetItemText(IDC_FLASH_FREQUENCY, "100");
+  SetItemText(IDC_FLASH_GAP, "100");
+  Get<ui::CheckBox>(IDC_OPEN_PUMP)->SetCheck(ui::BST_CHECKED);
+  ShowRemark(IDC_REMARK, "");
 }
 
 void CDialogFlash::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
-  SetItemText(1033, localefree::FormatInt(r.nFlashTime));
-  SetItemText(1034, localefree::FormatInt(r.nMicrofrequency));
-  SetItemText(1035, localefree::FormatInt(r.nFlashGapTime));
-  Get<ui::CheckBox>(1077)->SetCheck(r.bOpenPumpingInk ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-  ShowRemark(1040, r.strRemarkFlash);
+  SetItemText(IDC_FLASH_TIME, localefree::FormatInt(r.nFlashTime));
+  SetItemText(IDC_FLASH_FREQUENCY, localefree::FormatInt(r.nMicrofrequency));
+  SetItemText(IDC_FLASH_GAP, localefree::FormatInt(r.nFlashGapTime));
+  Get<ui::CheckBox>(IDC_OPEN_PUMP)->SetCheck(r.bOpenPumpingInk ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+  ShowRemark(IDC_REMARK, r.strRemarkFlash);
 }
 
 void CDialogFlash::SaveTo(__CLEAN_PRINT_CONFIG_STRUCT& r) {
-  r.nFlashTime = ItemNumber(1033);
-  r.nMicrofrequency = ItemNumber(1034);
-  r.nFlashGapTime = ItemNumber(1035);
-  r.bOpenPumpingInk = Get<ui::CheckBox>(1077)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
+  r.nFlashTime = ItemNumber(IDC_FLASH_TIME);
+  r.nMicrofrequency = ItemNumber(IDC_FLASH_FREQUENCY);
+  r.nFlashGapTime = ItemNumber(IDC_FLASH_GAP);
+  r.bOpenPumpingInk = Get<ui::CheckBox>(IDC_OPEN_PUMP)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
   r.nSameID = 15;
-  StoreRemark(1040, r.strRemarkFlash);
+  StoreRemark(IDC_REMARK, r.strRemarkFlash);
 }
 
 CActionPage::TryFill CDialogFlash::TestFields() {
   return [this](__CLEAN_PRINT_CONFIG_STRUCT& r) {
-    r.nFlashTime = ItemNumber(1033);
-    r.nMicrofrequency = ItemNumber(1034);
-    r.nFlashGapTime = ItemNumber(1035);
+    r.nFlashTime = ItemNumber(IDC_FLASH_TIME);
+    r.nMicrofrequency = ItemNumber(IDC_FLASH_FREQUENCY);
+    r.nFlashGapTime = ItemNumber(IDC_FLASH_GAP);
   };
 }
 
 CActionPage::TryFill CDialogFlash::ReturnFields() {
   return [this](__CLEAN_PRINT_CONFIG_STRUCT& r) {
     r.nFlashTime = 0;
-    r.nMicrofrequency = ItemNumber(1034);
-    r.nFlashGapTime = ItemNumber(1035);
+    r.nMicrofrequency = ItemNumber(IDC_FLASH_FREQUENCY);
+    r.nFlashGapTime = ItemNumber(IDC_FLASH_GAP);
   };
 }
 
@@ -449,14 +451,14 @@ CDialogWaitTime::CDialogWaitTime(CCleanShareMemory* share) : CActionPage(IDD, "C
 void CDialogWaitTime::CreateControls() {
   ui::AddControls(*this,
                   {
-                      {ControlKind::GroupBox, 1059, "", Rect::FromSize(10, 8, 470, 150)},
+                      {ControlKind::GroupBox, IDC_WAIT_GROUP, "", Rect::FromSize(10, 8, 470, 150)},
                       {ControlKind::DropList, IDC_ACTION_POSITION, "", Row(30, 30, 200, 24)},
-                      {ControlKind::Edit, 1036, "", Row(66, 30, 150, 24)},
+                      {ControlKind::Edit, IDC_WAIT_TIME, "", Row(66, 30, 150, 24)},
                       {ControlKind::Static, IDC_WAIT_UNIT, "ms", Row(68, 190, 40)},
-                      {ControlKind::Static, 1076, "抽墨次数:", Row(68, 250, 100)},
-                      {ControlKind::Edit, 1075, "", Row(66, 350, 100, 24)},
+                      {ControlKind::Static, IDC_PUMP_COUNT_LABEL, "抽墨次数:", Row(68, 250, 100)},
+                      {ControlKind::Edit, IDC_PUMP_COUNT, "", Row(66, 350, 100, 24)},
                       {ControlKind::CheckBox, IDC_ACTION_SHOWN, "在清洗界面上显示", Row(104, 30, 300)},
-                      {ControlKind::Edit, 1042, "", Rect::FromSize(10, 170, 470, 90),
+                      {ControlKind::Edit, IDC_REMARK, "", Rect::FromSize(10, 170, 470, 90),
                        ui::kStyleMultiLine | ui::kStyleWantReturn},
                       {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
                       {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
@@ -466,7 +468,8 @@ void CDialogWaitTime::CreateControls() {
 bool CDialogWaitTime::OnInitDialog() {
   m_nEnglish = LoadLanguage();
   ApplyEnglishCaptions(
-      *this, {{1059, "", "Wait"}, {IDC_ACTION_SHOWN, "在清洗界面上显示", "Show In Cleaning Interface"}},
+      *this,
+      {{IDC_WAIT_GROUP, "", "Wait"}, {IDC_ACTION_SHOWN, "在清洗界面上显示", "Show In Cleaning Interface"}},
       m_nEnglish);
   FillPositions(Get<ui::ComboBox>(IDC_ACTION_POSITION), kWaitPositions);
   BindSelChange(IDC_ACTION_POSITION,
@@ -478,22 +481,22 @@ bool CDialogWaitTime::OnInitDialog() {
 void CDialogWaitTime::SelectPosition(int entry) {
   Get<ui::ComboBox>(IDC_ACTION_POSITION)->SetCurSel(entry);
   // The pump count belongs to the pumping time only.
-  ShowItem(1076, entry == 1);
-  ShowItem(1075, entry == 1);
+  ShowItem(IDC_PUMP_COUNT_LABEL, entry == 1);
+  ShowItem(IDC_PUMP_COUNT, entry == 1);
 }
 
 void CDialogWaitTime::SetStartValues() {
-  SetItemText(1036, "1000");
+  SetItemText(IDC_WAIT_TIME, "1000");
   Get<ui::CheckBox>(IDC_ACTION_SHOWN)->SetCheck(ui::BST_CHECKED);
-  SetItemText(1075, "1");
+  SetItemText(IDC_PUMP_COUNT, "1");
   SelectPosition(0);
-  ShowRemark(1042, "");
+  ShowRemark(IDC_REMARK, "");
 }
 
 void CDialogWaitTime::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
-  SetItemText(1036, localefree::FormatInt(r.dwWaitTime));
-  SetItemText(1075, localefree::FormatInt(r.dwPumpInkTimes));
-  ShowRemark(1042, r.strRemarkWaitTime);
+  SetItemText(IDC_WAIT_TIME, localefree::FormatInt(r.dwWaitTime));
+  SetItemText(IDC_PUMP_COUNT, localefree::FormatInt(r.dwPumpInkTimes));
+  ShowRemark(IDC_REMARK, r.strRemarkWaitTime);
   Get<ui::CheckBox>(IDC_ACTION_SHOWN)
       ->SetCheck(r.IsShowInCleanInterface ? ui::BST_CHECKED : ui::BST_UNCHECKED);
   auto* box = Get<ui::ComboBox>(IDC_ACTION_POSITION);
@@ -503,15 +506,16 @@ void CDialogWaitTime::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
 
 void CDialogWaitTime::SaveTo(__CLEAN_PRINT_CONFIG_STRUCT& r) {
   r.nSameID = SelectedTag(Get<ui::ComboBox>(IDC_ACTION_POSITION));
-  r.dwWaitTime = static_cast<std::uint32_t>(ItemNumber(1036));
-  r.dwPumpInkTimes = static_cast<std::uint32_t>(ItemNumber(1075));
+  r.dwWaitTime = static_cast<std::uint32_t>(ItemNumber(IDC_WAIT_TIME));
+  r.dwPumpInkTimes = static_cast<std::uint32_t>(ItemNumber(IDC_PUMP_COUNT));
   r.IsShowInCleanInterface = Get<ui::CheckBox>(IDC_ACTION_SHOWN)->GetCheck() == ui::BST_CHECKED ? 1 : 0;
-  StoreRemark(1042, r.strRemarkWaitTime);
+  StoreRemark(IDC_REMARK, r.strRemarkWaitTime);
 }
 
 CActionPage::TryFill CDialogWaitTime::TestFields() {
-  return
-      [this](__CLEAN_PRINT_CONFIG_STRUCT& r) { r.dwWaitTime = static_cast<std::uint32_t>(ItemNumber(1036)); };
+  return [this](__CLEAN_PRINT_CONFIG_STRUCT& r) {
+    r.dwWaitTime = static_cast<std::uint32_t>(ItemNumber(IDC_WAIT_TIME));
+  };
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -524,33 +528,33 @@ CDialogXReposition::CDialogXReposition(CCleanShareMemory* share)
 
 void CDialogXReposition::CreateControls() {
   ui::AddControls(
-      *this,
-      {
-          {ControlKind::GroupBox, 1060, "小车复位", Rect::FromSize(10, 8, 470, 70)},
-          {ControlKind::Static, 1063, "注意:本动作仅仅只支持小车回到原点.不执行其他操作.", Row(36, 30, 440)},
-          {ControlKind::Edit, 1061, "", Rect::FromSize(10, 92, 470, 120),
-           ui::kStyleMultiLine | ui::kStyleWantReturn},
-          {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
-          {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
-      });
+      *this, {
+                 {ControlKind::GroupBox, IDC_REPOSITION_GROUP, "小车复位", Rect::FromSize(10, 8, 470, 70)},
+                 {ControlKind::Static, IDC_REPOSITION_NOTE,
+                  "注意:本动作仅仅只支持小车回到原点.不执行其他操作.", Row(36, 30, 440)},
+                 {ControlKind::Edit, IDC_REMARK, "", Rect::FromSize(10, 92, 470, 120),
+                  ui::kStyleMultiLine | ui::kStyleWantReturn},
+                 {ControlKind::Button, IDC_ACTION_TEST, "测试", Rect::FromSize(280, 274, 90, 26)},
+                 {ControlKind::Button, IDC_ACTION_RETURN, "返回", Rect::FromSize(390, 274, 90, 26)},
+             });
 }
 
 bool CDialogXReposition::OnInitDialog() {
   m_nEnglish = LoadLanguage();
-  ApplyEnglishCaptions(*this, {{1060, "小车复位", "XReposition"}}, m_nEnglish);
-  ShowItem(1063, m_nEnglish == 0);
+  ApplyEnglishCaptions(*this, {{IDC_REPOSITION_GROUP, "小车复位", "XReposition"}}, m_nEnglish);
+  ShowItem(IDC_REPOSITION_NOTE, m_nEnglish == 0);
   SetStartValues();
   return CActionPage::OnInitDialog();
 }
 
-void CDialogXReposition::SetStartValues() { ShowRemark(1061, ""); }
+void CDialogXReposition::SetStartValues() { ShowRemark(IDC_REMARK, ""); }
 
 void CDialogXReposition::LoadFrom(const __CLEAN_PRINT_CONFIG_STRUCT& r) {
-  ShowRemark(1061, CleanXRepositionRemark(r));
+  ShowRemark(IDC_REMARK, CleanXRepositionRemark(r));
 }
 
 void CDialogXReposition::SaveTo(__CLEAN_PRINT_CONFIG_STRUCT& r) {
-  StoreRemark(1061, CleanXRepositionRemark(r));
+  StoreRemark(IDC_REMARK, CleanXRepositionRemark(r));
 }
 
 CActionPage::TryFill CDialogXReposition::TestFields() {
@@ -576,21 +580,23 @@ CDialogAction::CDialogAction(__CLEAN_PRINT_CONFIG_STRUCT* record, int editFlag, 
 }
 
 void CDialogAction::CreateControls() {
-  ui::AddControls(*this, {
-                             {ControlKind::GroupBox, 1049, "请选择动作", Rect::FromSize(10, 8, 500, 60)},
-                             {ControlKind::DropList, IDC_KIND, "", Rect::FromSize(20, 30, 250, 24)},
-                             {ControlKind::Tab, IDC_PAGE_AREA, "", Rect::FromSize(10, 76, 500, 340)},
-                             {ControlKind::DefaultButton, ui::IDOK, "确定", Rect::FromSize(300, 428, 90, 28)},
-                             {ControlKind::Button, ui::IDCANCEL, "取消", Rect::FromSize(410, 428, 90, 28)},
-                         });
+  ui::AddControls(*this,
+                  {
+                      {ControlKind::GroupBox, IDC_KIND_GROUP, "请选择动作", Rect::FromSize(10, 8, 500, 60)},
+                      {ControlKind::DropList, IDC_KIND, "", Rect::FromSize(20, 30, 250, 24)},
+                      {ControlKind::Tab, IDC_PAGE_AREA, "", Rect::FromSize(10, 76, 500, 340)},
+                      {ControlKind::DefaultButton, ui::IDOK, "确定", Rect::FromSize(300, 428, 90, 28)},
+                      {ControlKind::Button, ui::IDCANCEL, "取消", Rect::FromSize(410, 428, 90, 28)},
+                  });
 }
 
 bool CDialogAction::OnInitDialog() {
   m_nEnglish = LoadLanguage();
-  ApplyEnglishCaptions(
-      *this,
-      {{1049, "请选择动作", "Select The Action"}, {ui::IDOK, "确定", "OK"}, {ui::IDCANCEL, "取消", "Cancel"}},
-      m_nEnglish);
+  ApplyEnglishCaptions(*this,
+                       {{IDC_KIND_GROUP, "请选择动作", "Select The Action"},
+                        {ui::IDOK, "确定", "OK"},
+                        {ui::IDCANCEL, "取消", "Cancel"}},
+                       m_nEnglish);
   auto* kinds = Get<ui::ComboBox>(IDC_KIND);
   for (std::int32_t k = CLEAN_ACTION_MOTOR_X; k <= CLEAN_ACTION_X_REPOSITION; ++k) {
     kinds->AddString(CleanActionChooserName(k, m_nEnglish));

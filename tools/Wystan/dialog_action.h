@@ -56,7 +56,22 @@ class CActionPage : public ui::Dialog {
 
 class CDialogMoto : public CActionPage {
  public:
-  enum { IDD = 131 };
+  enum {
+    IDD = 131,
+    IDC_SPEED_LABEL = 1054,
+    IDC_SPEED = 1026,
+    IDC_SPEED_EDITABLE = 1068,
+    IDC_DISTANCE_LABEL = 1043,
+    IDC_DISTANCE = 1027,
+    IDC_DISTANCE_EDITABLE = 1069,
+    IDC_ACC_LABEL = 1055,
+    IDC_ACC_DISTANCE = 1028,
+    IDC_ACC_EDITABLE = 1070,
+    IDC_DIRECTION_LABEL = 1056,
+    IDC_DIRECTION_END = 1029,
+    IDC_DIRECTION_ORIGIN = 1030,
+    IDC_REMARK = 1037,
+  };
   explicit CDialogMoto(CCleanShareMemory* share);
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -73,7 +88,7 @@ class CDialogMoto : public CActionPage {
 
 class CDialogOutput24V : public CActionPage {
  public:
-  enum { IDD = 132 };
+  enum { IDD = 132, IDC_SWITCH_GROUP = 1057, IDC_SWITCH_ON = 1030, IDC_SWITCH_OFF = 1031, IDC_REMARK = 1039 };
   explicit CDialogOutput24V(CCleanShareMemory* share);
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -88,7 +103,16 @@ class CDialogOutput24V : public CActionPage {
 
 class CDialogWaitMoto : public CActionPage {
  public:
-  enum { IDD = 133 };
+  enum {
+    IDD = 133,
+    IDC_MOTOR_GROUP = 1058,
+    IDC_MOTOR_X = 1032,
+    IDC_MOTOR_Y = 1034,
+    IDC_MOTOR_Z = 1036,
+    IDC_MOTOR_INKSTACK = 1038,
+    IDC_MOTOR_WIPER = 1037,
+    IDC_REMARK = 1041,
+  };
   explicit CDialogWaitMoto(CCleanShareMemory* share);
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -107,7 +131,20 @@ class CDialogWaitMoto : public CActionPage {
 
 class CDialogFlash : public CActionPage {
  public:
-  enum { IDD = 134 };
+  // The labels carry no id in the layouts; they have ids of their own because they change with the
+  // language.
+  enum {
+    IDD = 134,
+    IDC_FLASH_GROUP = 1050,
+    IDC_FLASH_TIME_LABEL = 2001,
+    IDC_FLASH_TIME = 1033,
+    IDC_FLASH_FREQUENCY_LABEL = 2002,
+    IDC_FLASH_FREQUENCY = 1034,
+    IDC_FLASH_GAP_LABEL = 2003,
+    IDC_FLASH_GAP = 1035,
+    IDC_OPEN_PUMP = 1077,
+    IDC_REMARK = 1040,
+  };
   explicit CDialogFlash(CCleanShareMemory* share);
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -122,7 +159,15 @@ class CDialogFlash : public CActionPage {
 
 class CDialogWaitTime : public CActionPage {
  public:
-  enum { IDD = 135 };
+  enum {
+    IDD = 135,
+    IDC_WAIT_GROUP = 1059,
+    IDC_WAIT_TIME = 1036,
+    IDC_WAIT_UNIT = 2004,  // no id in the layout; changes with the language
+    IDC_PUMP_COUNT_LABEL = 1076,
+    IDC_PUMP_COUNT = 1075,
+    IDC_REMARK = 1042,
+  };
   explicit CDialogWaitTime(CCleanShareMemory* share);
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -139,7 +184,7 @@ class CDialogWaitTime : public CActionPage {
 
 class CDialogXReposition : public CActionPage {
  public:
-  enum { IDD = 136 };
+  enum { IDD = 136, IDC_REPOSITION_GROUP = 1060, IDC_REPOSITION_NOTE = 1063, IDC_REMARK = 1061 };
   explicit CDialogXReposition(CCleanShareMemory* share);
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -153,7 +198,7 @@ class CDialogXReposition : public CActionPage {
 
 class CDialogAction : public ui::Dialog {
  public:
-  enum { IDD = 130, IDC_KIND = 1023, IDC_PAGE_AREA = 1025 };
+  enum { IDD = 130, IDC_KIND_GROUP = 1049, IDC_KIND = 1023, IDC_PAGE_AREA = 1025 };
 
   // record is filled in place on OK only; editFlag 1 when it already holds an action.
   CDialogAction(__CLEAN_PRINT_CONFIG_STRUCT* record, int editFlag, CCleanShareMemory* share);

@@ -12,45 +12,25 @@
 #include <unordered_map>
 
 #include "ui/dialog.h"
+#include "ui/qt/adapter.h"
 #include "ui/window.h"
 
 class QMenuBar;
 
 namespace ui::qt {
 
-// Which widget class shows a window.
-enum class Shape {
-  Canvas,  // painted by the model: views, owner-drawn controls, pictures, dialogs' client areas
-  Label,
-  Group,
-  Push,
-  Check,
-  Radio,
-  LineEdit,
-  TextEdit,
-  Combo,
-  List,
-  Report,
-  Tabs,
-  Slider,
-  Spin,
-  Progress,
-  Ribbon,
-  Status,
-};
-
 struct Entry {
   Window* window = nullptr;
-  Shape shape = Shape::Canvas;
-  QPointer<QWidget> widget;  // shows the window; for a top-level window, its client area
-  QPointer<QWidget> outer;   // a top-level window's own window (null for children)
+  const Adapter* adapter = nullptr;  // the kind's adapter, or the canvas adapter
+  QPointer<QWidget> widget;          // shows the window; for a top-level window, its client area
+  QPointer<QWidget> outer;           // a top-level window's own window (null for children)
   QPointer<QMenuBar> menuBar;
   bool dirty = false;        // list contents wait for Flush
   bool needsLayout = false;  // a dialog whose controls the presenter may have to place
   bool autoPlaced = false;   // placed by the presenter: its description gave no coordinates
   bool shown = false;        // a top-level window shown once
   bool modal = false;
-  int category = 0;  // the command bar's category on show
+  int category = 0;  // the command bar's category on show (its adapter's state)
 };
 
 class Presenter {
@@ -79,9 +59,14 @@ class Presenter {
   // the model after a user action.
   Window* Live(const WindowRef& ref, const QWidget* widget) const;
   void Resync(Window& w);
+  // After a person's action: the widget set again from the model, and a flush soon.
+  void AfterUserAction(Window& w) {
+    Resync(w);
+    schedule_();
+  }
+  void Schedule() { schedule_(); }
 
  private:
-  friend struct Builders;
   void Build(Entry& e, QWidget* parent);
   void ApplyAll(Entry& e);
   void ApplyGeometry(Entry& e);
@@ -98,5 +83,17 @@ class Presenter {
   std::unordered_map<const QObject*, Window*> reverse_;
   bool flushing_ = false;
 };
+
+// Runs a person's action on the live window behind widget (when it is a W), then sets the widget
+// again from the model, which may have refused or changed the action. The widget may outlive its
+// window by a turn of the loop, and the action may destroy the window.
+template <typename W, typename F>
+void Act(Presenter& p, const WindowRef& ref, const QWidget* widget, F&& action) {
+  auto* w = dynamic_cast<W*>(p.Live(ref, widget));
+  if (!w) return;
+  const WindowRef keep(w);
+  action(*w);
+  if (Window* again = keep.Get()) p.AfterUserAction(*again);
+}
 
 }  // namespace ui::qt

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "board/drumlin/flash_default.h"
+#include "board/drumlin/models/flash_default.h"
 #include "platform/clock.h"
 #include "sim_stack.h"
 #include "test_transport.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "board/drumlin/head_board_default.h"
-#include "board/drumlin/main_board_default.h"
+#include "board/drumlin/models/head_board_default.h"
+#include "board/drumlin/models/main_board_default.h"
 #include "common/log_client.h"
 #include "common/log_memory.h"
 #include "platform/ipc_names.h"

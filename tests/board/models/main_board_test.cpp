@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "board/drumlin/board_formulas.h"
-#include "board/drumlin/main_board_default.h"
-#include "board/drumlin/register_dump.h"
+#include "board/drumlin/models/board_formulas.h"
+#include "board/drumlin/models/main_board_default.h"
+#include "board/drumlin/models/register_dump.h"
 #include "platform/clock.h"
 #include "sim_stack.h"
 #include "test_transport.h"

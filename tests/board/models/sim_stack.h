@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "board/kestrin_interface.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
 #include "outside/cyapi/backend.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
 #include "support/temp_program_folder.h"
 
@@ -21,18 +21,12 @@ class SimStack {
       : board_(std::move(board)),
         front_(std::make_shared<boardsim::UsbFront>(board_, boardsim::UsbVariant::kUsb3)) {
     boardsim::Attach(front_);
-    const auto library = platform::Library::Load("Kestrin.dll");
-    if (!library) {
-      ADD_FAILURE() << platform::LoadError();
+    auto loaded = platform::LoadObject<CKestrinInfaceVirtual>("Kestrin.dll", kKestrinFactoryName);
+    if (!loaded) {
+      ADD_FAILURE() << loaded.error;
       return;
     }
-    const auto create = library->Function<PFN_CreateObject_KESTRININFACEVIRTUAL>(kKestrinFactoryName);
-    CKestrinInfaceVirtual* object = nullptr;
-    if (create == nullptr || create(&object) == 0 || object == nullptr) {
-      ADD_FAILURE() << "Kestrin.so made no transport";
-      return;
-    }
-    transport_.reset(object);
+    transport_ = std::move(loaded.object);
     if (transport_->OpenDevice(0, 0) == 0) ADD_FAILURE() << "the simulated board did not open";
     board_->ClearRecord();
   }

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "board/kestrin_interface.h"
 #include "outside/boardsim/board.h"
+#include "outside/kestrin/kestrin_interface.h"
 
 namespace modeltest {
 

@@ -1,6 +1,6 @@
 // The print-wave table file: what a record keeps of the file, the bounds that protect it from a
 // broken file, and the default table shipped in the program folder.
-#include "board/drumlin/wave_table.h"
+#include "board/drumlin/models/wave_table.h"
 
 #include <gtest/gtest.h>
 

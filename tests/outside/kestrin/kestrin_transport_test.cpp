@@ -8,10 +8,10 @@
 #include <numeric>
 #include <thread>
 
-#include "board/kestrin_interface.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
 #include "outside/cyapi/usb_device.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
 #include "support/temp_program_folder.h"
 
@@ -37,13 +37,9 @@ class KestrinTest : public ::testing::Test {
   }
 
   CKestrinInfaceVirtual& Load() {
-    const auto library = platform::Library::Load("Kestrin.dll");
-    EXPECT_TRUE(library) << platform::LoadError();
-    const auto create = library->Function<PFN_CreateObject_KESTRININFACEVIRTUAL>(kKestrinFactoryName);
-    EXPECT_TRUE(create);
-    CKestrinInfaceVirtual* object = nullptr;
-    EXPECT_NE(create(&object), 0);
-    transport_.reset(object);
+    auto loaded = platform::LoadObject<CKestrinInfaceVirtual>("Kestrin.dll", kKestrinFactoryName);
+    EXPECT_TRUE(loaded) << loaded.error;
+    transport_ = std::move(loaded.object);
     return *transport_;
   }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "board/kestrin_interface.h"
+#include "outside/wendrel/wendrel_manager.h"
 #include "platform/dynamic_library.h"
 #include "support/temp_program_folder.h"
 

@@ -15,15 +15,13 @@ namespace {
 class OstrelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto lib = platform::Library::Load("Ostrel.dll");
-    ASSERT_TRUE(lib) << platform::LoadError();
-    auto create = lib->Function<CreateObject_PRINTECLOSIONVIRTUAL_Fn>("CreateObject_PRINTECLOSIONVIRTUAL");
-    ASSERT_NE(create, nullptr);
-    CPrintEclosionVirtual* raw = nullptr;
-    ASSERT_EQ(create(&raw), 1);
-    ASSERT_NE(raw, nullptr);
-    lib_.reset(raw);
-    create_ = create;
+    auto loaded =
+        platform::LoadObject<CPrintEclosionVirtual>("Ostrel.dll", "CreateObject_PRINTECLOSIONVIRTUAL");
+    ASSERT_TRUE(loaded) << loaded.error;
+    ASSERT_EQ(loaded.made, 1);
+    lib_ = std::move(loaded.object);
+    create_ =
+        loaded.library.Function<CreateObject_PRINTECLOSIONVIRTUAL_Fn>("CreateObject_PRINTECLOSIONVIRTUAL");
   }
   CreateObject_PRINTECLOSIONVIRTUAL_Fn create_ = nullptr;
   testsupport::TempProgramFolder folder_;

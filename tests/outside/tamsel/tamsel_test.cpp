@@ -13,25 +13,17 @@
 
 namespace {
 
-struct Destroy {
-  PFN_DestroyObjectRPSetupProc destroy;
-  void operator()(CPrintDeviceSerialPortVirtual* p) const { destroy(p); }
-};
-using Controller = std::unique_ptr<CPrintDeviceSerialPortVirtual, Destroy>;
+using Controller = platform::ObjectPtr<CPrintDeviceSerialPortVirtual>;
 
 class TamselTest : public ::testing::Test {
  protected:
   Controller Make() {
-    auto lib = platform::Library::Load("Tamsel.dll");
-    EXPECT_TRUE(lib.has_value()) << platform::LoadError();
-    if (!lib) return Controller(nullptr, Destroy{nullptr});
-    auto create = lib->Function<PFN_CreateObjectRPSetupProc>(kTamselFactoryName);
-    auto destroy = lib->Function<PFN_DestroyObjectRPSetupProc>(kTamselDestroyName);
-    EXPECT_NE(create, nullptr);
-    EXPECT_NE(destroy, nullptr);
-    CPrintDeviceSerialPortVirtual* p = nullptr;
-    EXPECT_EQ(create(&p), 1);
-    return Controller(p, Destroy{destroy});
+    auto loaded = platform::LoadObject<CPrintDeviceSerialPortVirtual>("Tamsel.dll", kTamselFactoryName,
+                                                                      kTamselDestroyName);
+    EXPECT_TRUE(loaded) << loaded.error;
+    EXPECT_TRUE(loaded.warning.empty()) << loaded.warning;
+    EXPECT_EQ(loaded.made, 1);
+    return std::move(loaded.object);
   }
   void Setup(std::string_view body) { folder_.Write("config/Tamsel.ini", body); }
   static int Open(CPrintDeviceSerialPortVirtual& c, const char* port, int baud = 115200) {

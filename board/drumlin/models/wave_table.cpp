@@ -1,5 +1,5 @@
 // Reading the print-wave table from its ini file.
-#include "board/drumlin/wave_table.h"
+#include "board/drumlin/models/wave_table.h"
 
 #include <cstring>
 #include <new>

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "board/kestrin_interface.h"
+#include "outside/kestrin/kestrin_interface.h"
 
 namespace drumlin {
 

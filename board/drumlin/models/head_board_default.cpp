@@ -1,11 +1,11 @@
 // The head board's register model and its print-wave table.
-#include "board/drumlin/head_board_default.h"
+#include "board/drumlin/models/head_board_default.h"
 
 #include <string>
 
-#include "board/drumlin/motor_block.h"
-#include "board/drumlin/register_access.h"
-#include "board/drumlin/register_dump.h"
+#include "board/drumlin/models/motor_block.h"
+#include "board/drumlin/models/register_access.h"
+#include "board/drumlin/models/register_dump.h"
 #include "common/ini_file.h"
 #include "common/log_client.h"
 #include "platform/program_folder.h"

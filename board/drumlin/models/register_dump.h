@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/kestrin_interface.h"
+#include "outside/kestrin/kestrin_interface.h"
 
 class CLogClient;
 

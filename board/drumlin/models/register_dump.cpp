@@ -1,10 +1,10 @@
 // The register dump of a board.
-#include "board/drumlin/register_dump.h"
+#include "board/drumlin/models/register_dump.h"
 
 #include <array>
 
-#include "board/drumlin/board_formulas.h"
-#include "board/drumlin/register_access.h"
+#include "board/drumlin/models/board_formulas.h"
+#include "board/drumlin/models/register_access.h"
 #include "common/log_client.h"
 
 namespace drumlin {

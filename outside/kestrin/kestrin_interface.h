@@ -1,15 +1,13 @@
-// The two outside libraries the board command library drives the board through: the transport
-// (Kestrin.so, CKestrinInfaceVirtual) and the print-wave manager (Wendrel.so, CWendrelManager).
+// CKestrinInfaceVirtual: the interface of the outside transport library Kestrin.so, which the board
+// command library drives the board through, and its factory.
 //
-// Both are built apart from the board command library, so the order of the virtual functions below is
-// the contract: slot 0 is the virtual destructor, then the slots in their numbered order. Never add,
-// remove or reorder a virtual function here. Every operation returns non-zero for success.
+// The library is built apart from the board command library, so the order of the virtual functions
+// below is the contract: slot 0 is the virtual destructor, then the slots in their numbered order.
+// Never add, remove or reorder a virtual function here. Every operation returns non-zero for success.
+// The library also has the optional export SetTransportLogger (common/transport_log.h).
 #pragma once
 
 #include <cstdint>
-
-class CFlashDefault;  // the board command library's flash access object, handed to the wave manager
-class CLogClient;     // the process's logger (common/log_client.h)
 
 class CKestrinInfaceVirtual {
  public:
@@ -59,35 +57,10 @@ class CKestrinInfaceVirtual {
   virtual int GetNetworkPortConnectionStatus() = 0;
 };
 
-class CWendrelManager {
- public:
-  // Slot 0.
-  virtual ~CWendrelManager() = default;
-  // Slot 1: the transport and the flash object the wave manager works through.
-  virtual int Bind(CKestrinInfaceVirtual* pTransport, CFlashDefault* pFlash) = 0;
-  // Slot 2: wHeadType of the version record.
-  virtual int SetHeadType(std::uint16_t wHeadType) = 0;
-  // Slot 3.
-  virtual int SetWaveParam(std::uint16_t wIndex, float fValue) = 0;
-  // Slot 4: the two wave-select words SetWave produced (period, DC component); *pwMode gets the mode.
-  virtual int SetWaveMode(std::uint32_t dwWaveSelect0, std::uint32_t dwWaveSelect1,
-                          std::uint16_t* pwMode) = 0;
-};
-
-// The factories: each stores a new object through the pointer (null on failure) and returns non-zero
-// on success.
+// The factory stores a new object through the pointer (null on failure) and returns non-zero on
+// success.
 extern "C" {
 typedef int (*PFN_CreateObject_KESTRININFACEVIRTUAL)(CKestrinInfaceVirtual** ppObject);
-typedef int (*PFN_CreateObject_WENDRELMANAGER)(CWendrelManager** ppObject);
 }
 
-// Optional export of Kestrin.so and of the USB transport plug-ins: the process's logger for the
-// transport's own few lines (a missing controller program, a refused network port). Until it is given
-// they go to standard error. Look it up with the factory; a library without it simply logs to stderr.
-extern "C" {
-typedef void (*PFN_SetTransportLogger)(CLogClient* pLog);
-}
-
-inline constexpr const char* kTransportLoggerExport = "SetTransportLogger";
 inline constexpr const char* kKestrinFactoryName = "CreateObject_KESTRININFACEVIRTUAL";
-inline constexpr const char* kWendrelFactoryName = "CreateObject_WENDRELMANAGER";

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/kestrin_interface.h"
+#include "outside/kestrin/kestrin_interface.h"
 
 namespace drumlin {
 

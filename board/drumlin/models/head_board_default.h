@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/drumlin/head_board_def_virtual.h"
-#include "board/drumlin/wave_table.h"
+#include "board/drumlin/models/head_board_def_virtual.h"
+#include "board/drumlin/models/wave_table.h"
 
 class CHeadBoardDefault final : public CHeadBoardDefVirtual {
  public:

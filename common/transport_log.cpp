@@ -1,5 +1,5 @@
 // The sink of transport_log.h.
-#include "board/kestrin_usb/transport_log.h"
+#include "common/transport_log.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,5 +1,5 @@
 // The register steps of the board models over the transport.
-#include "board/drumlin/register_access.h"
+#include "board/drumlin/models/register_access.h"
 
 namespace drumlin {
 

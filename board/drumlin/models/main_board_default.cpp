@@ -1,10 +1,10 @@
 // The main board's register model.
-#include "board/drumlin/main_board_default.h"
+#include "board/drumlin/models/main_board_default.h"
 
-#include "board/drumlin/board_formulas.h"
-#include "board/drumlin/motor_block.h"
-#include "board/drumlin/register_access.h"
-#include "board/drumlin/register_dump.h"
+#include "board/drumlin/models/board_formulas.h"
+#include "board/drumlin/models/motor_block.h"
+#include "board/drumlin/models/register_access.h"
+#include "board/drumlin/models/register_dump.h"
 #include "platform/clock.h"
 
 using namespace drumlin;

@@ -1,9 +1,9 @@
 // The main board's serial flash.
-#include "board/drumlin/flash_default.h"
+#include "board/drumlin/models/flash_default.h"
 
 #include <algorithm>
 
-#include "board/drumlin/register_access.h"
+#include "board/drumlin/models/register_access.h"
 #include "platform/clock.h"
 
 using namespace drumlin;

@@ -1,5 +1,5 @@
 // The arithmetic of the board register models.
-#include "board/drumlin/board_formulas.h"
+#include "board/drumlin/models/board_formulas.h"
 
 #include <cmath>
 #include <cstdio>

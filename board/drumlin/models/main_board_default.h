@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "board/drumlin/main_board_def_virtual.h"
+#include "board/drumlin/models/main_board_def_virtual.h"
 
 class CMainBoardDefault final : public CMainBoardDefVirtual {
  public:

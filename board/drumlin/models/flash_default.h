@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "board/drumlin/flash_def_virtual.h"
+#include "board/drumlin/models/flash_def_virtual.h"
 
 // Not final: the print-wave manager, built apart, calls it through its slots, and a final class would let
 // its compiler bind those calls to this library's symbols directly.

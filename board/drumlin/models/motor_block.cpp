@@ -1,8 +1,8 @@
 // Loading and starting a motor block.
-#include "board/drumlin/motor_block.h"
+#include "board/drumlin/models/motor_block.h"
 
-#include "board/drumlin/board_formulas.h"
-#include "board/drumlin/register_access.h"
+#include "board/drumlin/models/board_formulas.h"
+#include "board/drumlin/models/register_access.h"
 
 namespace drumlin {
 
