@@ -130,6 +130,33 @@ std::string Gb18030ToUtf8(std::string_view gb) {
   return r ? *r : std::string();
 }
 
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A line that is not valid in the file's own encoding is decoded on its own: a legacy line in a marked
+// UTF-8 file, or a UTF-8 line in a legacy file. Line ends stay where they were.
+template <typename DecodeLine>
+std::string ByLine(std::string_view body, DecodeLine decode) {
+  std::string out;
+  out.reserve(body.size() + body.size() / 2);
+  std::size_t start = 0;
+  while (start < body.size()) {
+    const std::size_t nl = body.find('\n', start);
+    const std::size_t end = nl == std::string_view::npos ? body.size() : nl + 1;
+    decode(body.substr(start, end - start), out);
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string DecodeText(std::string_view bytes, Encoding* detected) {
   std::size_t mark = 0;
   Encoding e = DetectMark(bytes, &mark);
@@ -143,21 +170,46 @@ std::string DecodeText(std::string_view bytes, Encoding* detected) {
       break;
     }
     case Encoding::Utf8Bom:
-      // A marked file that is not valid UTF-8 keeps its valid parts; the rest is replaced.
-      out = IsValidUtf8(body) ? std::string(body) : Run(body, "UTF-8", "UTF-8", false, 1).value_or("");
+      out = IsValidUtf8(body) ? std::string(body) : ByLine(body, [](std::string_view line, std::string& to) {
+        if (IsValidUtf8(line)) {
+          to += line;
+        } else if (auto legacy = Run(line, "GB18030", "UTF-8", true, 1)) {
+          to += *legacy;
+        } else {
+          to += Run(line, "UTF-8", "UTF-8", false, 1).value_or("");
+        }
+      });
       break;
     case Encoding::Utf8:
     case Encoding::Gb18030:
-      if (IsValidUtf8(body)) {
+      // Without a mark only plain ASCII is known to be UTF-8: legacy text in the old code page is often
+      // valid UTF-8 by chance ("模式1" in GB18030 reads as "ģʽ1"), so any other byte means the legacy
+      // code page. The system marks every non-ASCII file it writes.
+      if (IsAscii(body)) {
         e = Encoding::Utf8;
         out = std::string(body);
-      } else {
-        e = Encoding::Gb18030;
-        out = Gb18030ToUtf8(body);
+        break;
       }
+      e = Encoding::Gb18030;
+      out = ByLine(body, [](std::string_view line, std::string& to) {
+        if (auto legacy = Run(line, "GB18030", "UTF-8", true, 1)) {
+          to += *legacy;
+        } else if (IsValidUtf8(line)) {
+          to += line;
+        } else {
+          to += Gb18030ToUtf8(line);
+        }
+      });
       break;
   }
   if (detected != nullptr) *detected = e;
+  return out;
+}
+
+std::string EncodeText(std::string_view utf8, Encoding loaded) {
+  if (loaded != Encoding::Utf8Bom && IsAscii(utf8)) return std::string(utf8);
+  std::string out = "\xEF\xBB\xBF";
+  out += utf8;
   return out;
 }
 

@@ -241,6 +241,10 @@ bool CReadImageFile::MapWindow(std::uint64_t start, std::uint64_t needed, bool r
 bool CReadImageFile::MapWindowRetrying(std::uint64_t start, std::uint64_t needed) {
   for (int attempt = 1;; ++attempt) {
     if (MapWindow(start, needed, attempt > 1)) return true;
+    // A row past the end of a file that is not growing will never arrive: waiting for it would make a
+    // job on a cut-short file crawl for hours. Only a growing file, or a mapping that failed for another
+    // reason, is worth another try.
+    if (bGrowingFile == 0 && platform::LastError() == ENODATA) return false;
     if (attempt >= kViewRetryLimit) return false;
     if (Cancelled()) {
       platform::SetLastError(ECANCELED);
@@ -367,7 +371,9 @@ int CReadImageFile::GetStoredByteCount(std::uint64_t* out) {
   *out = 0;
   if (bFileOpen == 0) return 0;
   const std::uint64_t header = HeaderBytes();
-  const std::uint64_t whole = header + prn::ImageBytes(PrnHeader);
+  // A header whose image cannot fit 64 bits has no complete size: such a file never completes.
+  const auto image = prn::ImageBytes(PrnHeader);
+  const std::uint64_t whole = image && *image <= UINT64_MAX - header ? header + *image : UINT64_MAX;
 
   if (IsSectionJob()) {
     if (bAllReceived != 0) {

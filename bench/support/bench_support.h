@@ -18,7 +18,7 @@ namespace benchsupport {
 // hundreds of megabytes). Every byte depends on its line and position.
 inline std::filesystem::path JobFile(const _VUNT_Prn_Image_Info& h) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "pc-bench-reader-job.prn";
-  const std::uint64_t size = 64 + prn::ImageBytes(h);
+  const std::uint64_t size = 64 + prn::ImageBytes(h).value();
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) == size) return path;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
