@@ -7,6 +7,7 @@
 #include "reader/read_image_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -440,16 +441,36 @@ void CReadImageFile::DeleteUsedSections(int line) {
   }
 }
 
+void CReadImageFile::RemoveSectionFiles() {
+  // The folder is listed rather than every section number tried: a header's height may promise
+  // billions of sections, and only the ones on the disk need going.
+  const std::uint32_t sections = prn::SectionCount(PrnHeader.dwHeight, dwLinesPerSection);
+  const fs::path job(platform::ToNativeSeparators(strFilePath));
+  const std::string prefix = job.filename().string() + "~section";
+  std::error_code ec;
+  std::vector<fs::path> doomed;
+  for (const auto& entry : fs::directory_iterator(job.parent_path().empty() ? "." : job.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < prefix.size() + 7 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.compare(name.size() - 4, 4, ".emp") != 0) continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::uint64_t k = std::stoull(digits);
+    // Only the names the job's own sections have: "%03d" of a number below the section count.
+    if (k < sections && k <= INT32_MAX &&
+        prn::SectionFileName(job.filename().string(), static_cast<int>(k)) == name) {
+      doomed.push_back(entry.path());
+    }
+  }
+  for (const fs::path& p : doomed) fs::remove(p, ec);
+}
+
 void CReadImageFile::ClosePrintFile(int deleteSections) {
   if (deleteSections != 0 && dwLinesPerSection != 0 && !strFilePath.empty()) {
     // Every section of the job, also behind a gap: a job given up before its last section arrived
     // must not leave its earlier sections on the disk.
     ReleaseFile();
-    const std::uint32_t sections = prn::SectionCount(PrnHeader.dwHeight, dwLinesPerSection);
-    for (std::uint32_t k = 0; k < sections; ++k) {
-      std::error_code ec;
-      fs::remove(fs::path(prn::SectionFileName(strFilePath, static_cast<int>(k))), ec);
-    }
+    RemoveSectionFiles();
   }
   ReleaseFile();
   pbySaveInkPattern.reset();
