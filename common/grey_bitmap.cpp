@@ -17,7 +17,8 @@ std::optional<Bitmap> Parse(std::vector<std::uint8_t> bytes, std::string& reason
   const std::int32_t width = static_cast<std::int32_t>(U32(bytes, 18));
   const std::int32_t height = static_cast<std::int32_t>(U32(bytes, 22));
   const unsigned bitCount = bytes[28] | bytes[29] << 8;
-  if (bytes[0] != 'B' || bytes[1] != 'M' || bitCount != 8 || width <= 0 || height == 0 || height == INT32_MIN) {
+  if (bytes[0] != 'B' || bytes[1] != 'M' || bitCount != 8 || width <= 0 || height == 0 ||
+      height == INT32_MIN) {
     return reason = "the grey template is not an 8-bit bitmap", std::nullopt;
   }
   Bitmap bmp;

@@ -64,7 +64,9 @@ int CIniFile::Save() {
     text += '\n';
   }
   m_bLoaded =
-      atomicfile::WriteFile(platform::ToNativeSeparators(m_strPath), textcodec::EncodeText(text, m_encoding)) ? 1 : 0;
+      atomicfile::WriteFile(platform::ToNativeSeparators(m_strPath), textcodec::EncodeText(text, m_encoding))
+          ? 1
+          : 0;
   return m_bLoaded;
 }
 

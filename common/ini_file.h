@@ -5,8 +5,8 @@
 // Text: the file's bytes are decoded to UTF-8 on loading (textcodec::DecodeText: byte-order marks,
 // UTF-16, and the legacy code page GB18030 for unmarked files beyond ASCII); Save writes UTF-8 with LF
 // line ends and a byte-order mark unless the text is plain ASCII (textcodec::EncodeText), through a
-// temporary file renamed into place so that an interrupted save leaves the old file whole. Numbers are formatted and
-// parsed without the process locale.
+// temporary file renamed into place so that an interrupted save leaves the old file whole. Numbers are
+// formatted and parsed without the process locale.
 //
 // An object belongs to one thread at a time.
 #pragma once

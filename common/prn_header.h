@@ -11,7 +11,7 @@
 
 #pragma pack(push, 4)
 struct _VUNT_Prn_Image_Info {
-  std::uint32_t dwMagic = 0;         // the file's first word, as read
+  std::uint32_t dwMagic = 0;  // the file's first word, as read
   std::uint32_t dwXDpi = 0;
   std::uint32_t dwYDpi = 0;
   std::uint32_t dwBytesPerLine = 0;  // bytes of one colour row of one line

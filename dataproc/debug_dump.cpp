@@ -2,8 +2,6 @@
 // into place), so neither a reader nor a power cut ever leaves half a dump.
 #include "dataproc/debug_dump.h"
 
-#include "common/atomic_file.h"
-
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "common/atomic_file.h"
 
 namespace dataproc {
 namespace {
@@ -156,7 +156,8 @@ int SaveDib(const std::filesystem::path& file, const std::uint8_t* data, int pix
   // Flushed and renamed into place: a power cut leaves the old dump or the new one, never an empty file.
   const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
   if (!atomicfile::WriteFile(file, bytes, &ec)) {
-    return ec.value() == ENOSPC || ec.value() == EIO || ec.value() == EFBIG ? kDumpWriteFailed : kDumpNotWritten;
+    return ec.value() == ENOSPC || ec.value() == EIO || ec.value() == EFBIG ? kDumpWriteFailed
+                                                                            : kDumpNotWritten;
   }
   return kDumpWritten;
 }

@@ -171,8 +171,9 @@ std::optional<Selection> ParseSelection(std::string_view text, std::string& erro
     for (const auto& [key, value] : keys) {
       const auto& table = Keys();
       const std::string_view sectionName = section, keyName = key;  // bindings cannot be captured by clang 14
-      const auto it = std::find_if(table.begin(), table.end(),
-                                   [&](const Key& k) { return sectionName == k.section && keyName == k.name; });
+      const auto it = std::find_if(table.begin(), table.end(), [&](const Key& k) {
+        return sectionName == k.section && keyName == k.name;
+      });
       if (it == table.end()) {
         error = "unknown key [" + section + "] " + key;
         return std::nullopt;

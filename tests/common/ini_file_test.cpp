@@ -176,13 +176,14 @@ TEST_F(IniFileTest, SaveWritesUtf8WithLineFeeds) {
 // Legacy files whose bytes happen to be valid UTF-8, and UTF-8 files with one legacy line, read as a
 // user of an older machine wrote them, and a save keeps every text as it was read.
 TEST_F(IniFileTest, LegacyAndMarkedFilesReadRightAndSaveKeepsTheirTexts) {
-  const std::string legacy =
-      textcodec::Utf8ToGb18030("[CLEAN_MODE0]\nstrCleanMode=模式1\n[CLEAN_MODE1]\nstrCleanMode=模式2\n"
-                               "[CLEAN_DEPTH0]\nstrCleanDepth=强\n[CLEAN_DEPTH1]\nstrCleanDepth=浅\n")
-          .value();
+  const std::string legacy = textcodec::Utf8ToGb18030(
+                                 "[CLEAN_MODE0]\nstrCleanMode=模式1\n[CLEAN_MODE1]\nstrCleanMode=模式2\n"
+                                 "[CLEAN_DEPTH0]\nstrCleanDepth=强\n[CLEAN_DEPTH1]\nstrCleanDepth=浅\n")
+                                 .value();
   ASSERT_TRUE(textcodec::IsValidUtf8(legacy));  // the trap: it would pass for UTF-8
-  const std::string marked = "\xEF\xBB\xBF[CLEAN_MODE0]\nstrCleanMode=标准清洗\n[CLEAN_MODE1]\nstrCleanMode=" +
-                             textcodec::Utf8ToGb18030("强力清洗").value() + "\n";
+  const std::string marked =
+      "\xEF\xBB\xBF[CLEAN_MODE0]\nstrCleanMode=标准清洗\n[CLEAN_MODE1]\nstrCleanMode=" +
+      textcodec::Utf8ToGb18030("强力清洗").value() + "\n";
   struct Case {
     std::string bytes;
     std::vector<std::pair<std::string, std::string>> texts;
@@ -206,7 +207,8 @@ TEST_F(IniFileTest, LegacyAndMarkedFilesReadRightAndSaveKeepsTheirTexts) {
       back.SetFileName(path_);
       ASSERT_NE(back.Load(0), 0);
       EXPECT_EQ(back.LoadedEncoding(), textcodec::Encoding::Utf8Bom);
-      for (const auto& [section, text] : c.texts) EXPECT_EQ(back.GetString(section, "strCleanMode", ""), text);
+      for (const auto& [section, text] : c.texts)
+        EXPECT_EQ(back.GetString(section, "strCleanMode", ""), text);
       ASSERT_NE(back.Save(), 0);
     }
   }

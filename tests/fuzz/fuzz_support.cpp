@@ -36,7 +36,8 @@ fs::path MakeFolder() {
     fs::copy(built / rel, dir / rel, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   }
   for (const auto& entry : fs::directory_iterator(built, ec)) {
-    if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), dir / entry.path().filename(), ec);
+    if (entry.path().extension() == ".so")
+      fs::create_symlink(entry.path(), dir / entry.path().filename(), ec);
   }
   return dir;
 }

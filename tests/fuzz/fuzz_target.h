@@ -32,14 +32,14 @@ struct Registrar {
 
 }  // namespace pcfuzz
 
-#define PC_FUZZ_TARGET(name)                                                      \
-  namespace pcfuzz::targets::name {                                               \
-  int FuzzOne(const std::uint8_t* data, std::size_t size);                        \
-  static const ::pcfuzz::Registrar registrar(#name, &FuzzOne);                    \
-  }                                                                               \
+#define PC_FUZZ_TARGET(name)                                   \
+  namespace pcfuzz::targets::name {                            \
+  int FuzzOne(const std::uint8_t* data, std::size_t size);     \
+  static const ::pcfuzz::Registrar registrar(#name, &FuzzOne); \
+  }                                                            \
   int pcfuzz::targets::name::FuzzOne(const std::uint8_t* data, std::size_t size)
 
-#define FUZZ_CHECK(cond)                                                                   \
-  do {                                                                                     \
-    if (!(cond)) ::pcfuzz::CheckFailed(__FILE__, __LINE__, #cond);            \
+#define FUZZ_CHECK(cond)                                           \
+  do {                                                             \
+    if (!(cond)) ::pcfuzz::CheckFailed(__FILE__, __LINE__, #cond); \
   } while (0)

@@ -1,10 +1,9 @@
 // Replays every fuzz target over its seeds and its kept regression inputs (regressions/<target>/), so
 // that the g++ trees run each finding that was fixed. A crash names the input that caused it.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

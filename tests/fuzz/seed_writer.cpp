@@ -53,7 +53,8 @@ std::string Len16(std::string_view s) {
 std::string PrintFile(int dialect, std::uint32_t width, std::uint32_t height, std::uint32_t colours,
                       std::uint32_t bits, std::uint32_t lines) {
   const fs::path p = pcfuzz::ProgramFolder() / "seed.prn";
-  testsupport::PrnFileWriter(dialect, testsupport::MakePrnHeader(width, height, colours, bits)).WriteLines(p, lines);
+  testsupport::PrnFileWriter(dialect, testsupport::MakePrnHeader(width, height, colours, bits))
+      .WriteLines(p, lines);
   std::string bytes = Slurp(p);
   fs::remove(p);
   return bytes;
@@ -93,7 +94,8 @@ std::string Reader(const char* path, std::uint32_t tilesPerRow, std::uint32_t co
     }
   }
   const std::string stem = fs::path(path).stem().string();
-  const fs::path edge = pcfuzz::ProgramFolder() / "MultipleEclosionTemp" / (stem + (down ? "_Down.msep" : "_Right.msep"));
+  const fs::path edge =
+      pcfuzz::ProgramFolder() / "MultipleEclosionTemp" / (stem + (down ? "_Down.msep" : "_Right.msep"));
   if ((down ? reader->WriteDownMsepFile() : reader->WriteRightMsepFile()) != 1) return {};
   return Slurp(edge);
 }
@@ -104,17 +106,16 @@ void TileEdges() {
   Seed("tile_edges", "name_leading_zero", Byte(0) + Len8("t_04.prn") + Byte(2) + Byte(8));
   const std::string down = Reader("t_2.prn", 4, 12, true);
   const std::string right = Reader("t_5.prn", 4, 12, false);
-  if (!down.empty() && !right.empty()) Seed("tile_edges", "edges_written_by_tiles", Byte(1) + Len16(down) + right);
+  if (!down.empty() && !right.empty())
+    Seed("tile_edges", "edges_written_by_tiles", Byte(1) + Len16(down) + right);
 }
 
 void GreyTemplates() {
-  const auto ramp = specialprn::MakeGreyBitmap(72, 16, [](std::uint32_t r, std::uint32_t) {
-    return static_cast<std::uint8_t>(r * 17);
-  });
+  const auto ramp = specialprn::MakeGreyBitmap(
+      72, 16, [](std::uint32_t r, std::uint32_t) { return static_cast<std::uint8_t>(r * 17); });
   Seed("grey_template", "ramp_72x16", Byte(3) + std::string(ramp.begin(), ramp.end()));
-  const auto odd = specialprn::MakeGreyBitmap(13, 5, [](std::uint32_t r, std::uint32_t c) {
-    return static_cast<std::uint8_t>(r * 40 + c);
-  });
+  const auto odd = specialprn::MakeGreyBitmap(
+      13, 5, [](std::uint32_t r, std::uint32_t c) { return static_cast<std::uint8_t>(r * 40 + c); });
   Seed("grey_template", "odd_width_13x5", Byte(0x35) + std::string(odd.begin(), odd.end()));
 }
 
@@ -129,15 +130,18 @@ void Texts() {
   Seed("ini_file", "utf16", Len8("x") + std::string("\xFF\xFE[\0a\0]\0\n\0k\0=\0v\0", 16));
   Seed("text_codec", "config_ini", config);
   Seed("text_codec", "legacy", legacy);
-  Seed("text_codec", "marked", "\xEF\xBB\xBF" "标准清洗\n");
+  Seed("text_codec", "marked",
+       "\xEF\xBB\xBF"
+       "标准清洗\n");
   Seed("text_codec", "utf16be", std::string("\xFE\xFF\0a\x6e\x05", 6));
   Seed("wave_table", "pw_bat", wave);
   Seed("small_settings", "lgcfg", Byte(0) + lgcfg);
   Seed("small_settings", "langcfg_english", Byte(1) + "[language]\nvalue=enu\n");
   Seed("small_settings", "kestrin_usb2", Byte(2) + "[Kestrin]\nUsbPlugin=Kestrin_2_0\n");
   int n = 0;
-  for (const char* s : {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809",
-                        "4294967295", "-2147483649", "inf", "nan(12)", "0,5", "1e-400", ".5", "0x"}) {
+  for (const char* s :
+       {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",
+        "-2147483649", "inf", "nan(12)", "0,5", "1e-400", ".5", "0x"}) {
     Seed("numbers", "n" + std::to_string(n++), s);
   }
   n = 0;
@@ -248,7 +252,8 @@ void BoardReplies() {
   Seed("board_replies", "usb3_plugin", Byte(0) + Byte(7) + good);
   Seed("board_replies", "usb2_plugin", Byte(1) + Byte(3) + good);
   Seed("board_replies", "models", Byte(2) + Byte(0) + good);
-  Seed("board_replies", "short_and_stalls", Byte(3) + Byte(1) + Byte(0x13) + Byte(2) + "ab" + Byte(0) + Byte(1) + good);
+  Seed("board_replies", "short_and_stalls",
+       Byte(3) + Byte(1) + Byte(0x13) + Byte(2) + "ab" + Byte(0) + Byte(1) + good);
 }
 
 }  // namespace

@@ -85,13 +85,15 @@ TEST_P(PowerCut, EveryKillLeavesTheOldOrTheNewFile) {
     for (int v : {1, 0}) {
       const std::uint64_t begin = platform::clock::TickCount64();
       powercut::WriteVersion(kind, v);
-      writeMs = std::max<std::uint32_t>(writeMs, static_cast<std::uint32_t>(platform::clock::TickCount64() - begin));
+      writeMs = std::max<std::uint32_t>(writeMs,
+                                        static_cast<std::uint32_t>(platform::clock::TickCount64() - begin));
       versions[v] = Slurp(file);
       ASSERT_GE(powercut::ReadVersion(kind), 0) << "version " << v << " does not read back";
     }
     ASSERT_NE(versions[0], versions[1]);
   }
-  const unsigned seed = static_cast<unsigned>(EnvInt("PC_POWERCUT_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
+  const unsigned seed = static_cast<unsigned>(
+      EnvInt("PC_POWERCUT_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
   const int kills = EnvInt("PC_POWERCUT_KILLS", 100);
   std::cout << "power cut " << kind << ": seed " << seed << ", " << kills << " kills\n";
   std::mt19937 rng(seed);

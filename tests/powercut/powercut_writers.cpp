@@ -47,7 +47,8 @@ Fn Export(const char* dll, const char* name) {
 }
 
 std::unique_ptr<CGarnockVirtual> Reader() {
-  static const auto create = Export<CreateObject_GARNOCKVIRTUAL_Fn>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+  static const auto create =
+      Export<CreateObject_GARNOCKVIRTUAL_Fn>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
   CGarnockVirtual* r = nullptr;
   if (create == nullptr || create(&r) == 0 || r == nullptr) throw std::runtime_error("no reader");
   return std::unique_ptr<CGarnockVirtual>(r);
@@ -143,8 +144,10 @@ void Prepare(std::string_view kind) {
   fs::create_directories(f / "config/chac");
   fs::create_directories(f / "temp");
   if (kind == "config_ini") {
-    fs::copy_file(fs::path(PC_BIN_DIR) / "config/PTD.pdc", f / "config/PTD.pdc", fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(PC_BIN_DIR) / "Config.ini", f / "Config.ini", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(PC_BIN_DIR) / "config/PTD.pdc", f / "config/PTD.pdc",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(PC_BIN_DIR) / "Config.ini", f / "Config.ini",
+                  fs::copy_options::overwrite_existing);
   } else if (kind == "tamsel_saved") {
     std::ofstream(f / "config/Tamsel.ini") << "[Tamsel]\nControllerPort=3\n";
   } else if (kind == "edge") {
@@ -152,7 +155,8 @@ void Prepare(std::string_view kind) {
     fs::copy(fs::path(PC_BIN_DIR) / "SpecialPRN", f / "SpecialPRN",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (int v = 0; v < 2; ++v) {
-      testsupport::PrnFileWriter(1, TileHeader(v)).WriteWhole(f / "tiles" / ("t_2_v" + std::to_string(v) + ".prn"));
+      testsupport::PrnFileWriter(1, TileHeader(v))
+          .WriteWhole(f / "tiles" / ("t_2_v" + std::to_string(v) + ".prn"));
     }
     testsupport::PrnFileWriter(1, TileHeader(0)).WriteWhole(f / "tiles/t_6.prn");
   }
@@ -191,8 +195,10 @@ void WriteVersion(std::string_view kind, int v) {
   } else if (kind == "edge") {
     auto reader = Reader();
     const fs::path tiles = platform::ProgramFolder() / "tiles";
-    fs::copy_file(tiles / ("t_2_v" + std::to_string(v) + ".prn"), tiles / "t_2.prn", fs::copy_options::overwrite_existing);
-    if (OpenTile(*reader, "t_2.prn") != 1 || reader->HasDownFile() != 2) throw std::runtime_error("not a tile");
+    fs::copy_file(tiles / ("t_2_v" + std::to_string(v) + ".prn"), tiles / "t_2.prn",
+                  fs::copy_options::overwrite_existing);
+    if (OpenTile(*reader, "t_2.prn") != 1 || reader->HasDownFile() != 2)
+      throw std::runtime_error("not a tile");
     const auto h = TileHeader(v);
     for (std::uint32_t line = 0; line < h.dwHeight; ++line) {
       for (std::uint32_t c = 0; c < h.dwColorNum; ++c) {
@@ -204,7 +210,8 @@ void WriteVersion(std::string_view kind, int v) {
     if (reader->WriteDownMsepFile() != 1) throw std::runtime_error("edge file not written");
   } else if (kind == "dump") {
     const auto data = Image(v);
-    if (dataproc::SaveDib(FileOf(kind), data.data(), kImageWidth, kImageRows, 2, 0, 4) != dataproc::kDumpWritten) {
+    if (dataproc::SaveDib(FileOf(kind), data.data(), kImageWidth, kImageRows, 2, 0, 4) !=
+        dataproc::kDumpWritten) {
       throw std::runtime_error("dump not written");
     }
   } else if (kind == "bmp") {
@@ -224,7 +231,8 @@ int ReadVersion(std::string_view kind) {
     auto record = std::make_unique<__POC_PRINT_PARAM>();
     CPrintConfigFile cfg;
     cfg.PCFSetPrintParam(record.get());
-    const bool ok = cfg.PCFGoReadVersionManagerParam(Folder()) && cfg.PCFReadConfigIni(Folder(), "Config.ini");
+    const bool ok =
+        cfg.PCFGoReadVersionManagerParam(Folder()) && cfg.PCFReadConfigIni(Folder(), "Config.ini");
     cfg.PCFFreeConfigFile();
     // A whole file holds every key: the last key of the table is there, with its written value.
     CIniFile ini;
@@ -239,7 +247,8 @@ int ReadVersion(std::string_view kind) {
     } else {
       CIniFile ini;
       ini.SetFileName(file.string());
-      if (!ini.Load(0) || ReadCleanProgramme(ini, 0, 0, -1, CleanKeyReader::Tool, &p) != CleanReadResult::Ok) return -1;
+      if (!ini.Load(0) || ReadCleanProgramme(ini, 0, 0, -1, CleanKeyReader::Tool, &p) != CleanReadResult::Ok)
+        return -1;
     }
     return ProgrammeVersion(p);
   }
@@ -258,8 +267,10 @@ int ReadVersion(std::string_view kind) {
     if (!nvm.LoadError().empty()) return -1;
     const std::uint8_t v = nvm.Flash()[0];
     if (v > 1) return -1;
-    for (std::uint8_t b : nvm.Flash()) if (b != v) return -1;
-    for (std::uint8_t b : nvm.Eeprom()) if (b != v + 0x10) return -1;
+    for (std::uint8_t b : nvm.Flash())
+      if (b != v) return -1;
+    for (std::uint8_t b : nvm.Eeprom())
+      if (b != v + 0x10) return -1;
     return v;
   }
   if (kind == "edge") {

@@ -117,9 +117,10 @@ TEST_F(ReaderTest, ARowPastTheEndOfAFileThatIsNotGrowingFailsAtOnce) {
   ASSERT_NE(set, nullptr);
   std::atomic<int> asked{0};
   ASSERT_EQ(reader_->OpenPrintFile(PathOf("cut.prn").c_str(), 0), 1);
-  ASSERT_EQ(set(
-                reader_.get(), [](void* c) { return static_cast<std::atomic<int>*>(c)->fetch_add(1), 0; }, &asked),
-            1);
+  ASSERT_EQ(
+      set(
+          reader_.get(), [](void* c) { return static_cast<std::atomic<int>*>(c)->fetch_add(1), 0; }, &asked),
+      1);
   std::vector<std::uint8_t> row(h.dwBytesPerLine);
   for (int line : {10, 25, 39}) {
     EXPECT_EQ(reader_->ReadColorRow(line, row.data(), 0), 0);

@@ -294,8 +294,9 @@ TEST_F(WystanTest, ADamagedProgrammeIsShownAsSuchAndLeftInTheFile) {
 }
 
 TEST_F(WystanTest, AWildModeCountIsReportedAndTheFileIsNotSaved) {
-  const std::string file = "[PARAMS_NUM]\nnCleanModeNum = 2000000000\nnCleanDepthNum = 1\n"
-                           "[CLEAN_MODE0]\nstrCleanMode = A\n[CLEAN_DEPTH0]\nstrCleanDepth = normal\n";
+  const std::string file =
+      "[PARAMS_NUM]\nnCleanModeNum = 2000000000\nnCleanDepthNum = 1\n"
+      "[CLEAN_MODE0]\nstrCleanMode = A\n[CLEAN_DEPTH0]\nstrCleanDepth = normal\n";
   folder.Write("config/chac.c", file);
   face.AnswerMessageBox(ui::IDOK, "损坏");
   Open();

@@ -21,7 +21,8 @@ namespace {
 // Answers taken in turn from the input; once it is used up, every transfer times out empty.
 class Replies {
  public:
-  explicit Replies(std::string_view bytes) : in_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
+  explicit Replies(std::string_view bytes)
+      : in_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
   cyapi::Status Answer(std::uint8_t* data, std::size_t& length, bool in) {
     if (in_.Left() == 0) {
       length = 0;
@@ -37,10 +38,14 @@ class Replies {
     }
     length = moved;
     switch (s & 7) {
-      case 0: return cyapi::Status::kStall;
-      case 1: return cyapi::Status::kTimeout;
-      case 2: return s & 8 ? cyapi::Status::kDisconnected : cyapi::Status::kIoError;
-      default: return cyapi::Status::kOk;
+      case 0:
+        return cyapi::Status::kStall;
+      case 1:
+        return cyapi::Status::kTimeout;
+      case 2:
+        return s & 8 ? cyapi::Status::kDisconnected : cyapi::Status::kIoError;
+      default:
+        return cyapi::Status::kOk;
     }
   }
 
@@ -52,8 +57,10 @@ class ReplyLink final : public cyapi::Link {
  public:
   explicit ReplyLink(std::shared_ptr<Replies> r) : r_(std::move(r)) {}
   std::vector<cyapi::EndpointInfo> Endpoints() const override {
-    return {{0x01, cyapi::EndpointKind::kBulk, 512}, {0x02, cyapi::EndpointKind::kBulk, 512},
-            {0x81, cyapi::EndpointKind::kBulk, 512}, {0x86, cyapi::EndpointKind::kBulk, 512}};
+    return {{0x01, cyapi::EndpointKind::kBulk, 512},
+            {0x02, cyapi::EndpointKind::kBulk, 512},
+            {0x81, cyapi::EndpointKind::kBulk, 512},
+            {0x86, cyapi::EndpointKind::kBulk, 512}};
   }
   cyapi::Status ControlTransfer(const cyapi::SetupPacket& setup, std::uint8_t* data, std::size_t& length,
                                 std::uint32_t) override {
@@ -154,8 +161,7 @@ PC_FUZZ_TARGET(board_replies) {
   const std::uint8_t plan = in.Byte();
   auto replies = std::make_shared<Replies>(in.Rest());
   const bool usb2 = (choice & 1) != 0;
-  cyapi::ScopedBackend only(
-      std::make_shared<ReplyBoard>(usb2 ? "Tavenor Printer V1.0.1" : "FX3", replies));
+  cyapi::ScopedBackend only(std::make_shared<ReplyBoard>(usb2 ? "Tavenor Printer V1.0.1" : "FX3", replies));
   if ((choice & 2) == 0) {
     static const auto create3 = Factory<PFN_CreateObjectKestrin>("Kestrin_3_0.dll", kUsbTransportFactoryName);
     static const auto create2 = Factory<PFN_CreateObjectKestrin>("Kestrin_2_0.dll", kUsbTransportFactoryName);
@@ -166,7 +172,8 @@ PC_FUZZ_TARGET(board_replies) {
     return 0;
   }
   pcfuzz::PutFile("config\\Kestrin.ini", usb2 ? "[Kestrin]\nUsbPlugin=Kestrin_2_0\n" : "");
-  static const auto create = Factory<PFN_CreateObject_KESTRININFACEVIRTUAL>("Kestrin.dll", kKestrinFactoryName);
+  static const auto create =
+      Factory<PFN_CreateObject_KESTRININFACEVIRTUAL>("Kestrin.dll", kKestrinFactoryName);
   CKestrinInfaceVirtual* object = nullptr;
   FUZZ_CHECK(create(&object) == 1 && object != nullptr);
   std::unique_ptr<CKestrinInfaceVirtual> transport(object);

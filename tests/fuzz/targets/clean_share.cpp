@@ -48,7 +48,8 @@ PC_FUZZ_TARGET(clean_share) {
   const auto result = tool.TryAction(kind, [&fillBytes](__CLEAN_PRINT_CONFIG_STRUCT& r) {
     std::memcpy(&r, fillBytes.data(), std::min(fillBytes.size(), sizeof r));
   });
-  auto after = platform::SharedMemory::Open(kCleanPrintConfigSharedMemory, platform::SharedMemory::Access::Read);
+  auto after =
+      platform::SharedMemory::Open(kCleanPrintConfigSharedMemory, platform::SharedMemory::Access::Read);
   FUZZ_CHECK(after.has_value());
   if (result == CCleanShareMemory::TryResult::Sent) {
     __CLEAN_PRINT_CONFIG_STRUCT sent;

@@ -1,10 +1,11 @@
 // ini_file: any bytes as an ini file through CIniFile: every value read before a save reads the same
 // after it, a value written reads back as written, and the decoded lines are UTF-8.
+#include "common/ini_file.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/ini_file.h"
 #include "common/locale_free.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"

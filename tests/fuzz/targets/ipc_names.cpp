@@ -1,9 +1,10 @@
 // ipc_names: any name (and any namespace) of a named object becomes one safe file-name component.
+#include "platform/ipc_names.h"
+
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/ipc_names.h"
 
 namespace {
 

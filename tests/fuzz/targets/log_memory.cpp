@@ -1,10 +1,11 @@
 // log_memory: any bytes as the start of a log channel segment left by another process (lock word,
 // count, texts): the server's drain and the writers' append never read or write outside it, and every
 // record handed on is a text of at most 1023 bytes.
+#include "common/log_memory.h"
+
 #include <cstring>
 #include <memory>
 
-#include "common/log_memory.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 

@@ -24,7 +24,8 @@ void WriteSections(const std::string& job, std::string_view bytes, std::uint32_t
     std::memcpy(&magic, bytes.data(), 4);
     const int dialect = prn::DialectOf(magic);
     headerSize = prn::HeaderSize(dialect);
-    if (bytes.size() >= headerSize) h = prn::ConvertHeader(dialect, reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    if (bytes.size() >= headerSize)
+      h = prn::ConvertHeader(dialect, reinterpret_cast<const std::uint8_t*>(bytes.data()));
   }
   const std::uint64_t row = prn::BytesPerLineAllColours(h);
   std::size_t at = 0;
@@ -86,11 +87,13 @@ PC_FUZZ_TARGET(print_file) {
   }
   // The last row, far past the end of most inputs.
   if (h.dwHeight > 0 && h.dwColorNum > 0) {
-    (void)reader->ReadColorRow(static_cast<int>(std::min<std::uint32_t>(h.dwHeight - 1, 0x7FFFFFFF)), row.data(), 0);
+    (void)reader->ReadColorRow(static_cast<int>(std::min<std::uint32_t>(h.dwHeight - 1, 0x7FFFFFFF)),
+                               row.data(), 0);
   }
   // Outside the image every read fails.
   FUZZ_CHECK(reader->ReadColorRow(-1, row.data(), 0) == 0);
-  FUZZ_CHECK(reader->ReadColorRow(0, row.data(), static_cast<int>(h.dwColorNum)) == 0 || h.dwColorNum > 0x7FFFFFFF);
+  FUZZ_CHECK(reader->ReadColorRow(0, row.data(), static_cast<int>(h.dwColorNum)) == 0 ||
+             h.dwColorNum > 0x7FFFFFFF);
   if (sections) reader->DeleteUsedSections(static_cast<int>(std::min<std::uint32_t>(h.dwHeight, 0x7FFFFFFF)));
   reader->ClosePrintFile(sections ? 1 : 0);
   return 0;

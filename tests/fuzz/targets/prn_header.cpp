@@ -1,7 +1,8 @@
 // prn_header: a print file's first bytes through the dialect rules and the header conversion.
+#include "common/prn_header.h"
+
 #include <cstring>
 
-#include "common/prn_header.h"
 #include "fuzz/fuzz_target.h"
 
 PC_FUZZ_TARGET(prn_header) {

@@ -1,6 +1,7 @@
 // text_codec: any bytes as a text file: the decoded text is valid UTF-8, its lines split cleanly, and
 // a prefix cut to fit a field never ends inside a character.
 #include "common/text_codec.h"
+
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 

@@ -40,7 +40,8 @@ int OpenTile(CGarnockVirtual& reader, const std::string& path, int tilesPerRow, 
 
 // Every line of the open tile through the edge slots, as the pass reading does it.
 void PrintTile(CGarnockVirtual& reader) {
-  const std::uint32_t lines = TileHeader().dwHeight + (reader.HasDownTile() == 1 ? reader.GetDownBandLines() : 0);
+  const std::uint32_t lines =
+      TileHeader().dwHeight + (reader.HasDownTile() == 1 ? reader.GetDownBandLines() : 0);
   std::vector<std::uint8_t> buf(4096);
   for (std::uint32_t line = 0; line < lines; ++line) {
     for (int c = 0; c < 2; ++c) {

@@ -1,9 +1,10 @@
 // wave_table: any bytes as the print-wave file system/PW.bat, read into the head board's table.
+#include "board/drumlin/wave_table.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "board/drumlin/wave_table.h"
 #include "common/ini_file.h"
 #include "common/text_codec.h"
 #include "fuzz/fuzz_support.h"
