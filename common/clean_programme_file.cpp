@@ -183,7 +183,13 @@ const char* CleanKindRemark(const __CLEAN_PRINT_CONFIG_STRUCT& record, std::int3
 
 void SetCleanRemark(char* field, std::string_view text) {
   std::memset(field, 0, 256);
-  const std::string_view cut = textcodec::Utf8Prefix(text.substr(0, text.find('\0')), 255);
+  // Kept in the form the file gives back: one line, without white space at its ends (the file's
+  // values are trimmed), so that a remark saved and read again is the same remark.
+  std::string line(text.substr(0, text.find('\0')));
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  const std::string_view cut = localefree::Trim(textcodec::Utf8Prefix(localefree::Trim(line), 255));
   std::memcpy(field, cut.data(), cut.size());
 }
 
