@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/poc_print_param.h"
 #include "common/prn_header.h"
@@ -439,4 +440,28 @@ class CDataProcessing : public CBasicPrintVirtual {
   void EnsureSlotArrays();
   int SlotCount() const;
   std::atomic<int> m_nLogged260GroupBytes{0};  // the 260 group size already logged as unsupported
+
+  // ===== What the job's mode files give (read at job start by the print-drive object, before the job
+  // threads run; only read while they run): the off-head mode, the close-nozzle option, the white-ink
+  // layer tables and the print speed limit.
+ public:
+  // Per board channel while the off-head mode is on: the extra Y shift in nozzle rows. With
+  // pnNozzleChannel it holds at least dwChannelCount entries once the off-head file was read.
+  std::unique_ptr<std::int32_t[]> pnCloseHeadVerOffset;
+  std::int32_t nUseSingleHeadFeatheringOffset = 0;  // 1: head offsets from the nHeadsYDistanceOffset values
+  std::uint16_t wOneHeadValidNozzle = 0;            // valid nozzles of one head, nozzles closed per group
+  std::uint32_t dwOffNozzleSeamlessEclosionLine = 180;
+  // The white-ink mode: roles per flag row, layers, roles per layer; per layer its roles and its
+  // back-print flag; per printed row a flag per role (1 where the row prints that role).
+  std::int32_t nRoleCount = 0, nWhiteLayerCount = 0, nLayerRoleCount = 0;
+  std::vector<std::vector<std::int32_t>> ppnLayerColors;
+  std::vector<std::int32_t> pnLayerBackPrint;
+  std::vector<std::vector<std::int32_t>> ppnLayerRoleFlags;
+  std::int32_t bJobBackPrint = 0;
+  // Channels of the job per role (lowered by the white-ink mode), beside wWhiteChannelNum and
+  // nVarnishChannelNum; the repeat counts of white, varnish and colour passes.
+  std::int32_t nColorJobNum = 0;
+  std::uint16_t wSpotGroup3JobNum = 0, wSpotGroup4JobNum = 0, wSpotGroup5JobNum = 0;
+  std::int32_t nWhiteRepeat = 0, nVarnishRepeat = 0, nColorRepeat = 0;
+  double dbXSpeedLimit = 0;  // mm/s; the last limit the action thread read
 };

@@ -310,6 +310,8 @@ std::vector<SectionDef> Build() {
 #undef KF
 #undef KT
 
+}  // namespace
+
 std::size_t ElementSize(Type t) {
   switch (t) {
     case Type::U8:
@@ -329,8 +331,6 @@ std::size_t ElementSize(Type t) {
   return 0;
 }
 
-}  // namespace
-
 const std::vector<SectionDef>& Sections() {
   static const std::vector<SectionDef> sections = Build();
   return sections;
@@ -345,8 +345,8 @@ std::uint32_t ElementCount(const KeyDef& key, std::uint32_t channels) {
   return key.shape == Shape::PerChannel ? channels : key.count;
 }
 
-void* ElementAddress(__POC_PRINT_PARAM& p, const KeyDef& key, std::uint32_t index) {
-  auto* base = reinterpret_cast<unsigned char*>(&p) + key.offset;
+void* ElementAddress(void* record, const KeyDef& key, std::uint32_t index) {
+  auto* base = static_cast<unsigned char*>(record) + key.offset;
   if (key.shape == Shape::PerChannel) {
     void* array = nullptr;
     std::memcpy(&array, base, sizeof array);  // the pointer field, whatever its element type

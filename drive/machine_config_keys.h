@@ -1,7 +1,8 @@
 // The key tables of the machine configuration file: one table per section, in writing order, each
 // entry naming its key (the record field's name), the form it is read and written in, its default and
 // the field it fills. The reader, the writer, the default data file and the tests are all driven from
-// these tables, so a key is added in one place.
+// these tables, so a key is added in one place. The companion files of the library describe their keys
+// with the same entries (config_file_keys.h), over whatever record they fill.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,13 @@ struct KeyDef {
   const char* textDefault;  // text fields only
   std::size_t offset;       // of the field, or of the array pointer for per-channel arrays
   bool interleaveWithNext;  // arrays written index by index together with the next entry
+  std::uint32_t flags = 0;  // KeyFlag bits
+};
+
+// Keys that some writers leave out.
+enum KeyFlag : std::uint32_t {
+  kNotWritten = 1,       // read only: the writer leaves the file's line as it is
+  kNotInNewProfile = 2,  // a new profile lacks the key, so its first read gives the default
 };
 
 struct SectionDef {
@@ -56,13 +64,21 @@ std::string KeyName(const KeyDef& key, std::uint32_t index);
 std::uint32_t ElementCount(const KeyDef& key, std::uint32_t channels);
 
 // Address of element index of the field in the record; nullptr for an unallocated per-channel array.
-void* ElementAddress(__POC_PRINT_PARAM& p, const KeyDef& key, std::uint32_t index);
+void* ElementAddress(void* record, const KeyDef& key, std::uint32_t index);
+inline void* ElementAddress(__POC_PRINT_PARAM& p, const KeyDef& key, std::uint32_t index) {
+  return ElementAddress(static_cast<void*>(&p), key, index);
+}
+
+// Bytes of one element of a type.
+std::size_t ElementSize(Type t);
 
 // --- building entries from the field's declared type ---
 
 template <typename T>
 constexpr Type TypeOf() {
-  if constexpr (std::is_same_v<T, std::uint8_t>)
+  if constexpr (std::is_enum_v<T>)
+    return TypeOf<std::underlying_type_t<T>>();
+  else if constexpr (std::is_same_v<T, std::uint8_t>)
     return Type::U8;
   else if constexpr (std::is_same_v<T, std::uint16_t>)
     return Type::U16;

@@ -1,23 +1,20 @@
 // CPrintConfigFile (see print_config_file.h).
 #include "drive/print_config_file.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "common/ini_file.h"
-#include "common/text_codec.h"
+#include "common/log_client.h"
+#include "drive/config_file_io.h"
+#include "drive/key_table_io.h"
 #include "drive/machine_config_keys.h"
 #include "drive/version_manager_file.h"
 #include "platform/program_folder.h"
 
 namespace fs = std::filesystem;
-using machinecfg::Form;
-using machinecfg::KeyDef;
-using machinecfg::Shape;
-using machinecfg::Type;
 
 namespace {
 
@@ -25,139 +22,16 @@ std::string JoinPath(const std::string& folder, const std::string& rel) {
   return (fs::path(platform::ToNativeSeparators(folder)) / platform::ToNativeSeparators(rel)).string();
 }
 
-// Copies a text into a 260-byte field: cleared first, at most 259 bytes, never a cut character.
-void StoreText(char* field, const std::string& value) {
-  const std::string_view fit = textcodec::Utf8Prefix(value, kPocTextSize - 1);
-  std::memset(field, 0, kPocTextSize);
-  std::memcpy(field, fit.data(), fit.size());
+// A media group or profile name is one plain path element: the operator types it, and it must not
+// reach outside config/media.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+  if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+  return !fs::path(name).is_absolute();
 }
 
-template <typename T>
-void Put(void* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
-template <typename T>
-T Take(const void* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-void ReadElement(CIniFile& ini, const char* section, const KeyDef& k, const std::string& key, double def,
-                 void* at) {
-  if (k.type == Type::Text) {
-    StoreText(static_cast<char*>(at), ini.GetString(section, key, k.textDefault ? k.textDefault : ""));
-    return;
-  }
-  if (k.type == Type::F32 || k.type == Type::F64) {
-    const double v = ini.GetDouble(section, key, def);
-    if (k.type == Type::F32)
-      Put(at, static_cast<float>(v));
-    else
-      Put(at, v);
-    return;
-  }
-  const std::int32_t v = ini.GetInt(section, key, static_cast<std::int32_t>(static_cast<std::int64_t>(def)));
-  switch (k.type) {
-    case Type::U8:
-      Put(at, static_cast<std::uint8_t>(v));
-      break;
-    case Type::U16:
-      Put(at, static_cast<std::uint16_t>(v));
-      break;
-    case Type::I16:
-      Put(at, static_cast<std::int16_t>(v));
-      break;
-    case Type::I32:
-      Put(at, k.form == Form::ReadAsInt16 ? static_cast<std::int32_t>(static_cast<std::int16_t>(v)) : v);
-      break;
-    case Type::U32:
-      Put(at, static_cast<std::uint32_t>(v));
-      break;
-    default:
-      break;
-  }
-}
-
-void WriteElement(CIniFile& ini, const char* section, const KeyDef& k, const std::string& key,
-                  const void* at) {
-  switch (k.type) {
-    case Type::Text: {
-      const char* text = static_cast<const char*>(at);
-      ini.WriteString(section, key, std::string(text, strnlen(text, kPocTextSize)));
-      return;
-    }
-    case Type::F32:
-      ini.WriteDouble(section, key, static_cast<double>(Take<float>(at)));
-      return;
-    case Type::F64:
-      ini.WriteDouble(section, key, Take<double>(at));
-      return;
-    default:
-      break;
-  }
-  std::int64_t v = 0;
-  switch (k.type) {
-    case Type::U8:
-      v = Take<std::uint8_t>(at);
-      break;
-    case Type::U16:
-      v = Take<std::uint16_t>(at);
-      break;
-    case Type::I16:
-      v = Take<std::int16_t>(at);
-      break;
-    case Type::I32:
-      v = Take<std::int32_t>(at);
-      break;
-    case Type::U32:
-      v = Take<std::uint32_t>(at);
-      break;
-    default:
-      break;
-  }
-  if (k.form == Form::WrittenAsReal) {
-    ini.WriteDouble(section, key, static_cast<double>(v));
-  } else {
-    // Unsigned 32-bit values are written as their signed bits.
-    ini.WriteInt(section, key, static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-  }
-}
-
-double ElementDefault(const KeyDef& k, std::uint32_t index) {
-  return k.form == Form::IndexDefault ? static_cast<double>(index) : k.numDefault;
-}
-
-void ReadSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PARAM& p,
-                 std::uint32_t channels) {
-  for (const KeyDef& k : s.keys) {
-    const std::uint32_t n = machinecfg::ElementCount(k, channels);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      void* at = machinecfg::ElementAddress(p, k, i);
-      if (at == nullptr) break;
-      ReadElement(ini, s.name, k, machinecfg::KeyName(k, i), ElementDefault(k, i), at);
-    }
-  }
-}
-
-void WriteSection(CIniFile& ini, const machinecfg::SectionDef& s, __POC_PRINT_PARAM& p,
-                  std::uint32_t channels) {
-  const auto& keys = s.keys;
-  for (std::size_t first = 0; first < keys.size();) {
-    // A run of interleaved arrays is written index by index, the others one array at a time.
-    std::size_t last = first;
-    while (last + 1 < keys.size() && keys[last].interleaveWithNext) ++last;
-    std::uint32_t n = 0;
-    for (std::size_t j = first; j <= last; ++j) n = std::max(n, machinecfg::ElementCount(keys[j], channels));
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::size_t j = first; j <= last; ++j) {
-        if (i >= machinecfg::ElementCount(keys[j], channels)) continue;
-        const void* at = machinecfg::ElementAddress(p, keys[j], i);
-        if (at != nullptr) WriteElement(ini, s.name, keys[j], machinecfg::KeyName(keys[j], i), at);
-      }
-    }
-    first = last + 1;
-  }
+std::string MediaFile(const std::string& folder, const std::string& group, const std::string& name) {
+  return JoinPath(folder, "config/media/" + group + "/" + name + ".cfg");
 }
 
 }  // namespace
@@ -169,9 +43,10 @@ void CPrintConfigFile::PCFSetPrintParam(__POC_PRINT_PARAM* pPrintParam) {
 
 void CPrintConfigFile::PCFParamPointerToMmpty() {
   if (m_pPrintParam == nullptr) return;
-  PocNullChannelArrays(*m_pPrintParam);
   std::lock_guard<std::mutex> lock(m_mutex);
+  PocNullChannelArrays(*m_pPrintParam);
   m_nArrayChannels = -1;
+  m_nMediaChannels = -1;
 }
 
 void CPrintConfigFile::PCFFreeConfigFile() {
@@ -179,6 +54,37 @@ void CPrintConfigFile::PCFFreeConfigFile() {
   std::lock_guard<std::mutex> lock(m_mutex);
   PocFreeChannelArrays(*m_pPrintParam);
   m_nArrayChannels = -1;
+  m_nMediaChannels = -1;
+}
+
+void CPrintConfigFile::Log(const char* format, ...) {
+  dataproc::LogSink* logger = m_pLogger.load();
+  if (logger == nullptr) return;
+  char text[LOG_TEXT_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  logger->WriteLog(LOG_LEVEL_ERROR, text);
+}
+
+bool CPrintConfigFile::WriteAllowedLocked(const char* what) {
+  if (!m_bBackupRestored) return true;
+  Log("%s not written: a configuration backup was restored, restart the program", what);
+  return false;
+}
+
+std::string CPrintConfigFile::KeptFileLocked(const char* rel, const char* what) {
+  if (m_strProgramFolder.empty()) {
+    Log("%s: no program folder kept yet", what);
+    return {};
+  }
+  return JoinPath(m_strProgramFolder, rel);
+}
+
+int CPrintConfigFile::PCFIsBackupRestored() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bBackupRestored ? 1 : 0;
 }
 
 std::string CPrintConfigFile::GetModuleFilePath() const { return platform::ProgramFolder().string(); }
@@ -246,7 +152,7 @@ int CPrintConfigFile::ReadConfigIniLocked(const std::string& folder, const std::
   PocAllocChannelArray(p.fSetTemperature, channels);
   m_nArrayChannels = channels;
 
-  for (const auto& section : machinecfg::Sections()) ReadSection(ini, section, p, channels);
+  for (const auto& section : machinecfg::Sections()) machinecfg::ReadSection(ini, section, &p, channels);
 
   // Derived values.
   if (p.bQueuePrintShowEnable == 0) p.bQueuePrintEnable = 0;
@@ -266,7 +172,7 @@ int CPrintConfigFile::PCFWriteConfigIni() {
 }
 
 int CPrintConfigFile::WriteConfigIniLocked(const std::string& folder, const std::string& name) {
-  if (m_pPrintParam == nullptr) return 0;
+  if (m_pPrintParam == nullptr || !WriteAllowedLocked(name.c_str())) return 0;
   __POC_PRINT_PARAM& p = *m_pPrintParam;
   // Without the arrays of a read, the per-channel keys could not be written and the rewrite would
   // drop them from the file.
@@ -275,6 +181,137 @@ int CPrintConfigFile::WriteConfigIniLocked(const std::string& folder, const std:
   CIniFile ini;
   ini.SetFileName(JoinPath(folder, name));
   if (!ini.Load(1)) return 0;
-  for (const auto& section : machinecfg::Sections()) WriteSection(ini, section, p, channels);
+  for (const auto& section : machinecfg::Sections()) machinecfg::WriteSection(ini, section, &p, channels);
   return ini.Save();
+}
+
+int CPrintConfigFile::PCFReadPrintOffset(std::string strFolder) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_pPrintParam == nullptr) return 0;
+  return cfgfile::ReadPrintOffset(JoinPath(strFolder, "config/PAOF.p"), *m_pPrintParam);
+}
+
+int CPrintConfigFile::PCFReadMediaIni(std::string strFolder, std::string strGroup, std::string strName) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_pPrintParam == nullptr) return 0;
+  if (!IsPlainName(strGroup) || !IsPlainName(strName)) {
+    Log("media profile \"%s\" of group \"%s\" refused: not a plain name", strName.c_str(), strGroup.c_str());
+    return 0;
+  }
+  const std::uint32_t switches = m_nArrayChannels > 0 ? static_cast<std::uint32_t>(m_nArrayChannels) : 0;
+  const std::uint32_t channels = m_pPrintParam->stVersionManagerParam.dwChannelCount;
+  if (channels > switches) {
+    Log("media profile %s/%s: the machine configuration was not read for %u channels", strGroup.c_str(),
+        strName.c_str(), channels);
+    return 0;
+  }
+  if (!cfgfile::ReadMediaProfile(MediaFile(strFolder, strGroup, strName), *m_pPrintParam, switches)) return 0;
+  m_nMediaChannels = channels;
+  return 1;
+}
+
+int CPrintConfigFile::PCFWriteMediaIni(std::string strGroup, std::string strName, int bNewProfile) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_pPrintParam == nullptr || !WriteAllowedLocked("media profile")) return 0;
+  if (!IsPlainName(strGroup) || !IsPlainName(strName)) {
+    Log("media profile \"%s\" of group \"%s\" refused: not a plain name", strName.c_str(), strGroup.c_str());
+    return 0;
+  }
+  const std::int64_t channels = m_pPrintParam->stVersionManagerParam.dwChannelCount;
+  // The record's values can only be saved from arrays a read sized for the current channel count.
+  if (bNewProfile == 0 && (m_nMediaChannels != channels || m_nArrayChannels < channels)) {
+    Log("media profile %s/%s not saved: no profile was read for %lld channels", strGroup.c_str(),
+        strName.c_str(), static_cast<long long>(channels));
+    return 0;
+  }
+  return cfgfile::WriteMediaProfile(MediaFile(GetModuleFilePath(), strGroup, strName), *m_pPrintParam,
+                                    bNewProfile);
+}
+
+int CPrintConfigFile::ReadSignalLocked(const std::string& folder, int file) {
+  if (m_pPrintParam == nullptr) return 0;
+  const auto which = static_cast<cfgkeys::SignalFile>(file);
+  return cfgfile::ReadSignalFile(JoinPath(folder, std::string("config/") + cfgkeys::Signal(which).name),
+                                 which, *m_pPrintParam);
+}
+
+int CPrintConfigFile::WriteSignalLocked(int file) {
+  const auto which = static_cast<cfgkeys::SignalFile>(file);
+  const char* name = cfgkeys::Signal(which).name;
+  if (m_pPrintParam == nullptr || !WriteAllowedLocked(name)) return 0;
+  return cfgfile::WriteSignalFile(JoinPath(GetModuleFilePath(), std::string("config/") + name), which,
+                                  *m_pPrintParam);
+}
+
+#define PC_SIGNAL_OPERATIONS(suffix, file)                                           \
+  int CPrintConfigFile::PCFReadSignalParametersfile##suffix(std::string strFolder) { \
+    std::lock_guard<std::mutex> lock(m_mutex);                                       \
+    return ReadSignalLocked(strFolder, static_cast<int>(cfgkeys::SignalFile::file)); \
+  }                                                                                  \
+  int CPrintConfigFile::PCFWriteSignalParametersfile##suffix() {                     \
+    std::lock_guard<std::mutex> lock(m_mutex);                                       \
+    return WriteSignalLocked(static_cast<int>(cfgkeys::SignalFile::file));           \
+  }
+PC_SIGNAL_OPERATIONS(, Special)
+PC_SIGNAL_OPERATIONS(8, Special8)
+PC_SIGNAL_OPERATIONS(9, Special9)
+PC_SIGNAL_OPERATIONS(16, Special16)
+PC_SIGNAL_OPERATIONS(17, Special17)
+PC_SIGNAL_OPERATIONS(19, Special19)
+#undef PC_SIGNAL_OPERATIONS
+
+int CPrintConfigFile::PCFReadSignalConfigIni(std::string strFolder) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return ReadSignalLocked(strFolder, static_cast<int>(cfgkeys::SignalFile::Signal));
+}
+
+int CPrintConfigFile::PCFWritePowerFailureRecoveryPrintingFileInformation(__TASK_PARAM_TO_PRINT block) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string file = KeptFileLocked("config/PFRPFI.sp", "power-failure job file");
+  if (file.empty() || !WriteAllowedLocked("power-failure job file")) return 0;
+  return cfgfile::WriteJobFile(file, block);
+}
+
+int CPrintConfigFile::PCFReadPowerFailureRecoveryPrintingFileInformation(__TASK_PARAM_TO_PRINT* pBlock) {
+  if (pBlock == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string file = KeptFileLocked("config/PFRPFI.sp", "power-failure job file");
+  if (file.empty()) return 0;
+  return cfgfile::ReadJobFile(file, *pBlock);
+}
+
+int CPrintConfigFile::PCFWritePowerFailureRecoveryPrintingPrintInformation(int nPassNum, int nPrintStatus,
+                                                                           int bRunPaper) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string file = KeptFileLocked("config/PFRPPI.sp", "power-failure progress file");
+  if (file.empty() || !WriteAllowedLocked("power-failure progress file")) return 0;
+  return cfgfile::WriteProgressFile(file, {nPassNum, nPrintStatus, bRunPaper});
+}
+
+int CPrintConfigFile::PCFReadPowerFailureRecoveryPrintingPrintInformation(int* pnPassNum, int* pnPrintStatus,
+                                                                          int* pbRunPaper) {
+  if (pnPassNum == nullptr || pnPrintStatus == nullptr || pbRunPaper == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string file = KeptFileLocked("config/PFRPPI.sp", "power-failure progress file");
+  if (file.empty()) return 0;
+  cfgkeys::PrintProgress progress;
+  if (!cfgfile::ReadProgressFile(file, progress)) return 0;
+  *pnPassNum = progress.nPassNum;
+  *pnPrintStatus = progress.nPrintStatus;
+  *pbRunPaper = progress.bRunPaper;
+  return 1;
+}
+
+int CPrintConfigFile::PCFReadMoveYStepPulse(std::int32_t* plMoveYStepPulse, int nCount) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string file = KeptFileLocked("config/MYSP.sp", "Y step pulse file");
+  if (file.empty()) return 0;
+  return cfgfile::ReadMoveYStepPulse(file, plMoveYStepPulse, nCount);
+}
+
+int CPrintConfigFile::PCFWriteMoveYStepPulse(const std::int32_t* plMoveYStepPulse, int nCount) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string file = KeptFileLocked("config/MYSP.sp", "Y step pulse file");
+  if (file.empty() || !WriteAllowedLocked("Y step pulse file")) return 0;
+  return cfgfile::WriteMoveYStepPulse(file, plMoveYStepPulse, nCount);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,15 @@ class ConfigFileTest : public ::testing::Test {
   ~ConfigFileTest() override { cfg_.PCFFreeConfigFile(); }
 
   std::string Folder() const { return folder_.Path().string(); }
+  // Keeps the program folder and the machine configuration file's name in the configuration object,
+  // as the start-up's language file read does.
+  void KeepFolder(const std::string& machineFile = "Config.ini") {
+    folder_.Write("Language/lgcfg.cfg", "[CONFIG_CFG]\nstrName=" + machineFile + "\n");
+    std::string lang, name;
+    int show = 0;
+    ASSERT_EQ(cfg_.PCFReadMirrow(Folder(), lang, name, show), 1);
+  }
+  bool Exists(std::string_view rel) const { return std::filesystem::exists(folder_ / rel); }
   std::string Read(std::string_view rel) const {
     std::ifstream in(folder_ / rel, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
