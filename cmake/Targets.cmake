@@ -46,8 +46,7 @@ function(pc_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The test framework's headers are parsed once per suite, not once per test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>
-                            <filesystem> <functional>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   add_dependencies(${name} pc_plugins pc_program_folder)
   set(labels "")
   if(T_THREADS)

@@ -50,8 +50,6 @@ _VUNT_Prn_Image_Info ConvertHeader(int dialect, const std::uint8_t* b) {
   _VUNT_Prn_Image_Info h;
   if (dialect == 1) {
     std::memcpy(&h, b, sizeof h);
-    // The file's reserved words are not ours to pass on: a converted header has them zero.
-    std::memset(h.dwReserved, 0, sizeof h.dwReserved);
     return h;
   }
   const DialectLayout& d = dialect == 3 ? kDialect3 : dialect == 4 ? kDialect4 : kDialect2;

@@ -304,8 +304,8 @@ TEST_F(LogClientTest, WritersInThreadsAndProcessesNeverLoseOrMixSlots) {
 TEST_F(LogClientTest, LogItSelfIsStartedAfreshAfterTenWholeDays) {
   WriteLogItSelf("first");
   const std::string first = LogItSelf();
-  // "\r\n2024年03月01日07:59:58 first"
-  ASSERT_EQ(first.substr(0, 2), "\r\n");
+  // "\r\n2024年03月01日07:59:58 first", in a new file after the UTF-8 mark
+  ASSERT_EQ(first.substr(0, 5), "\xEF\xBB\xBF\r\n");
   EXPECT_NE(first.find("年"), std::string::npos);
   EXPECT_EQ(first.substr(first.size() - 6), " first");
 

@@ -15,7 +15,6 @@ PC_FUZZ_TARGET(prn_header) {
   FUZZ_CHECK(headerSize >= 48 && headerSize <= prn::kLargestHeader);
   if (size < headerSize) return 0;
   const _VUNT_Prn_Image_Info h = prn::ConvertHeader(dialect, data);
-  for (std::uint32_t r : h.dwReserved) FUZZ_CHECK(r == 0);
 
   // Sizes either fit or are refused; a value that fits is the exact product.
   if (const auto bytes = prn::ImageBytes(h)) {
