@@ -80,7 +80,9 @@ PC_FUZZ_TARGET(print_file) {
   std::vector<std::uint8_t> row(h.dwBytesPerLine);
   int rows = 0;
   bool failed = false;
-  for (std::uint32_t line = 0; line < h.dwHeight && rows < kMaxRows && !failed; ++line) {
+  for (std::uint32_t line = 0;
+       line < h.dwHeight && line < static_cast<std::uint32_t>(kMaxRows) && rows < kMaxRows && !failed;
+       ++line) {
     for (std::uint32_t c = 0; c < h.dwColorNum && c < 16 && rows < kMaxRows && !failed; ++c, ++rows) {
       failed = reader->ReadColorRow(static_cast<int>(line), row.data(), static_cast<int>(c)) == 0;
     }
