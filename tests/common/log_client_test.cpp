@@ -122,7 +122,12 @@ class LogClientTest : public ::testing::Test {
     return n;
   }
 
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer runs the sender many times slower: its bounded waits need more real time.
+  static constexpr double kScale = 10.0;
+#else
   static constexpr double kScale = 100.0;
+#endif
   testsupport::TempProgramFolder folder_;
   FakeServer server_;
 };
