@@ -82,6 +82,9 @@ TEST_P(PowerCut, EveryKillLeavesTheOldOrTheNewFile) {
   std::string versions[2];
   std::uint32_t writeMs = 4;
   if (kind != "log") {
+    // A file's first write lays it out (keys added as "k=v"), every later one keeps that layout: the
+    // versions are taken from later writes, as the child's are.
+    powercut::WriteVersion(kind, 0);
     for (int v : {1, 0}) {
       const std::uint64_t begin = platform::clock::TickCount64();
       powercut::WriteVersion(kind, v);
