@@ -97,7 +97,14 @@ TEST_P(PowerCut, EveryKillLeavesTheOldOrTheNewFile) {
   }
   const unsigned seed = static_cast<unsigned>(
       EnvInt("PC_POWERCUT_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
-  const int kills = EnvInt("PC_POWERCUT_KILLS", 100);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Each start of the child costs a second under a sanitizer: these trees check the paths, the normal
+  // tree's hundred kills per file the outcome.
+  constexpr int kDefaultKills = 20;
+#else
+  constexpr int kDefaultKills = 100;
+#endif
+  const int kills = EnvInt("PC_POWERCUT_KILLS", kDefaultKills);
   std::cout << "power cut " << kind << ": seed " << seed << ", " << kills << " kills\n";
   std::mt19937 rng(seed);
   // Kills spread over a few rewrites, so that they land in writes of both versions.

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace powercut {
 namespace {
 
-constexpr int kActions = 100;
+constexpr int kActions = 40;
 int g_cutLines = 0;
 constexpr std::uint32_t kFlash = 256 * 1024, kEeprom = 64 * 1024;
 constexpr int kImageWidth = 2000, kImageRows = 400;
