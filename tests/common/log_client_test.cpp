@@ -332,7 +332,8 @@ TEST_F(LogClientTest, TheServerIsStartedWhenAbsentAndAMissingOneIsReportedOnce) 
     CLogClient a;
     CLogClient b;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);  // a hang guard: a start that blocked would never return
+  EXPECT_LT(std::chrono::steady_clock::now() - t0,
+            30s);  // a hang guard: a start that blocked would never return
   EXPECT_EQ(Occurrences(LogItSelf(), "_CreateListWindow Error!"), 1u) << LogItSelf();
 
   folder_.Write("Sablet", "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");

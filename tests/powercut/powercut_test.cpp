@@ -1,8 +1,8 @@
 // Power cuts: a child program rewrites one file of the system through its own writer, two versions in
 // turn, and is killed (SIGKILL) at random moments; after every kill the system's reader must find the
 // file whole, as the old or the new version. The seed is printed; PC_POWERCUT_SEED repeats a run and
-// PC_POWERCUT_KILLS sets the kills per file (100). What killed writes leave behind is counted and
-// printed: the temporary files ".<name>.tmp-XXXXXX" of writes cut before their rename.
+// PC_POWERCUT_KILLS sets the kills per file (100; 20 under a sanitizer). What killed writes leave behind is
+// counted and printed: the temporary files ".<name>.tmp-XXXXXX" of writes cut before their rename.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
