@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "board/drumlin_virtual.h"
 #include "common/poc_print_param.h"
 #include "common/prn_header.h"
 #include "common/task_param.h"
@@ -38,8 +39,6 @@
 #include "statistics/thornby_virtual.h"
 
 #include "dataproc/pass_direction.h"  // the direction stage's geometry
-
-class CDrumlinVirtual;  // board command object; owned by the print-drive object
 
 // Error codes the pass operations post.
 inline constexpr std::uint32_t kErrorBitPlacement = 10012;
@@ -268,7 +267,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::uint16_t> m_wZMotorLocation{0};
   std::atomic<std::int32_t> m_nUSBStatus{0};
   std::atomic<std::int32_t> m_bIsUSBBreak{0};
-  CDrumlinVirtual* m_pDrumlin = nullptr;
+  // The board command object; the print-drive object creates it and deletes it first of the plug-in
+  // objects (it holds the process logger).
+  std::unique_ptr<CDrumlinVirtual> m_pDrumlin;
   std::atomic<std::uint8_t> m_byFenwold{0};
   std::atomic<std::int32_t> m_bIsStatusChanged{0};
   std::atomic<std::int32_t> m_nPrintTaskNum{0};
@@ -294,6 +295,10 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::int32_t> m_bJumpWhiteMoveXPending{0};
   std::atomic<std::int32_t> m_nPowerFailureResumePass{0};
   std::atomic<std::int32_t> m_bPowerFailureResume{0};
+  // The print file's X resolution as a divisor of the X grating resolution (1, 2 or 4); job set-up.
+  std::uint8_t byXDpiDivisor = 1;
+  // The done-count flag: the job start sets it, the main program stores it; read by the done count.
+  std::atomic<std::int32_t> m_bIsGetPrintDoneNum{0};
 
   // ----- Decrypt data mode (epson_decrypt.h): the Epson-head arrangement object. It reads the job
   // values above through its owner, set by DPEDInit.

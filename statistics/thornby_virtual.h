@@ -25,8 +25,8 @@ class CThornbyVirtual {
 };
 
 extern "C" {
-// Stores a new statistics object through its argument (null when it cannot be made); returns 1.
-// Exported by the statistics plug-in.
+// Stores a new statistics object through its argument; 1, or 0 with a null object when it cannot be
+// made. Exported by the statistics plug-in.
 int CreateObject_RAVELINVIRTUAL(CThornbyVirtual** object);
 using CreateObject_RAVELINVIRTUAL_Fn = int (*)(CThornbyVirtual** object);
 }

@@ -1333,9 +1333,17 @@ void Presenter::ApplyState(Entry& e) {
       const int rows = l.GetItemCount();
       while (tw->topLevelItemCount() > rows) delete tw->takeTopLevelItem(tw->topLevelItemCount() - 1);
       while (tw->topLevelItemCount() < rows) tw->addTopLevelItem(new QTreeWidgetItem());
+      // Grid lines as the model draws them: a line right of each cell and below each row.
+      const QString grid = l.GridLines() ? QStringLiteral(
+                                               "QTreeView::item { border-right: 1px solid #d8d8d8; "
+                                               "border-bottom: 1px solid #d8d8d8; }")
+                                         : QString();
+      if (tw->styleSheet() != grid) tw->setStyleSheet(grid);
       const Color back = l.Background();
       for (int r = 0; r < rows; ++r) {
         QTreeWidgetItem* item = tw->topLevelItem(r);
+        // Rows as high as the model's (a list with a tall image list has tall rows).
+        if (item->sizeHint(0).height() != l.RowHeight()) item->setSizeHint(0, QSize(0, l.RowHeight()));
         for (int c = 0; c < cols; ++c) {
           const QString text = Q(l.GetItemText(r, c));
           if (item->text(c) != text) item->setText(c, text);

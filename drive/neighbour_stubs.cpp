@@ -1,0 +1,182 @@
+// Stand-ins for the operations of the job pipeline, motion and head maintenance that the core calls
+// (see neighbour_stubs.h). Each answers as its operation does while the board is not connected;
+// thread starts start nothing and leave the flags as their threads leave them when they end.
+#include "drive/neighbour_stubs.h"
+
+#include <utility>
+
+#include "common/log_client.h"
+#include "drive/corvane_poc.h"
+
+namespace corvane {
+
+int StubTrace::Answer(const char* name, std::initializer_list<double> args, int fallback,
+                      std::initializer_list<std::int32_t*> outs) {
+  StubScript script;
+  bool scripted = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_calls.push_back(StubCall{name, std::vector<double>(args)});
+    const auto it = m_scripts.find(std::string_view(name));
+    if (it != m_scripts.end()) {
+      script = it->second;
+      scripted = true;
+    }
+  }
+  if (!scripted) return fallback;
+  if (script.action) script.action();
+  std::size_t i = 0;
+  for (std::int32_t* out : outs) {
+    if (i >= script.outs.size()) break;
+    if (out != nullptr) *out = script.outs[i];
+    ++i;
+  }
+  return script.result;
+}
+
+bool StubTrace::FirstCall(const char* name) {
+  std::lock_guard lock(m_mutex);
+  return m_logged.insert(name).second;
+}
+
+void StubTrace::Script(const std::string& name, StubScript script) {
+  std::lock_guard lock(m_mutex);
+  m_scripts[name] = std::move(script);
+}
+
+void StubTrace::ClearScripts() {
+  std::lock_guard lock(m_mutex);
+  m_scripts.clear();
+}
+
+std::vector<StubCall> StubTrace::Calls() const {
+  std::lock_guard lock(m_mutex);
+  return m_calls;
+}
+
+std::vector<StubCall> StubTrace::CallsOf(std::string_view name) const {
+  std::lock_guard lock(m_mutex);
+  std::vector<StubCall> out;
+  for (const StubCall& c : m_calls)
+    if (c.name == name) out.push_back(c);
+  return out;
+}
+
+std::vector<std::string> StubTrace::Names() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<std::string> out;
+  for (const StubCall& c : m_calls) out.push_back(c.name);
+  return out;
+}
+
+void StubTrace::ClearCalls() {
+  std::lock_guard lock(m_mutex);
+  m_calls.clear();
+}
+
+}  // namespace corvane
+
+int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int fallback,
+                      std::initializer_list<std::int32_t*> outs) {
+  if (m_StubTrace.FirstCall(name)) PocLog(LOG_LEVEL_ERROR, "%s: stand-in, nothing done", name);
+  return m_StubTrace.Answer(name, args, fallback, outs);
+}
+
+// ----- Job pipeline.
+
+void CCorvanePoc::POCSetFillInkMode(int nMode) { Stub("POCSetFillInkMode", {double(nMode)}, 0); }
+
+// ----- Motion.
+
+int CCorvanePoc::POCReposition(int nMode) {
+  m_bIsXRepositionOut.store(0);
+  const int result = Stub("POCReposition", {double(nMode)}, 0);
+  m_bIsXRepositionOut.store(1);  // no homing thread runs
+  return result;
+}
+
+int CCorvanePoc::POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries) {
+  return Stub("POCXMoveToPosition", {dbPositionMM, dbSpeed, double(nTries)}, 1);
+}
+
+int CCorvanePoc::POCZMoveToPosition(double dbPositionMM) {
+  return Stub("POCZMoveToPosition", {dbPositionMM}, 1);
+}
+
+int CCorvanePoc::POCWaitMotoStop(std::uint32_t dwMotor, std::uint32_t dwSeconds) {
+  return Stub("POCWaitMotoStop", {double(dwMotor), double(dwSeconds)}, 0);
+}
+
+int CCorvanePoc::POCGetXRasterPosition(std::int32_t* pRaster) {
+  return Stub("POCGetXRasterPosition", {}, 0, {pRaster});
+}
+
+int CCorvanePoc::POCGetCurYPositionPulse(std::int32_t* pPulse) {
+  return Stub("POCGetCurYPositionPulse", {}, 0, {pPulse});
+}
+
+int CCorvanePoc::POCSetCurYPositionPulse(std::int32_t nPulse) {
+  return Stub("POCSetCurYPositionPulse", {double(nPulse)}, 0);
+}
+
+int CCorvanePoc::POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2) {
+  return Stub("POCWineBottleYMoveToPosition", {dbPositionMM, double(nArg1), double(nArg2)}, 0);
+}
+
+void CCorvanePoc::CreateYLimitSwitchCheck() { Stub("CreateYLimitSwitchCheck", {}, 0); }
+
+void CCorvanePoc::CreateThreadLimitMovingYMotor() {
+  Stub("CreateThreadLimitMovingYMotor", {}, 0);
+  m_bIsLimitMovingYMotor.store(0);
+}
+
+void CCorvanePoc::CreateThreadZAxisMoveMent() { Stub("CreateThreadZAxisMoveMent", {}, 0); }
+
+// ----- Head maintenance.
+
+int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
+  return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
+}
+
+int CCorvanePoc::POCSetCleanPump(std::uint8_t byOn) { return Stub("POCSetCleanPump", {double(byOn)}, 0); }
+
+int CCorvanePoc::POCSetFlashSwitch(int bOn, std::uint16_t wFrequencyIndex) {
+  return Stub("POCSetFlashSwitch", {double(bOn), double(wFrequencyIndex)}, 0);
+}
+
+int CCorvanePoc::POCSetSingleInkPumpSwitch(int nOutput, int bOn) {
+  return Stub("POCSetSingleInkPumpSwitch", {double(nOutput), double(bOn)}, 0);
+}
+
+int CCorvanePoc::POCInkStackMoveDown(std::uint32_t dwDistance, int nArg1, int nArg2) {
+  return Stub("POCInkStackMoveDown", {double(dwDistance), double(nArg1), double(nArg2)}, 1);
+}
+
+int CCorvanePoc::POCInkStackMoveUp(std::uint32_t dwDistance, int nArg1, int nArg2) {
+  return Stub("POCInkStackMoveUp", {double(dwDistance), double(nArg1), double(nArg2)}, 1);
+}
+
+void CCorvanePoc::CreateThreadInkStackStatus() {
+  Stub("CreateThreadInkStackStatus", {}, 0);
+  m_bIsOpenInkStackStatus.store(0);
+}
+
+void CCorvanePoc::CreateThreadProtectHead() {
+  Stub("CreateThreadProtectHead", {}, 0);
+  m_bIsOpenProtectHead.store(0);
+}
+
+void CCorvanePoc::DoThreadFreeTimePumpInk() {
+  Stub("DoThreadFreeTimePumpInk", {}, 0);
+  m_bIsEndFreeTimePumpInkThread.store(1);
+}
+
+void CCorvanePoc::DoThreadFreeTimeFlash() {
+  Stub("DoThreadFreeTimeFlash", {}, 0);
+  m_bIsEndFreeTimeFlashThread.store(1);
+}
+
+void CCorvanePoc::DoThreadWhiteInkMixing() {
+  Stub("DoThreadWhiteInkMixing", {}, 0);
+  m_bIsEndThreadWhiteInkMixing.store(1);
+}

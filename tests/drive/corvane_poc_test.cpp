@@ -1,0 +1,206 @@
+// The printer object's life: its initial state, the plug-in loaders over the libraries of the program
+// folder, the thread owner, and destruction without an orderly shutdown.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+
+#include "corvane_fixture.h"
+#include "platform/dynamic_library.h"
+
+namespace fs = std::filesystem;
+
+namespace corvanetest {
+namespace {
+
+TEST_F(CorvaneTest, ConstructionLeavesTheInitialStateAndTouchesNoBoard) {
+  CCorvanePoc& poc = Poc();
+  for (auto* flag :
+       {&poc.m_bIsEndActionProcessThread, &poc.m_bIsEndReadDataProcessThread, &poc.m_bIsEndDataProcessThread,
+        &poc.m_bIsEndWriteDataThread, &poc.m_bIsEndFreeTimePumpInkThread, &poc.m_bIsEndFreeTimeFlashThread,
+        &poc.m_bIsXRepositionOut, &poc.m_bIsEndThreadWhiteInkMixing, &poc.m_nUSBStatus,
+        &poc.m_bIsStatusChanged})
+    EXPECT_EQ(flag->load(), 1);
+  for (auto* flag : {&poc.m_bIsOpenInkStackStatus, &poc.m_bIsOpenProtectHead, &poc.m_bIsLimitMovingYMotor,
+                     &poc.m_bIsYLimitSwitchCheck, &poc.m_bIsZAxisMoveMent, &poc.m_bIsZPositioning,
+                     &poc.m_bIsInitPrinterRunning, &poc.m_bIsEndInitPrinterThread, &poc.m_bIsExitSoft,
+                     &poc.m_nInitPrinterStatus, &poc.m_bIsUSBBreak, &poc.m_nUpdatedPrintMarginWidth,
+                     &poc.m_nUpdatedPrintYMarginWidth, &poc.m_nUpdatedObjectDiameter,
+                     &poc.m_nUpdatedConeMinDiameter, &poc.m_nUpdatedConeHeight, &poc.m_nUpdatedPropertyPage})
+    EXPECT_EQ(flag->load(), 0);
+  EXPECT_EQ(poc.m_nWriteEnable, 1);
+  EXPECT_EQ(poc.m_nGratingMultiple.load(), 2);
+  EXPECT_EQ(poc.m_byFenwold.load(), 0);
+  EXPECT_EQ(poc.m_uLastError.load(), 0u);
+  EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_OFFLINE);
+  // Only the feathering library is loaded.
+  EXPECT_NE(poc.m_pPrintEclosion, nullptr);
+  EXPECT_EQ(poc.m_pDrumlin, nullptr);
+  EXPECT_EQ(poc.m_pThornby, nullptr);
+  EXPECT_EQ(poc.m_pGarnock, nullptr);
+  EXPECT_EQ(poc.m_pLogger, nullptr);
+  EXPECT_EQ(poc.m_pLanguageIniFile.load(), nullptr);
+  EXPECT_EQ(poc.m_SocketCommunication.m_sListen, -1);
+  EXPECT_EQ(poc.m_SocketCommunication.m_sClient, -1);
+  EXPECT_EQ(poc.m_SocketCommunication.InitSocket(9104, "127.0.0.1"), 0);
+  EXPECT_EQ(poc.m_SocketCommunication.CSCServerBind(), 0);
+  EXPECT_EQ(poc.m_CleanPrintHeadProc.IsProgrammeRunning(), 0);
+  EXPECT_TRUE(Board().Record().empty());
+}
+
+TEST_F(CorvaneTest, LoadersCreateTheRealPluginsAndReportAMissingOne) {
+  std::error_code ec;
+  fs::remove(folder_ / "Thornby.so", ec);
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.InitDrumlin(), 1);
+  ASSERT_NE(poc.m_pDrumlin, nullptr);
+  EXPECT_NE(poc.m_pLogger, nullptr);  // the board command library's logger, handed to the base
+  EXPECT_EQ(poc.InitRavelinProc(), 0);
+  EXPECT_EQ(poc.m_pThornby, nullptr);
+  EXPECT_EQ(poc.InitGarnock(), 1);
+  EXPECT_NE(poc.m_pGarnock, nullptr);
+  EXPECT_EQ(poc.InitPrintEclosion(), 1);
+  EXPECT_NE(poc.m_pPrintEclosion, nullptr);
+  EXPECT_EQ(poc.PRNDisplayRavelin(), 0);  // no statistics object: nothing to show
+  // Once the statistics plug-in is in the program folder, the loader creates its object.
+  fs::create_symlink(testsupport::DefaultProgramFolder() / "Thornby.so", folder_ / "Thornby.so");
+  EXPECT_EQ(poc.InitRavelinProc(), 1);
+  EXPECT_NE(poc.m_pThornby, nullptr);
+}
+
+// An object made from the build's own copy of a plug-in, so that the program folder's file of that
+// name can be replaced before anything loads it.
+template <class T>
+T* MakeFromBuild(const char* file, const char* factory) {
+  const auto library = platform::Library::LoadPath(testsupport::DefaultProgramFolder() / file);
+  if (!library) return nullptr;
+  const auto create = library->Function<int (*)(T**)>(factory);
+  T* object = nullptr;
+  if (create != nullptr) create(&object);
+  return object;
+}
+
+TEST_F(CorvaneTest, ALibraryWithoutTheFactoryLeavesTheMemberUntouched) {
+  for (const char* file : {"Garnock.so", "Drumlin.so"}) {
+    fs::remove(folder_ / file);
+    fs::copy_file(NO_FACTORY_PLUGIN, folder_ / file);
+  }
+  CCorvanePoc& poc = Poc();
+  CGarnockVirtual* reader = MakeFromBuild<CGarnockVirtual>("Garnock.so", "CreateObject_GARNOCKVIRTUAL");
+  CDrumlinVirtual* board = MakeFromBuild<CDrumlinVirtual>("Drumlin.so", kDrumlinFactoryName);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(board, nullptr);
+  poc.m_pGarnock.reset(reader);
+  poc.m_pDrumlin.reset(board);
+  EXPECT_EQ(poc.InitGarnock(), 0);
+  EXPECT_EQ(poc.m_pGarnock.get(), reader);
+  EXPECT_EQ(poc.InitDrumlin(), 0);
+  EXPECT_EQ(poc.m_pDrumlin.get(), board);
+}
+
+TEST_F(CorvaneTest, UsesOfMissingPluginObjectsAnswerZero) {
+  CCorvanePoc& poc = Poc();
+  poc.POCSetInitPrinterStatus(1);  // connected, yet no board command object
+  std::uint16_t word = 0;
+  int input = 5;
+  std::uint8_t flash[16] = {};
+  EXPECT_EQ(poc.WriteFenwold(2, &word, 1), 0);
+  EXPECT_EQ(poc.ReadFenwold(2, &word, 1), 0);
+  EXPECT_EQ(poc.POCLoadInitHardwareConfig(flash, sizeof flash), 0);
+  EXPECT_EQ(poc.POCGetTestPaperStatus(&input), 0);
+  EXPECT_EQ(poc.POCGetRetentionInput(&input), 0);
+  EXPECT_EQ(input, 0);
+  EXPECT_EQ(poc.POCGetBoardSystemTime(&word), 0);
+  EXPECT_EQ(poc.POCReadMainBoardRegister(3, &word), 0);
+  EXPECT_EQ(poc.POCGetNetworkPortConnectionStatus(), 0);
+  EXPECT_EQ(poc.POCGetTouchScreenKeyCode(&word), 0);
+  EXPECT_EQ(poc.POCWritePrinterStatusToTouchScreen(1), 0);
+  poc.POCReadAllRegister();
+  EXPECT_EQ(poc.POCIsCarPositionAtReady(), 0);
+  EXPECT_EQ(poc.PRNDisplayRavelin(), 0);
+}
+
+TEST_F(CorvaneTest, ThreadOwnerRefusesStartsOnceClosedAndSurvivesAThrowingBody) {
+  corvane::ThreadOwner owner;
+  std::atomic<int> ran{0};
+  EXPECT_TRUE(owner.Start("throws", [&] {
+    ran.fetch_add(1);
+    throw std::runtime_error("body failed");
+  }));
+  EXPECT_TRUE(owner.Start("plain", [&] { ran.fetch_add(1); }));
+  owner.CloseAndJoin();
+  EXPECT_EQ(ran.load(), 2);
+  EXPECT_EQ(owner.Count(), 0u);
+  EXPECT_FALSE(owner.Start("late", [&] { ran.fetch_add(1); }));
+  owner.CloseAndJoin();
+  EXPECT_EQ(ran.load(), 2);
+}
+
+// Without POCFreeCorvanePoc the destructor still ends and joins the threads (they log and post as they
+// end) before the logger and the plug-in objects go, and it moves nothing on the board.
+TEST_F(CorvaneTest, DestructorWithoutShutdownJoinsThreadsBeforeThePluginsGo) {
+  Connect();
+  CCorvanePoc& poc = Poc();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(poc.m_ThreadOwner.Start("watcher", [&poc, ended] {
+    while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(20);
+    platform::clock::Sleep(200);
+    poc.POCSetLastError(pocerror::kWatcherException);
+    ended->store(true);
+  }));
+  Board().ClearRecord();
+  DestroyPoc();
+  EXPECT_TRUE(ended->load());
+  for (const boardsim::HostAction& a : Board().Record())
+    EXPECT_NE(a.kind, boardsim::HostAction::Kind::kRegisterWrite) << "register " << a.reg;
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "错误代码 = 10020"));
+}
+
+// A stand-in thread start starts nothing and leaves its flag as the thread leaves it when it ends;
+// each stand-in logs once.
+TEST_F(CorvaneTest, StandInThreadStartsLeaveTheFlagsAsTheirThreadsEnd) {
+  Connect();
+  CCorvanePoc& poc = Poc();
+  struct Case {
+    void (CCorvanePoc::*start)();
+    std::atomic<std::int32_t>* flag;
+    std::int32_t running, ended;
+  };
+  for (const Case& c :
+       {Case{&CCorvanePoc::CreateThreadInkStackStatus, &poc.m_bIsOpenInkStackStatus, 1, 0},
+        Case{&CCorvanePoc::CreateThreadProtectHead, &poc.m_bIsOpenProtectHead, 1, 0},
+        Case{&CCorvanePoc::CreateThreadLimitMovingYMotor, &poc.m_bIsLimitMovingYMotor, 1, 0},
+        Case{&CCorvanePoc::DoThreadFreeTimePumpInk, &poc.m_bIsEndFreeTimePumpInkThread, 0, 1},
+        Case{&CCorvanePoc::DoThreadFreeTimeFlash, &poc.m_bIsEndFreeTimeFlashThread, 0, 1},
+        Case{&CCorvanePoc::DoThreadWhiteInkMixing, &poc.m_bIsEndThreadWhiteInkMixing, 0, 1}}) {
+    c.flag->store(c.running);
+    (poc.*c.start)();
+    EXPECT_EQ(c.flag->load(), c.ended);
+  }
+  EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
+  EXPECT_EQ(poc.POCReposition(1), 0);
+  EXPECT_EQ(poc.POCReposition(1), 0);
+  EXPECT_EQ(poc.m_bIsXRepositionOut.load(), 1);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "POCReposition: stand-in, nothing done"));
+  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "POCReposition: stand-in, nothing done"), 1u);
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCReposition").size(), 2u);
+}
+
+TEST_F(CorvaneTest, LanguageFileSetsTheGratingMultipleUnlessTheGratingIsZero) {
+  Connect();
+  CCorvanePoc& poc = Poc();
+  CIniFile language;
+  poc.stPocPrintParam.dwXUseGratingPrecision = 1440;
+  poc.stPocPrintParam.dwXGratingPrecision = 0;
+  poc.POCSetIniFileLanguage(&language);
+  EXPECT_EQ(poc.m_pLanguageIniFile.load(), &language);
+  EXPECT_EQ(poc.m_nGratingMultiple.load(), 2);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "dwXGratingPrecision 0: grating multiple stays 2"));
+  poc.stPocPrintParam.dwXGratingPrecision = 360;
+  poc.POCSetIniFileLanguage(&language);
+  EXPECT_EQ(poc.m_nGratingMultiple.load(), 4);
+}
+
+}  // namespace
+}  // namespace corvanetest

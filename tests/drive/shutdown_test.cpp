@@ -1,0 +1,410 @@
+// The orderly shutdown POCFreeCorvanePoc over the simulated board: the parking table row by row as the
+// neighbour stand-ins saw it, the flash-off panel bit, the UV lamps and the board outputs, the waits
+// for the idle flash thread, the closing cleaning and the worker threads' flags.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane_fixture.h"
+#include "drive/shutdown_parking.h"
+
+namespace corvanetest {
+namespace {
+
+using Trace = std::vector<corvane::StubCall>;
+
+corvane::StubCall C(std::string name, std::vector<double> args = {}) {
+  return {std::move(name), std::move(args)};
+}
+
+std::string Show(const Trace& trace) {
+  std::string s;
+  for (const corvane::StubCall& c : trace) {
+    s += c.name + "(";
+    for (std::size_t i = 0; i < c.args.size(); ++i) s += (i ? "," : "") + std::to_string(c.args[i]);
+    s += ") ";
+  }
+  return s;
+}
+
+class ShutdownTest : public CorvaneTest {
+ protected:
+  // A connected object on the default configuration with nothing parked by default.
+  CCorvanePoc& Ready() {
+    ReadConfiguration();
+    Connect();
+    return Poc();
+  }
+
+  // Runs the shutdown; when it is still running after 20 s of wall time the test fails and the waits
+  // are released (status 1, every flag as at the threads' end) so that the test can end.
+  bool FreeWithGuard() {
+    CCorvanePoc& poc = Poc();
+    auto done = std::async(std::launch::async, [&poc] { poc.POCFreeCorvanePoc(); });
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    ADD_FAILURE() << "the shutdown waits for ever";
+    poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
+    poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
+    poc.m_bIsEndFreeTimeFlashThread.store(1);
+    done.wait();
+    return false;
+  }
+
+  Trace ParkingTrace() {
+    Trace out;
+    for (const corvane::StubCall& c : Poc().m_StubTrace.Calls())
+      if (c.name != "POCSetSingleInkPumpSwitch") out.push_back(c);
+    return out;
+  }
+};
+
+struct RowCase {
+  const char* name;
+  std::function<void(__POC_PRINT_PARAM&)> setUp;
+  Trace expected;
+  std::uint32_t statusAfter;
+  bool flashOff;  // bit 0x40 of panel word 2 cleared
+  int pumpLines;  // 0 none, 1 the parking pump's lines, 2 the flash pump's lines
+};
+
+constexpr std::uint16_t kFreq = 3;
+constexpr double kDown = 100, kUp = 30;
+
+void InkStack(__POC_PRINT_PARAM& p, int type, int mode) {
+  p.nInkStackType = type;
+  p.nCloseSoftWareActionMode = mode;
+  p.uiMaxDistanceOfInkstackMove = static_cast<std::uint32_t>(kDown);
+  p.uiInkstackMoveUpProtectHead = static_cast<std::uint32_t>(kUp);
+  p.wflashFrequency = kFreq;
+}
+
+TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
+  const corvane::StubCall x0 = C("POCXMoveToPosition", {0, 0, 5}), z0 = C("POCZMoveToPosition", {0});
+  const corvane::StubCall flashOff = C("POCSetFlashSwitch", {0, kFreq});
+  const corvane::StubCall down = C("POCInkStackMoveDown", {kDown, 0, 0}),
+                          up = C("POCInkStackMoveUp", {kUp, 0, 0});
+  const corvane::StubCall waitInk = C("POCWaitMotoStop", {2, 20}), home = C("POCReposition", {1});
+  const corvane::StubCall pumpOn = C("POCSetCleanPump", {1}), pumpOff = C("POCSetCleanPump", {0});
+  const std::vector<RowCase> cases = {
+      {"moisturiser shown: not parked",
+       [](auto& p) {
+         InkStack(p, 1, 2);
+         p.bNozzleMoisturizerCtrlShowEnable = 1;
+       },
+       {},
+       PRINTER_STATUS_READY,
+       false,
+       0},
+      {"layout 1: homing only",
+       [](auto& p) {
+         InkStack(p, 1, 2);
+         p.stVersionManagerParam.wViewLayout = 1;
+       },
+       {home},
+       PRINTER_STATUS_READY,
+       false,
+       0},
+      {"ink 0, mode 1: no cleaning, so no wait",
+       [](auto& p) {
+         InkStack(p, 0, 1);
+         p.nLiftingMode = 1;
+       },
+       {pumpOff, x0, z0},
+       PRINTER_STATUS_CLEANING,
+       false,
+       0},
+      {"ink 0, mode 2 without a Z axis",
+       [](auto& p) { InkStack(p, 0, 2); },
+       {x0},
+       PRINTER_STATUS_READY,
+       false,
+       0},
+      {"ink 0, other mode: flash position first",
+       [](auto& p) {
+         InkStack(p, 0, 0);
+         p.bflashSwitch = 1;
+         p.uiFlashPoPosition = 120;
+         p.nLiftingMode = 1;
+         p.dbZFlashPosition = 2.5;
+       },
+       {flashOff, C("POCXMoveToPosition", {120, 0, 5}), C("POCZMoveToPosition", {2.5}), pumpOn, pumpOff, x0,
+        z0},
+       PRINTER_STATUS_READY,
+       true,
+       1},
+      {"ink 0, other mode, protect position set: pumps where the carriage stands",
+       [](auto& p) {
+         InkStack(p, 0, 0);
+         p.uiXProtectPosition = 40;
+         p.uiFlashPoPosition = 120;
+       },
+       {pumpOn, pumpOff, x0},
+       PRINTER_STATUS_READY,
+       false,
+       1},
+      {"ink 1, mode 1, flash on, 16 heads: selection 2, then the ink stack",
+       [](auto& p) {
+         InkStack(p, 1, 1);
+         p.bflashSwitch = 1;
+         p.nLiftingMode = 1;
+         p.wUsableHeadNumber = 16;
+         p.nEpson4HSelectMode = 0;
+       },
+       {C("POCCleaning", {2, 0, 0}), down, waitInk, x0, z0, up, waitInk},
+       PRINTER_STATUS_CLEANING,
+       false,
+       0},
+      {"ink 1, mode 1, flash off, 8 heads in select mode 2: selection 1, then homing",
+       [](auto& p) {
+         InkStack(p, 1, 1);
+         p.wUsableHeadNumber = 8;
+         p.nEpson4HSelectMode = 2;
+       },
+       {C("POCCleaning", {1, 0, 0}), home},
+       PRINTER_STATUS_CLEANING,
+       false,
+       0},
+      {"ink 1, mode 1, 12 heads: no cleaning to start",
+       [](auto& p) {
+         InkStack(p, 1, 1);
+         p.wUsableHeadNumber = 12;
+       },
+       {home},
+       PRINTER_STATUS_CLEANING,
+       false,
+       0},
+      {"ink 1, mode 2 on a bottle machine in set-up 2: no Z",
+       [](auto& p) {
+         InkStack(p, 1, 2);
+         p.nLiftingMode = 1;
+         p.nSpecialPrinterType = 14;
+         p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
+       },
+       {flashOff, down, waitInk, x0, up, waitInk},
+       PRINTER_STATUS_READY,
+       true,
+       0},
+      {"ink 1, other mode: pumps with the flash lines, guarded Z",
+       [](auto& p) {
+         InkStack(p, 1, 0);
+         p.nLiftingMode = 1;
+       },
+       {flashOff, down, waitInk, x0, pumpOn, pumpOff, z0, up, waitInk},
+       PRINTER_STATUS_READY,
+       true,
+       2},
+      {"ink 2, mode 1, 32 heads: selection 5, then homing",
+       [](auto& p) {
+         InkStack(p, 2, 1);
+         p.wUsableHeadNumber = 32;
+         p.nEpson4HSelectMode = 2;
+       },
+       {C("POCCleaning", {5, 0, 0}), home},
+       PRINTER_STATUS_CLEANING,
+       false,
+       0},
+      {"ink 2, other mode: homing",
+       [](auto& p) { InkStack(p, 2, 0); },
+       {home},
+       PRINTER_STATUS_READY,
+       false,
+       0},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCorvanePoc& poc = Ready();
+    c.setUp(poc.stPocPrintParam);
+    Board().SetPanelWord(2, 0xFFFF);
+    ASSERT_TRUE(FreeWithGuard());
+    const Trace trace = ParkingTrace();
+    EXPECT_EQ(trace, c.expected) << Show(trace);
+    EXPECT_EQ(poc.POCGetPrinterStatus(), c.statusAfter);
+    EXPECT_EQ(Board().PanelWord(2), c.flashOff ? 0xFFBF : 0xFFFF);
+    EXPECT_EQ(poc.m_bIsExitSoft.load(), 1);
+    if (c.pumpLines != 0) {
+      const bool flash = c.pumpLines == 2;
+      EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, flash ? "关软件开着闪喷 开墨泵!" : "关软件开墨泵!"));
+      EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, flash ? "关软件关闭闪喷 关墨泵!" : "关软件 关墨泵!"));
+    }
+    DestroyPoc();
+  }
+}
+
+TEST_F(ShutdownTest, ClosingCleaningSelectionTable) {
+  struct Case {
+    std::uint16_t heads;
+    int mode;
+    std::optional<int> selection;
+  };
+  for (const Case& c : std::vector<Case>{{8, 1, 0},
+                                         {8, 2, 1},
+                                         {8, 0, 0},
+                                         {16, 1, 0},
+                                         {16, 2, 1},
+                                         {16, 3, 2},
+                                         {24, 1, 5},
+                                         {32, 0, 5},
+                                         {4, 1, std::nullopt}})
+    EXPECT_EQ(corvane::park::ClosingCleaningSelection(c.heads, c.mode), c.selection)
+        << c.heads << "/" << c.mode;
+}
+
+// A cleaning that really starts is waited for until it sets status 1, or until its programme ends
+// without doing so.
+TEST_F(ShutdownTest, WaitsForAStartedClosingCleaningUntilReadyOrEnded) {
+  for (const bool setsReady : {true, false}) {
+    SCOPED_TRACE(setsReady ? "ends with status 1" : "ends without status 1");
+    CCorvanePoc& poc = Ready();
+    InkStack(poc.stPocPrintParam, 2, 1);
+    poc.stPocPrintParam.wUsableHeadNumber = 16;
+    auto waitedFor = std::make_shared<std::atomic<bool>>(false);
+    corvane::StubScript cleaning;
+    cleaning.result = 1;
+    cleaning.action = [&poc, waitedFor, setsReady] {
+      poc.m_CleanPrintHeadProc.m_nProgrammesStarted.fetch_add(1);
+      poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(1);
+      poc.m_ThreadOwner.Start("cleaning", [&poc, waitedFor, setsReady] {
+        platform::clock::Sleep(3000);
+        waitedFor->store(true);
+        if (setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
+        poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
+      });
+    };
+    poc.m_StubTrace.Script("POCCleaning", cleaning);
+    // Homing follows the wait: by then the cleaning must have ended.
+    auto endedBeforeHoming = std::make_shared<std::atomic<bool>>(false);
+    corvane::StubScript home;
+    home.action = [waitedFor, endedBeforeHoming] { endedBeforeHoming->store(waitedFor->load()); };
+    poc.m_StubTrace.Script("POCReposition", home);
+    ASSERT_TRUE(FreeWithGuard());
+    EXPECT_TRUE(endedBeforeHoming->load());
+    EXPECT_EQ(poc.POCGetPrinterStatus(), setsReady ? PRINTER_STATUS_READY : PRINTER_STATUS_CLEANING);
+    DestroyPoc();
+  }
+}
+
+TEST_F(ShutdownTest, LampsAndOutputsGoOffAsTheMachineTypeSays) {
+  struct Case {
+    const char* name;
+    int machineType;
+    bool connected;
+    std::vector<int> keptOn;  // outputs still on afterwards
+    bool lampsOff;
+  };
+  const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<Case> cases = {
+      {"type 0", 0, true, {}, true},
+      {"type 8 keeps output 4", 8, true, {4}, true},
+      {"type 9 keeps all", 9, true, all, true},
+      {"type 14 keeps all", 14, true, all, true},
+      {"disconnected: nothing switched", 0, false, all, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCorvanePoc& poc = Ready();
+    poc.stPocPrintParam.nSpecialPrinterType = c.machineType;
+    poc.stPocPrintParam.bUVLightEnalbe = 1;
+    InkStack(poc.stPocPrintParam, 2, 0);
+    for (int output : all) ASSERT_EQ(poc.m_pDrumlin->SetOutputSwitch(output, 1), 1);
+    ASSERT_EQ(poc.m_pDrumlin->SetUVLightEnable(1, 1, 1), 1);
+    ASSERT_EQ(Board().Read16(298) & 0x7, 0x7);
+    if (!c.connected) poc.POCSetInitPrinterStatus(0);
+    ASSERT_TRUE(FreeWithGuard());
+    std::vector<int> on;
+    for (int output : all) {
+      int state = 0;
+      ASSERT_EQ(poc.m_pDrumlin->GetOutputSwitch(output, &state), 1);
+      if (state != 0) on.push_back(output);
+    }
+    EXPECT_EQ(on, c.keptOn);
+    EXPECT_EQ(Board().Read16(298) & 0x7, c.lampsOff ? 0 : 0x7);
+    EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "关软件关所有墨泵!"));
+    DestroyPoc();
+  }
+}
+
+// Step 2 waits for the idle flash thread only when idle flashing is configured; step 6 always does.
+TEST_F(ShutdownTest, WaitsForTheIdleFlashThreadBeforeParkingOnlyWhenItRuns) {
+  for (const double freeTimeFlash : {0.001, 0.5}) {
+    SCOPED_TRACE(freeTimeFlash);
+    CCorvanePoc& poc = Ready();
+    InkStack(poc.stPocPrintParam, 2, 0);  // parks by homing only
+    poc.stPocPrintParam.dbFreeTimeFlash = freeTimeFlash;
+    poc.m_bIsEndFreeTimeFlashThread.store(0);
+    auto homed = std::make_shared<std::atomic<bool>>(false);
+    auto flagAtHoming = std::make_shared<std::atomic<int>>(-1);
+    corvane::StubScript home;
+    home.action = [&poc, homed, flagAtHoming] {
+      flagAtHoming->store(poc.m_bIsEndFreeTimeFlashThread.load());
+      homed->store(true);
+    };
+    poc.m_StubTrace.Script("POCReposition", home);
+    const bool waitsFirst = freeTimeFlash > 0.001;
+    ASSERT_TRUE(poc.m_ThreadOwner.Start("idle flash", [&poc, homed, waitsFirst] {
+      while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(10);
+      // Without idle flashing the shutdown parks first; the flag follows (hang guard 20 s).
+      for (int i = 0; !waitsFirst && !homed->load() && i < 20000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      poc.m_bIsEndFreeTimeFlashThread.store(1);
+    }));
+    ASSERT_TRUE(FreeWithGuard());
+    EXPECT_EQ(flagAtHoming->load(), waitsFirst ? 1 : 0);
+    DestroyPoc();
+  }
+}
+
+// Step 6 holds until every flag shows its thread ended, logging the flags on channel 1 meanwhile, and
+// joins every owned thread, also one that set no flag. The fake threads end once the test has seen
+// the flag lines, so the lines show both flags still pending.
+TEST_F(ShutdownTest, WaitsForEveryThreadFlagAndJoinsTheOwnedThreads) {
+  CCorvanePoc& poc = Ready();
+  InkStack(poc.stPocPrintParam, 2, 0);
+  poc.m_bIsOpenProtectHead.store(1);
+  poc.m_bIsEndActionProcessThread.store(0);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto fakeFlagThread = [&poc, release](std::atomic<std::int32_t>* flag, std::int32_t endValue) {
+    return [&poc, release, flag, endValue] {
+      while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(20);
+      for (int i = 0; !release->load() && i < 20000; ++i)  // hang guard: 20 s of wall time
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      flag->store(endValue);
+    };
+  };
+  ASSERT_TRUE(poc.m_ThreadOwner.Start("protect head", fakeFlagThread(&poc.m_bIsOpenProtectHead, 0)));
+  ASSERT_TRUE(poc.m_ThreadOwner.Start("action", fakeFlagThread(&poc.m_bIsEndActionProcessThread, 1)));
+  auto socketReturned = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(poc.m_ThreadOwner.Start("socket", [&poc, socketReturned] {
+    while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(20);
+    platform::clock::Sleep(2000);
+    socketReturned->store(true);
+  }));
+  const std::string pending =
+      "m_bIsOpenInkStackStatus=0 m_bIsOpenProtectHead=1 m_bIsXRepositionOut=1 "
+      "m_bIsEndFreeTimePumpInkThread=1 m_bIsEndActionProcessThread=0 m_bIsEndDataProcessThread=1";
+  const std::string rest =
+      "m_bIsEndWriteDataThread=1 m_bIsEndThreadWhiteInkMixing=1 m_bIsEndReadDataProcessThread=1 "
+      "m_bIsLimitMovingYMotor=0 m_bIsEndFreeTimeFlashThread=1";
+  std::atomic<bool> sawLines{false};
+  std::thread watcher([&] {
+    sawLines.store(WaitForLog(LOG_LEVEL_ERROR, pending) && WaitForLog(LOG_LEVEL_ERROR, rest));
+    release->store(true);
+  });
+  const bool freed = FreeWithGuard();
+  watcher.join();
+  ASSERT_TRUE(freed);
+  EXPECT_TRUE(sawLines.load());
+  EXPECT_TRUE(socketReturned->load());
+  EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
+  EXPECT_TRUE(poc.m_ThreadOwner.IsClosed());
+  EXPECT_EQ(poc.m_bIsOpenProtectHead.load(), 0);
+  EXPECT_EQ(poc.m_bIsEndActionProcessThread.load(), 1);
+}
+
+}  // namespace
+}  // namespace corvanetest
