@@ -27,17 +27,34 @@ if(NOT TARGET pc_plugins)
   add_custom_target(pc_plugins)
 endif()
 
-# A GoogleTest suite: pc_test(<name> SOURCES ... LIBS ...). Suites build into the build tree, not the
-# program folder; fixtures make their own program folder (tests/support).
+# Every suite labelled "threads", which the ThreadSanitizer tree builds and runs (and nothing else).
+if(NOT TARGET pc_threads_suites)
+  add_custom_target(pc_threads_suites)
+endif()
+
+# A GoogleTest suite: pc_test(<name> [THREADS] SOURCES ... LIBS ...). Suites build into the build tree,
+# not the program folder; fixtures make their own program folder (tests/support). THREADS labels a
+# suite whose code under test runs threads of its own: ctest -L threads, and the only suites of the
+# ThreadSanitizer tree.
 function(pc_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "" "SOURCES;LIBS" ${ARGN})
+  if(PC_TSAN AND NOT T_THREADS)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   pc_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The test framework's headers are parsed once per suite, not once per test file.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   add_dependencies(${name} pc_plugins pc_program_folder)
+  set(labels "")
+  if(T_THREADS)
+    set(labels threads)
+    add_dependencies(pc_threads_suites ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
 
 # A Google Benchmark program (built in CI, not run there).

@@ -183,7 +183,13 @@ const char* CleanKindRemark(const __CLEAN_PRINT_CONFIG_STRUCT& record, std::int3
 
 void SetCleanRemark(char* field, std::string_view text) {
   std::memset(field, 0, 256);
-  const std::string_view cut = textcodec::Utf8Prefix(text.substr(0, text.find('\0')), 255);
+  // Kept in the form the file gives back: one line, without white space at its ends (the file's
+  // values are trimmed), so that a remark saved and read again is the same remark.
+  std::string line(text.substr(0, text.find('\0')));
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  const std::string_view cut = localefree::Trim(textcodec::Utf8Prefix(localefree::Trim(line), 255));
   std::memcpy(field, cut.data(), cut.size());
 }
 
@@ -246,14 +252,16 @@ void WriteCleanProgramme(CIniFile& ini, int m, int d, int h, const CCleanProgram
   }
 }
 
-void ReadCleanNameLists(CIniFile& ini, std::vector<__CLEAN_MODE>* modes, std::vector<__CLEAN_DEPTH>* depths) {
+bool ReadCleanNameLists(CIniFile& ini, std::vector<__CLEAN_MODE>* modes, std::vector<__CLEAN_DEPTH>* depths) {
   modes->clear();
   depths->clear();
-  // Counts beyond the sections present read as empty names; a wild count is not a list.
-  const std::int32_t modeCount =
-      std::clamp(ini.GetInt("PARAMS_NUM", "nCleanModeNum", 0), 0, kMaxCleanActions);
-  const std::int32_t depthCount =
-      std::clamp(ini.GetInt("PARAMS_NUM", "nCleanDepthNum", 0), 0, kMaxCleanActions);
+  // Counts beyond the sections present read as empty names; a wild count is not a list, and the
+  // caller must not write one back in its place.
+  const std::int32_t modeCount = ini.GetInt("PARAMS_NUM", "nCleanModeNum", 0);
+  const std::int32_t depthCount = ini.GetInt("PARAMS_NUM", "nCleanDepthNum", 0);
+  if (modeCount < 0 || modeCount > kMaxCleanActions || depthCount < 0 || depthCount > kMaxCleanActions) {
+    return false;
+  }
   for (std::int32_t i = 0; i < modeCount; ++i) {
     const std::string section = "CLEAN_MODE" + localefree::FormatInt(i);
     modes->push_back({ini.GetString(section, "strCleanMode", ""), ini.GetInt(section, "nModeNum", 0)});
@@ -262,6 +270,7 @@ void ReadCleanNameLists(CIniFile& ini, std::vector<__CLEAN_MODE>* modes, std::ve
     const std::string section = "CLEAN_DEPTH" + localefree::FormatInt(i);
     depths->push_back({ini.GetString(section, "strCleanDepth", ""), ini.GetInt(section, "nDepthNum", 0)});
   }
+  return true;
 }
 
 void WriteCleanNameLists(CIniFile& ini, const std::vector<__CLEAN_MODE>& modes,

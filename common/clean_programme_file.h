@@ -108,8 +108,9 @@ void WriteCleanAction(CIniFile& ini, const std::string& section, CleanKeyReader 
                       const __CLEAN_PRINT_CONFIG_STRUCT& record);
 
 // The mode and intensity lists (PARAMS_NUM, CLEAN_MODE<i>, CLEAN_DEPTH<i>); the type names are read
-// by nobody and written as an empty list.
-void ReadCleanNameLists(CIniFile& ini, std::vector<__CLEAN_MODE>* modes, std::vector<__CLEAN_DEPTH>* depths);
+// by nobody and written as an empty list. The read returns false, with both lists empty, when a count
+// is negative or above kMaxCleanActions: the file is damaged and must not be saved over.
+bool ReadCleanNameLists(CIniFile& ini, std::vector<__CLEAN_MODE>* modes, std::vector<__CLEAN_DEPTH>* depths);
 void WriteCleanNameLists(CIniFile& ini, const std::vector<__CLEAN_MODE>& modes,
                          const std::vector<__CLEAN_DEPTH>& depths);
 

@@ -63,7 +63,10 @@ int CIniFile::Save() {
     text += m_arrLines[i];
     text += '\n';
   }
-  m_bLoaded = atomicfile::WriteFile(platform::ToNativeSeparators(m_strPath), text) ? 1 : 0;
+  m_bLoaded =
+      atomicfile::WriteFile(platform::ToNativeSeparators(m_strPath), textcodec::EncodeText(text, m_encoding))
+          ? 1
+          : 0;
   return m_bLoaded;
 }
 

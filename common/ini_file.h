@@ -2,10 +2,11 @@
 // key=value lines). The whole file is held as a list of lines; lookups scan it, writes edit it, and
 // Save rewrites the file from it. Nearly every configuration file of the system goes through here.
 //
-// Text: the file's bytes are decoded to UTF-8 on loading (byte-order marks, UTF-16, and GB18030 for
-// legacy files that are not UTF-8); Save writes UTF-8 with LF line ends, through a temporary file
-// renamed into place so that an interrupted save leaves the old file whole. Numbers are formatted and
-// parsed without the process locale.
+// Text: the file's bytes are decoded to UTF-8 on loading (textcodec::DecodeText: byte-order marks,
+// UTF-16, and the legacy code page GB18030 for unmarked files beyond ASCII); Save writes UTF-8 with LF
+// line ends and a byte-order mark unless the text is plain ASCII (textcodec::EncodeText), through a
+// temporary file renamed into place so that an interrupted save leaves the old file whole. Numbers are
+// formatted and parsed without the process locale.
 //
 // An object belongs to one thread at a time.
 #pragma once

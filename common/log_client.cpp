@@ -2,6 +2,7 @@
 #include "common/log_client.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -333,7 +334,10 @@ void WriteLogItSelf(std::string_view message) {
     fs::create_directories(path.parent_path(), ec);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    // One write per line keeps lines of several processes whole.
+    // The file's texts are UTF-8 beyond ASCII: a new (or emptied) file starts with the mark that says
+    // so to every reader. One write per line keeps lines of several processes whole.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size == 0) line.insert(0, "\xEF\xBB\xBF");
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);
   } catch (...) {

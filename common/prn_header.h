@@ -11,7 +11,7 @@
 
 #pragma pack(push, 4)
 struct _VUNT_Prn_Image_Info {
-  std::uint32_t dwMagic = 0;         // the file's first word, as read
+  std::uint32_t dwMagic = 0;  // the file's first word, as read
   std::uint32_t dwXDpi = 0;
   std::uint32_t dwYDpi = 0;
   std::uint32_t dwBytesPerLine = 0;  // bytes of one colour row of one line
@@ -52,12 +52,17 @@ _VUNT_Prn_Image_Info ConvertHeader(int dialect, const std::uint8_t* bytes);
 // files); returns the bytes written (HeaderSize).
 std::size_t EncodeHeader(int dialect, const _VUNT_Prn_Image_Info& h, std::uint8_t* out);
 
-// Bytes of one line of all colours, and of the whole image, in 64 bits.
+// Bytes of one line of all colours (two 32-bit factors always fit 64 bits).
 inline std::uint64_t BytesPerLineAllColours(const _VUNT_Prn_Image_Info& h) {
   return static_cast<std::uint64_t>(h.dwColorNum) * h.dwBytesPerLine;
 }
-inline std::uint64_t ImageBytes(const _VUNT_Prn_Image_Info& h) {
-  return static_cast<std::uint64_t>(h.dwHeight) * BytesPerLineAllColours(h);
+// Bytes of the whole image; nullopt when they do not fit 64 bits (a header no file can match).
+inline std::optional<std::uint64_t> ImageBytes(const _VUNT_Prn_Image_Info& h) {
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(h.dwHeight), BytesPerLineAllColours(h), &bytes)) {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 // Bit depth as readers compute it: bytes per line × 8 / width (integer); nullopt when width is 0.

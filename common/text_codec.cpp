@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstdint>
+
 namespace textcodec {
 
 namespace {
@@ -80,40 +82,65 @@ Encoding DetectMark(std::string_view b, std::size_t* markLength) {
   return e;
 }
 
+namespace {
+
+// Length of the valid UTF-8 sequence at p[i], or 0 when none starts there.
+std::size_t SequenceAt(const unsigned char* p, std::size_t n, std::size_t i) {
+  const unsigned char c = p[i];
+  if (c < 0x80) return 1;
+  std::size_t len;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > n) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return len;
+}
+
+// The valid sequences of s, each byte that starts none replaced by U+FFFD. Ours, not iconv's: glibc
+// passes code points beyond U+10FFFF through a UTF-8 to UTF-8 conversion.
+std::string RepairUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = SequenceAt(p, s.size(), i);
+    if (len == 0) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(s.data() + i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = SequenceAt(p, s.size(), i);
+    if (len == 0) return false;
     i += len;
   }
   return true;
@@ -127,8 +154,35 @@ std::optional<std::string> Utf8ToGb18030(std::string_view utf8) { return Convert
 
 std::string Gb18030ToUtf8(std::string_view gb) {
   auto r = Run(gb, "GB18030", "UTF-8", false, 1);
-  return r ? *r : std::string();
+  return r ? RepairUtf8(*r) : std::string();
 }
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A line that is not valid in the file's own encoding is decoded on its own: a legacy line in a marked
+// UTF-8 file, or a UTF-8 line in a legacy file. Line ends stay where they were.
+template <typename DecodeLine>
+std::string ByLine(std::string_view body, DecodeLine decode) {
+  std::string out;
+  out.reserve(body.size() + body.size() / 2);
+  std::size_t start = 0;
+  while (start < body.size()) {
+    const std::size_t nl = body.find('\n', start);
+    const std::size_t end = nl == std::string_view::npos ? body.size() : nl + 1;
+    decode(body.substr(start, end - start), out);
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string DecodeText(std::string_view bytes, Encoding* detected) {
   std::size_t mark = 0;
@@ -143,21 +197,46 @@ std::string DecodeText(std::string_view bytes, Encoding* detected) {
       break;
     }
     case Encoding::Utf8Bom:
-      // A marked file that is not valid UTF-8 keeps its valid parts; the rest is replaced.
-      out = IsValidUtf8(body) ? std::string(body) : Run(body, "UTF-8", "UTF-8", false, 1).value_or("");
+      out = IsValidUtf8(body) ? std::string(body) : ByLine(body, [](std::string_view line, std::string& to) {
+        if (IsValidUtf8(line)) {
+          to += line;
+        } else if (auto legacy = Run(line, "GB18030", "UTF-8", true, 1)) {
+          to += *legacy;
+        } else {
+          to += RepairUtf8(line);
+        }
+      });
       break;
     case Encoding::Utf8:
     case Encoding::Gb18030:
-      if (IsValidUtf8(body)) {
+      // Without a mark only plain ASCII is known to be UTF-8: legacy text in the old code page is often
+      // valid UTF-8 by chance ("模式1" in GB18030 reads as "ģʽ1"), so any other byte means the legacy
+      // code page. The system marks every non-ASCII file it writes.
+      if (IsAscii(body)) {
         e = Encoding::Utf8;
         out = std::string(body);
-      } else {
-        e = Encoding::Gb18030;
-        out = Gb18030ToUtf8(body);
+        break;
       }
+      e = Encoding::Gb18030;
+      out = ByLine(body, [](std::string_view line, std::string& to) {
+        if (auto legacy = Run(line, "GB18030", "UTF-8", true, 1)) {
+          to += *legacy;
+        } else if (IsValidUtf8(line)) {
+          to += line;
+        } else {
+          to += Gb18030ToUtf8(line);
+        }
+      });
       break;
   }
   if (detected != nullptr) *detected = e;
+  return out;
+}
+
+std::string EncodeText(std::string_view utf8, Encoding loaded) {
+  if (loaded != Encoding::Utf8Bom && IsAscii(utf8)) return std::string(utf8);
+  std::string out = "\xEF\xBB\xBF";
+  out += utf8;
   return out;
 }
 

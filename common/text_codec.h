@@ -11,11 +11,11 @@
 namespace textcodec {
 
 enum class Encoding {
-  Utf8,     // no mark, valid UTF-8 (plain ASCII included)
+  Utf8,     // no mark, plain ASCII
   Utf8Bom,  // EF BB BF
   Utf16LE,  // FF FE
   Utf16BE,  // FE FF
-  Gb18030,  // no mark and not valid UTF-8
+  Gb18030,  // no mark and a byte beyond ASCII: the legacy code page
 };
 
 // The byte-order mark at the start of bytes and its length (0 when there is none). Only a complete
@@ -24,9 +24,16 @@ Encoding DetectMark(std::string_view bytes, std::size_t* markLength);
 
 bool IsValidUtf8(std::string_view bytes);
 
-// The text of a file's bytes as UTF-8, without its byte-order mark. Bytes that cannot be decoded in the
-// detected encoding become U+FFFD; nothing else is dropped.
+// The text of a file's bytes as UTF-8, without its byte-order mark. A marked file is UTF-8 (or UTF-16);
+// an unmarked file is plain ASCII or else the legacy code page, since legacy text is often valid UTF-8
+// by chance. A line that is not valid in its file's encoding is decoded on its own (a legacy line in a
+// marked file, a UTF-8 line in a legacy one); bytes valid in neither become U+FFFD.
 std::string DecodeText(std::string_view bytes, Encoding* detected = nullptr);
+
+// The bytes a text file is written as: UTF-8 with a byte-order mark whenever the text holds anything
+// beyond ASCII or the file was read with a mark, so that the next read takes it for UTF-8; plain ASCII
+// as it is, byte for byte.
+std::string EncodeText(std::string_view utf8, Encoding loaded);
 
 // Conversion between two iconv encodings; nullopt when the conversion is not available or the input
 // is not valid in the source encoding.

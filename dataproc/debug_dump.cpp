@@ -1,14 +1,17 @@
-// Bitmap dumps. The file is written beside its final name and renamed into place, so a reader never
-// sees half a dump.
+// Bitmap dumps, written through atomicfile (a temporary file beside the final name, flushed and renamed
+// into place), so neither a reader nor a power cut ever leaves half a dump.
 #include "dataproc/debug_dump.h"
 
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "common/atomic_file.h"
 
 namespace dataproc {
 namespace {
@@ -150,19 +153,11 @@ int SaveDib(const std::filesystem::path& file, const std::uint8_t* data, int pix
 
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  const std::filesystem::path temp = file.string() + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return kDumpNotWritten;
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    std::filesystem::remove(temp, ec);
-    return kDumpWriteFailed;
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return kDumpNotWritten;
+  // Flushed and renamed into place: a power cut leaves the old dump or the new one, never an empty file.
+  const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
+  if (!atomicfile::WriteFile(file, bytes, &ec)) {
+    return ec.value() == ENOSPC || ec.value() == EIO || ec.value() == EFBIG ? kDumpWriteFailed
+                                                                            : kDumpNotWritten;
   }
   return kDumpWritten;
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "common/grey_bitmap.h"
 #include "dataproc/board_ring_address.h"
 #include "dataproc/data_processing.h"
 #include "dataproc/epson_decrypt.h"
@@ -40,10 +41,6 @@ inline void PutDot(std::uint8_t* row, std::uint32_t i, std::uint8_t v) {
 }
 
 using TemplateSession = outside::templatelib::Session;
-
-std::uint32_t U32(const std::uint8_t* b) {
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
 
 }  // namespace
 
@@ -299,27 +296,13 @@ int CDataProcessingEpsonDecrypt::_GrayImageZoom(const std::uint8_t* src, std::ui
 int CDataProcessingEpsonDecrypt::_GetTemplateImgData(const std::string& path, int width, int height,
                                                      std::uint8_t* out) {
   if (out == nullptr || width <= 0 || height <= 0) return 0;
-  auto file = platform::ReadOnlyFile::Open(path);
-  if (!file) return 0;
-  const auto size = file->Size();
-  if (!size || *size < 54 + 1024 || *size > (256u << 20)) return 0;
-  std::vector<std::uint8_t> b(static_cast<std::size_t>(*size));
-  const auto got = file->ReadAt(0, b.data(), b.size());
-  if (!got || *got != b.size()) return 0;
-  const std::int32_t w = static_cast<std::int32_t>(U32(&b[18]));
-  const std::int32_t hRaw = static_cast<std::int32_t>(U32(&b[22]));
-  const unsigned bits = b[28] | b[29] << 8;
-  if (b[0] != 'B' || b[1] != 'M' || bits != 8 || w <= 0 || hRaw == 0 || hRaw == INT32_MIN) return 0;
-  const std::uint32_t h = static_cast<std::uint32_t>(hRaw < 0 ? -hRaw : hRaw);
-  const std::uint32_t stride = (static_cast<std::uint32_t>(w) + 3) / 4 * 4;
-  std::uint32_t offset = U32(&b[10]);
-  if (offset < 54 + 1024 || offset > b.size()) offset = 54 + 1024;
-  if (static_cast<std::uint64_t>(stride) * h > b.size() - offset) return 0;
+  std::string reason;
+  const auto bmp = greybitmap::Load(path, reason);
+  if (!bmp) return 0;
+  const std::uint32_t w = bmp->width, h = bmp->height;
   std::vector<std::uint8_t> packed(static_cast<std::size_t>(w) * h);
-  for (std::uint32_t y = 0; y < h; ++y)
-    std::memcpy(&packed[static_cast<std::size_t>(y) * w], &b[offset + static_cast<std::size_t>(y) * stride],
-                static_cast<std::size_t>(w));
-  return _GrayImageZoom(packed.data(), out, w, static_cast<int>(h), width, height);
+  for (std::uint32_t y = 0; y < h; ++y) std::memcpy(&packed[static_cast<std::size_t>(y) * w], bmp->Row(y), w);
+  return _GrayImageZoom(packed.data(), out, static_cast<int>(w), static_cast<int>(h), width, height);
 }
 
 int CDataProcessingEpsonDecrypt::ReadEpsonDecryptEclosionTemplate() {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kEmptyChannel = 10;
-constexpr std::uint16_t kHeadType260 = 260;
 
 }  // namespace
 

@@ -59,6 +59,8 @@ std::optional<std::filesystem::path> RuntimeFolder() {
 
 std::string EncodeObjectName(std::string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // An empty name would be no component at all (the folder itself); '%' alone is no other name's form.
+  if (name.empty()) return "%";
   std::string out;
   out.reserve(name.size());
   for (const char ch : name) {

@@ -26,7 +26,8 @@ std::string IpcNamespace();
 std::optional<std::filesystem::path> RuntimeFolder();
 
 // A system name made safe as one file-name component: characters other than letters, digits, '.',
-// '_' and '-' become %XX, so "Global\\x" and "a/b" cannot reach outside the folder.
+// '_' and '-' become %XX, so "Global\\x" and "a/b" cannot reach outside the folder; the empty name
+// is "%".
 std::string EncodeObjectName(std::string_view name);
 
 // The POSIX shared-memory name of a system name: "/printer-<uid>[@<namespace>]@<encoded name>".

@@ -7,6 +7,7 @@
 #include "reader/read_image_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -241,6 +242,10 @@ bool CReadImageFile::MapWindow(std::uint64_t start, std::uint64_t needed, bool r
 bool CReadImageFile::MapWindowRetrying(std::uint64_t start, std::uint64_t needed) {
   for (int attempt = 1;; ++attempt) {
     if (MapWindow(start, needed, attempt > 1)) return true;
+    // A row past the end of a file that is not growing will never arrive: waiting for it would make a
+    // job on a cut-short file crawl for hours. Only a growing file, or a mapping that failed for another
+    // reason, is worth another try.
+    if (bGrowingFile == 0 && platform::LastError() == ENODATA) return false;
     if (attempt >= kViewRetryLimit) return false;
     if (Cancelled()) {
       platform::SetLastError(ECANCELED);
@@ -367,7 +372,9 @@ int CReadImageFile::GetStoredByteCount(std::uint64_t* out) {
   *out = 0;
   if (bFileOpen == 0) return 0;
   const std::uint64_t header = HeaderBytes();
-  const std::uint64_t whole = header + prn::ImageBytes(PrnHeader);
+  // A header whose image cannot fit 64 bits has no complete size: such a file never completes.
+  const auto image = prn::ImageBytes(PrnHeader);
+  const std::uint64_t whole = image && *image <= UINT64_MAX - header ? header + *image : UINT64_MAX;
 
   if (IsSectionJob()) {
     if (bAllReceived != 0) {
@@ -434,16 +441,36 @@ void CReadImageFile::DeleteUsedSections(int line) {
   }
 }
 
+void CReadImageFile::RemoveSectionFiles() {
+  // The folder is listed rather than every section number tried: a header's height may promise
+  // billions of sections, and only the ones on the disk need going.
+  const std::uint32_t sections = prn::SectionCount(PrnHeader.dwHeight, dwLinesPerSection);
+  const fs::path job(platform::ToNativeSeparators(strFilePath));
+  const std::string prefix = job.filename().string() + "~section";
+  std::error_code ec;
+  std::vector<fs::path> doomed;
+  for (const auto& entry : fs::directory_iterator(job.parent_path().empty() ? "." : job.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < prefix.size() + 7 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.compare(name.size() - 4, 4, ".emp") != 0) continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::uint64_t k = std::stoull(digits);
+    // Only the names the job's own sections have: "%03d" of a number below the section count.
+    if (k < sections && k <= INT32_MAX &&
+        prn::SectionFileName(job.filename().string(), static_cast<int>(k)) == name) {
+      doomed.push_back(entry.path());
+    }
+  }
+  for (const fs::path& p : doomed) fs::remove(p, ec);
+}
+
 void CReadImageFile::ClosePrintFile(int deleteSections) {
   if (deleteSections != 0 && dwLinesPerSection != 0 && !strFilePath.empty()) {
     // Every section of the job, also behind a gap: a job given up before its last section arrived
     // must not leave its earlier sections on the disk.
     ReleaseFile();
-    const std::uint32_t sections = prn::SectionCount(PrnHeader.dwHeight, dwLinesPerSection);
-    for (std::uint32_t k = 0; k < sections; ++k) {
-      std::error_code ec;
-      fs::remove(fs::path(prn::SectionFileName(strFilePath, static_cast<int>(k))), ec);
-    }
+    RemoveSectionFiles();
   }
   ReleaseFile();
   pbySaveInkPattern.reset();

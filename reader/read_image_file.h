@@ -104,6 +104,7 @@ class CReadImageFile : public CGarnockVirtual {
   bool MapWindowRetrying(std::uint64_t start, std::uint64_t needed);
   bool OpenSection(int section);
   void ReleaseFile();
+  void RemoveSectionFiles();
   std::uint64_t CompleteSize(std::uint32_t section) const;
 
   // Feathering.

@@ -1,10 +1,8 @@
 // SaveBmpFile: debug images of masks and bands as bottom-up BMP files (the first data line is the
 // bottom row). 2-bit data becomes an 8-bit grey image, anything else is written as a 1-bit image.
-// The file is written beside its target and renamed into place.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
+// The image is made in memory and written through atomicfile (flushed, then renamed into place), so a
+// power cut leaves the old image or the new one, never an empty file.
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "platform/program_folder.h"
 #include "reader/read_image_file.h"
 
@@ -21,10 +20,7 @@ enum BmpResult {
   kWritten = 0,
   kCannotCreate = 1,
   kNoMemory = 2,
-  kFileHeaderWrite = 3,
-  kInfoHeaderWrite = 4,
-  kPaletteWrite = 5,
-  kPixelWrite = 6,
+  kPixelWrite = 6,  // 3 to 5 (header, information header, palette) cannot happen: one write
   kFault = 8,
 };
 
@@ -36,45 +32,6 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
   Put16(p, v);
   Put16(p + 2, v >> 16);
 }
-
-// A temporary file beside the target, renamed over it on Commit and removed otherwise.
-class TempFile {
- public:
-  explicit TempFile(const std::filesystem::path& target) : target_(target) {
-    std::string tmpl = target.string() + ".tmpXXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return;
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      return;
-    }
-    temp_ = tmpl;
-  }
-  ~TempFile() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-      ::unlink(temp_.c_str());
-    }
-  }
-  bool IsOpen() const { return file_ != nullptr; }
-  bool Write(const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, file_) == n; }
-  bool Commit() {
-    const bool flushed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed || std::rename(temp_.c_str(), target_.c_str()) != 0) {
-      ::unlink(temp_.c_str());
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::filesystem::path target_;
-  std::string temp_;
-  std::FILE* file_ = nullptr;
-};
 
 int WriteBmp(const char* path, const std::uint8_t* data, int width, int lines, int bits, int twoPlanes) {
   if (path == nullptr || *path == '\0' || data == nullptr || width <= 0 || lines <= 0) return kFault;
@@ -107,19 +64,18 @@ int WriteBmp(const char* path, const std::uint8_t* data, int width, int lines, i
     palette[0] = palette[1] = palette[2] = 0xFF;  // entry 0 white, entry 1 black
   }
 
-  std::unique_ptr<std::uint8_t[]> row;
-  if (grey) {
-    row.reset(new (std::nothrow) std::uint8_t[stride]());
-    if (!row) return kNoMemory;
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(offset + imageSize));
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
   }
-
-  TempFile out(platform::ToNativeSeparators(path));
-  if (!out.IsOpen()) return kCannotCreate;
-  if (!out.Write(fileHeader, sizeof fileHeader)) return kFileHeaderWrite;
-  if (!out.Write(info, sizeof info)) return kInfoHeaderWrite;
-  if (!out.Write(palette.data(), palette.size())) return kPaletteWrite;
+  bytes.append(reinterpret_cast<const char*>(fileHeader), sizeof fileHeader);
+  bytes.append(reinterpret_cast<const char*>(info), sizeof info);
+  bytes.append(reinterpret_cast<const char*>(palette.data()), palette.size());
   if (grey) {
     const std::uint64_t sourceStride = (2 * static_cast<std::uint64_t>(width) + 31) / 8 / 4 * 4;
+    std::string row(static_cast<std::size_t>(stride), '\0');
     for (int y = 0; y < lines; ++y) {
       const std::uint8_t* src = data + static_cast<std::uint64_t>(y) * sourceStride;
       for (int x = 0; x < width; ++x) {
@@ -130,14 +86,17 @@ int WriteBmp(const char* path, const std::uint8_t* data, int width, int lines, i
         } else {
           v = (src[x / 4] >> (6 - 2 * (x % 4))) & 3u;
         }
-        row[x] = static_cast<std::uint8_t>(v * 85);
+        row[static_cast<std::size_t>(x)] = static_cast<char>(v * 85);
       }
-      if (!out.Write(row.get(), stride)) return kPixelWrite;
+      bytes += row;
     }
-  } else if (!out.Write(data, imageSize)) {
-    return kPixelWrite;
+  } else {
+    bytes.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(imageSize));
   }
-  return out.Commit() ? kWritten : kCannotCreate;
+  std::error_code ec;
+  if (atomicfile::WriteFile(platform::ToNativeSeparators(path), bytes, &ec)) return kWritten;
+  // A full or failing disk is a failed write; anything else means the file could not be made.
+  return ec.value() == ENOSPC || ec.value() == EIO || ec.value() == EFBIG ? kPixelWrite : kCannotCreate;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "common/grey_bitmap.h"
 #include "outside/template/template_library.h"
-#include "platform/file_mapping.h"
 #include "platform/program_folder.h"
 #include "reader/pixel_bits.h"
 
@@ -20,49 +20,8 @@ std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t bytes) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]());
 }
 
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-// The template bitmap, checked: 8-bit, rows inside the file.
-struct GreyBitmap {
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t width = 0, height = 0, stride = 0, offset = 0;
-  const std::uint8_t* Row(std::uint32_t y) const {
-    return bytes.data() + offset + static_cast<std::size_t>(y) * stride;
-  }
-};
-
-bool LoadTemplate(GreyBitmap& bmp, std::string& reason) {
-  const auto path = platform::ProgramPath("SpecialPRN\\SpecialPRN.prn");
-  auto file = platform::ReadOnlyFile::Open(path);
-  if (!file) return reason = "the grey template is missing: " + path.string(), false;
-  auto size = file->Size();
-  if (!size || *size < 54 || *size > (256u << 20)) return reason = "the grey template has a bad size", false;
-  bmp.bytes.resize(static_cast<std::size_t>(*size));
-  auto got = file->ReadAt(0, bmp.bytes.data(), bmp.bytes.size());
-  if (!got || *got != bmp.bytes.size()) return reason = "the grey template cannot be read", false;
-  const auto& b = bmp.bytes;
-  const std::int32_t width = static_cast<std::int32_t>(U32(b, 18));
-  const std::int32_t height = static_cast<std::int32_t>(U32(b, 22));
-  const unsigned bitCount = b[28] | b[29] << 8;
-  if (b[0] != 'B' || b[1] != 'M' || bitCount != 8 || width <= 0 || height == 0 || height == INT32_MIN) {
-    return reason = "the grey template is not an 8-bit bitmap", false;
-  }
-  bmp.width = static_cast<std::uint32_t>(width);
-  bmp.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
-  // The rows are padded to 4 bytes; they are taken at that stride, not at the width.
-  bmp.stride = (bmp.width * 8 + 31) / 32 * 4;
-  bmp.offset = U32(b, 10);
-  if (bmp.offset < 54 || bmp.offset > b.size() ||
-      static_cast<std::uint64_t>(bmp.stride) * bmp.height > b.size() - bmp.offset) {
-    return reason = "the grey template is shorter than its rows", false;
-  }
-  return true;
-}
-
 // Nearest-neighbour scaling of the template to rows × 7200, truncating.
-void ScaleTemplate(const GreyBitmap& bmp, std::uint32_t rows, std::uint8_t* grey) {
+void ScaleTemplate(const greybitmap::Bitmap& bmp, std::uint32_t rows, std::uint8_t* grey) {
   std::vector<std::uint32_t> column(kMaskWidth);
   for (std::uint32_t j = 0; j < kMaskWidth; ++j) {
     column[j] = static_cast<std::uint32_t>(static_cast<double>(j) * (bmp.width - 1) / (kMaskWidth - 1));
@@ -103,9 +62,9 @@ bool BuildMaskSet(std::uint32_t rows, std::uint32_t bits, bool transposed, MaskS
   set.tail = Allocate(maskBytes);
   if (!grey || !set.head || !set.tail) return reason = "no memory for the masks", false;
 
-  GreyBitmap bmp;
-  if (!LoadTemplate(bmp, reason)) return false;
-  ScaleTemplate(bmp, rows, grey.get());
+  const auto bmp = greybitmap::Load(platform::ProgramPath("SpecialPRN\\SpecialPRN.prn"), reason);
+  if (!bmp) return false;
+  ScaleTemplate(*bmp, rows, grey.get());
 
   const int ok = bits == 1 ? TemplateMask1Bit(grey.get(), set.head.get(), static_cast<int>(kMaskWidth),
                                               static_cast<int>(rows))

@@ -63,7 +63,7 @@ class Pipeline {
     h.dwColorNum = m.channels;
     h.dwBitsPerPixel = m.bits;
     h.dwPassNum = 4;
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(prn::ImageBytes(h)));
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(prn::ImageBytes(h).value()));
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 131) >> 5);
     auto* reader = new dpfakes::FakeGarnock;
     reader->SetImage(h, std::move(image));

@@ -116,7 +116,7 @@ struct MemoryJob {
   explicit MemoryJob(std::uint32_t width) {
     dp.m_pGarnock.reset(reader);
     const auto h = Header(width, kMemLines);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(prn::ImageBytes(h)));
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(prn::ImageBytes(h).value()));
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 131) >> 5);
     reader->SetImage(h, std::move(image));
     SetJob(dp, h);

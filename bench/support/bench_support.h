@@ -29,7 +29,7 @@ inline std::vector<std::uint8_t> PatternBlock(std::size_t n) {
 // hundreds of megabytes). Every byte depends on its line and position.
 inline std::filesystem::path JobFile(const _VUNT_Prn_Image_Info& h) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "pc-bench-reader-job.prn";
-  const std::uint64_t size = 64 + prn::ImageBytes(h);
+  const std::uint64_t size = 64 + prn::ImageBytes(h).value();
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) == size) return path;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -373,12 +374,20 @@ int CKestrinUsbProc::LoadControllerFirmware() try {
                         path.string().c_str());
     return 0;
   }
-  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
-  // The image lies in RAM from 0 and must stay below the controller's reset register.
-  if (file.bad() || image.empty() || image.size() > kControllerResetAddress) {
-    transportlog::Write("USB %s: the USB controller program %s is unreadable or has a bad size (%zu bytes)",
-                        table_.variant, path.string().c_str(), image.size());
+  // The image lies in RAM from 0 and must stay below the controller's reset register. The size is
+  // checked before the file is read: a wrong file there may be of any length.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || size > kControllerResetAddress) {
+    transportlog::Write("USB %s: the USB controller program %s is unreadable or has a bad size (%ju bytes)",
+                        table_.variant, path.string().c_str(), ec ? std::uintmax_t{0} : size);
+    return 0;
+  }
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(size));
+  file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  if (static_cast<std::size_t>(file.gcount()) != image.size()) {
+    transportlog::Write("USB %s: the USB controller program %s is unreadable", table_.variant,
+                        path.string().c_str());
     return 0;
   }
   std::uint8_t hold = 1;

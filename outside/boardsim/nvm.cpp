@@ -1,10 +1,12 @@
 // Loading and saving the flash and EEPROM file.
 #include "outside/boardsim/nvm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "common/atomic_file.h"
 
 namespace boardsim {
 namespace {
@@ -30,21 +32,33 @@ Nvm::Nvm(std::uint32_t flashBytes, std::uint32_t eepromBytes, std::filesystem::p
 void Nvm::Load() {
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string reason;
-  if (!in.good() && !in.eof()) {
+  // The size is checked before anything is read: a wrong file may be of any length.
+  const std::uintmax_t size = std::filesystem::file_size(file_, ec);
+  const std::uint64_t expected = kHeaderBytes + std::uint64_t{flash_.size()} + eeprom_.size();
+  std::vector<std::uint8_t> bytes;
+  if (ec) {
     reason = "cannot be read";
-  } else if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+  } else if (size < kHeaderBytes) {
     reason = "is not a board memory file";
-  } else if (GetU32(bytes.data() + 8) != flash_.size() || GetU32(bytes.data() + 12) != eeprom_.size()) {
-    reason = "holds memories of another size";
-  } else if (bytes.size() != kHeaderBytes + flash_.size() + eeprom_.size()) {
-    reason = "is truncated or too long";
+  } else {
+    std::ifstream in(file_, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, expected)));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::size_t>(in.gcount()) != bytes.size()) {
+      reason = "cannot be read";
+    } else if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+      reason = "is not a board memory file";
+    } else if (GetU32(bytes.data() + 8) != flash_.size() || GetU32(bytes.data() + 12) != eeprom_.size()) {
+      reason = "holds memories of another size";
+    } else if (size != expected) {
+      reason = "is truncated or too long";
+    }
   }
   if (reason.empty()) {
-    std::memcpy(flash_.data(), bytes.data() + kHeaderBytes, flash_.size());
-    std::memcpy(eeprom_.data(), bytes.data() + kHeaderBytes + flash_.size(), eeprom_.size());
+    std::copy_n(bytes.begin() + kHeaderBytes, flash_.size(), flash_.begin());
+    std::copy_n(bytes.begin() + kHeaderBytes + static_cast<std::ptrdiff_t>(flash_.size()), eeprom_.size(),
+                eeprom_.begin());
     return;
   }
   loadError_ = file_.string() + " " + reason + "; the memories start erased";
@@ -59,25 +73,15 @@ bool Nvm::Save() {
   std::error_code ec;
   // Only the file's own folder is made: a program folder that is gone (a finished test's) stays gone.
   std::filesystem::create_directory(file_.parent_path(), ec);
-  std::filesystem::path temp = file_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    std::uint8_t header[kHeaderBytes];
-    std::memcpy(header, kMagic, sizeof kMagic);
-    PutU32(header + 8, static_cast<std::uint32_t>(flash_.size()));
-    PutU32(header + 12, static_cast<std::uint32_t>(eeprom_.size()));
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
-    out.write(reinterpret_cast<const char*>(eeprom_.data()), static_cast<std::streamsize>(eeprom_.size()));
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file_, ec);
-  if (ec) return false;
+  std::string bytes(kHeaderBytes, '\0');
+  auto* header = reinterpret_cast<std::uint8_t*>(bytes.data());
+  std::memcpy(header, kMagic, sizeof kMagic);
+  PutU32(header + 8, static_cast<std::uint32_t>(flash_.size()));
+  PutU32(header + 12, static_cast<std::uint32_t>(eeprom_.size()));
+  bytes.append(reinterpret_cast<const char*>(flash_.data()), flash_.size());
+  bytes.append(reinterpret_cast<const char*>(eeprom_.data()), eeprom_.size());
+  // Flushed before it replaces the old file: a power cut leaves one whole file or the other.
+  if (!atomicfile::WriteFile(file_, bytes, &ec)) return false;
   dirty_ = false;
   return true;
 }

@@ -170,8 +170,10 @@ std::optional<Selection> ParseSelection(std::string_view text, std::string& erro
   for (const auto& [section, keys] : ini.sections) {
     for (const auto& [key, value] : keys) {
       const auto& table = Keys();
-      const auto it = std::find_if(table.begin(), table.end(),
-                                   [&](const Key& k) { return section == k.section && key == k.name; });
+      const std::string_view sectionName = section, keyName = key;  // bindings cannot be captured by clang 14
+      const auto it = std::find_if(table.begin(), table.end(), [&](const Key& k) {
+        return sectionName == k.section && keyName == k.name;
+      });
       if (it == table.end()) {
         error = "unknown key [" + section + "] " + key;
         return std::nullopt;
@@ -199,7 +201,13 @@ std::optional<Selection> ParseSelection(std::string_view text, std::string& erro
   auto& x = s.board.limits[static_cast<std::size_t>(MotorId::kX)];
   const auto limits = ini.sections.find("Limits");
   if (limits == ini.sections.end() || !limits->second.count("XMaxPulses")) {
-    x.max = static_cast<std::int64_t>(s.board.xTravelRaster * s.board.xGearRate);
+    const double pulses = s.board.xTravelRaster * s.board.xGearRate;
+    // A travel no axis has (beyond 2^62 pulses) is a typo, not a board.
+    if (!(pulses >= 0 && pulses < 0x1p62)) {
+      error = "XTravelRaster x XGearRate is beyond any X axis";
+      return std::nullopt;
+    }
+    x.max = static_cast<std::int64_t>(pulses);
   }
   return s;
 }

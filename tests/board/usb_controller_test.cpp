@@ -1,6 +1,7 @@
 // The USB controller's program and EEPROM through the transport plug-ins: the program comes from the
 // program folder, every piece's result counts, the control endpoint never waits without end, and the
 // EEPROM moves in 256-byte pieces.
+#include <filesystem>
 #include <numeric>
 
 #include "usb_transport_fixture.h"
@@ -97,6 +98,19 @@ TEST_F(UsbControllerTest, MissingProgramFileIsLoggedAndReportsFailure) {
   EXPECT_NE(log.find("UsbController.bin is missing"), std::string::npos) << log;
   EXPECT_TRUE(Controls().empty());
   EXPECT_FALSE(board_->ControllerRunning());
+}
+
+// A program file of any size is judged by its size before a byte is read: a wrong 6 GiB file there
+// (sparse here) is refused at once instead of being read whole into memory.
+TEST_F(UsbControllerTest, AnOversizedProgramFileIsRefusedBeforeItIsRead) {
+  CUsbBaseVirtual& usb = Open(UsbVariant::kUsb3);
+  folder_.Write("system/UsbController.bin", "x");
+  std::filesystem::resize_file(folder_ / "system/UsbController.bin", 6ull << 30);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(usb.LoadControllerFirmware(), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("bad size"), std::string::npos) << log;
+  EXPECT_TRUE(Controls().empty());
 }
 
 TEST_F(UsbControllerTest, AnyFailedPieceFailsTheLoadAndLeavesTheControllerHeld) {

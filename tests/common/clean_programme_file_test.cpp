@@ -123,12 +123,30 @@ TEST_F(CleanProgrammeFileTest, FreshFileHoldsTheProgrammeThenTheNameLists) {
   EXPECT_EQ(back.GetInt("PARAMS_NUM", "nCleanNameNum", -1), 0);
   std::vector<__CLEAN_MODE> modes;
   std::vector<__CLEAN_DEPTH> depths;
-  ReadCleanNameLists(back, &modes, &depths);
+  ASSERT_TRUE(ReadCleanNameLists(back, &modes, &depths));
   ASSERT_EQ(modes.size(), 2u);
   EXPECT_EQ(modes[0].strCleanMode, "普通");
   EXPECT_EQ(modes[1].nModeNum, 2);
   ASSERT_EQ(depths.size(), 1u);
   EXPECT_EQ(depths[0].strCleanDepth, "normal");
+}
+
+TEST_F(CleanProgrammeFileTest, AWildModeOrIntensityCountIsNoList) {
+  for (const char* counts : {"nCleanModeNum = 2000000000\nnCleanDepthNum = 1\n",
+                             "nCleanModeNum = 1\nnCleanDepthNum = 1001\n", "nCleanModeNum = -1\n"}) {
+    WriteFile(std::string("[PARAMS_NUM]\n") + counts + "[CLEAN_MODE0]\nstrCleanMode = A\n");
+    CIniFile ini = Loaded();
+    std::vector<__CLEAN_MODE> modes{{"old", 1}};
+    std::vector<__CLEAN_DEPTH> depths{{"old", 1}};
+    EXPECT_FALSE(ReadCleanNameLists(ini, &modes, &depths)) << counts;
+    EXPECT_TRUE(modes.empty() && depths.empty()) << counts;
+  }
+  WriteFile("[PARAMS_NUM]\nnCleanModeNum = 1000\n");
+  CIniFile ini = Loaded();
+  std::vector<__CLEAN_MODE> modes;
+  std::vector<__CLEAN_DEPTH> depths;
+  EXPECT_TRUE(ReadCleanNameLists(ini, &modes, &depths));
+  EXPECT_EQ(modes.size(), 1000u);
 }
 
 TEST_F(CleanProgrammeFileTest, MissingKeysTakeTheirDefaultsAndReadersSkipTheirKeys) {

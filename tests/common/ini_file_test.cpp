@@ -170,7 +170,60 @@ TEST_F(IniFileTest, SaveWritesUtf8WithLineFeeds) {
   EXPECT_EQ(ini.LoadedEncoding(), textcodec::Encoding::Gb18030);
   ini.WriteInt("A", "n", 1);
   ASSERT_NE(ini.Save(), 0);
-  EXPECT_EQ(Contents(), "[A]\n名=值\nn=1\n");
+  EXPECT_EQ(Contents(), "\xEF\xBB\xBF[A]\n名=值\nn=1\n");
+}
+
+// Legacy files whose bytes happen to be valid UTF-8, and UTF-8 files with one legacy line, read as a
+// user of an older machine wrote them, and a save keeps every text as it was read.
+TEST_F(IniFileTest, LegacyAndMarkedFilesReadRightAndSaveKeepsTheirTexts) {
+  const std::string legacy = textcodec::Utf8ToGb18030(
+                                 "[CLEAN_MODE0]\nstrCleanMode=模式1\n[CLEAN_MODE1]\nstrCleanMode=模式2\n"
+                                 "[CLEAN_DEPTH0]\nstrCleanDepth=强\n[CLEAN_DEPTH1]\nstrCleanDepth=浅\n")
+                                 .value();
+  ASSERT_TRUE(textcodec::IsValidUtf8(legacy));  // the trap: it would pass for UTF-8
+  const std::string marked =
+      "\xEF\xBB\xBF[CLEAN_MODE0]\nstrCleanMode=标准清洗\n[CLEAN_MODE1]\nstrCleanMode=" +
+      textcodec::Utf8ToGb18030("强力清洗").value() + "\n";
+  struct Case {
+    std::string bytes;
+    std::vector<std::pair<std::string, std::string>> texts;
+  };
+  const Case cases[] = {
+      {legacy, {{"CLEAN_MODE0", "模式1"}, {"CLEAN_MODE1", "模式2"}}},
+      {marked, {{"CLEAN_MODE0", "标准清洗"}, {"CLEAN_MODE1", "强力清洗"}}},
+  };
+  for (const Case& c : cases) {
+    CIniFile ini = Loaded(c.bytes);
+    for (const auto& [section, text] : c.texts) EXPECT_EQ(ini.GetString(section, "strCleanMode", ""), text);
+    if (c.bytes == legacy) {
+      EXPECT_EQ(ini.GetString("CLEAN_DEPTH0", "strCleanDepth", ""), "强");
+      EXPECT_EQ(ini.GetString("CLEAN_DEPTH1", "strCleanDepth", ""), "浅");
+    }
+    ini.WriteInt("PARAMS_NUM", "nCleanModeNum", 2);
+    ASSERT_NE(ini.Save(), 0);
+    // Saved once and read again (the file now marked UTF-8), and saved again: the same texts.
+    for (int round = 0; round < 2; ++round) {
+      CIniFile back;
+      back.SetFileName(path_);
+      ASSERT_NE(back.Load(0), 0);
+      EXPECT_EQ(back.LoadedEncoding(), textcodec::Encoding::Utf8Bom);
+      for (const auto& [section, text] : c.texts)
+        EXPECT_EQ(back.GetString(section, "strCleanMode", ""), text);
+      ASSERT_NE(back.Save(), 0);
+    }
+  }
+}
+
+TEST_F(IniFileTest, PlainAsciiFilesStayByteForByte) {
+  const std::string ascii = "[A]\nk=1\n; note\n";
+  CIniFile ini = Loaded(ascii);
+  EXPECT_EQ(ini.LoadedEncoding(), textcodec::Encoding::Utf8);
+  ASSERT_NE(ini.Save(), 0);
+  EXPECT_EQ(Contents(), ascii);
+  // A marked ASCII file keeps its mark.
+  CIniFile marked = Loaded("\xEF\xBB\xBF" + ascii);
+  ASSERT_NE(marked.Save(), 0);
+  EXPECT_EQ(Contents(), "\xEF\xBB\xBF" + ascii);
 }
 
 TEST_F(IniFileTest, InterruptedSaveLeavesTheOldFileWhole) {

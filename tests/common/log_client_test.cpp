@@ -122,7 +122,12 @@ class LogClientTest : public ::testing::Test {
     return n;
   }
 
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer runs the sender many times slower: its bounded waits need more real time.
+  static constexpr double kScale = 10.0;
+#else
   static constexpr double kScale = 100.0;
+#endif
   testsupport::TempProgramFolder folder_;
   FakeServer server_;
 };
@@ -304,8 +309,8 @@ TEST_F(LogClientTest, WritersInThreadsAndProcessesNeverLoseOrMixSlots) {
 TEST_F(LogClientTest, LogItSelfIsStartedAfreshAfterTenWholeDays) {
   WriteLogItSelf("first");
   const std::string first = LogItSelf();
-  // "\r\n2024年03月01日07:59:58 first"
-  ASSERT_EQ(first.substr(0, 2), "\r\n");
+  // "\r\n2024年03月01日07:59:58 first", in a new file after the UTF-8 mark
+  ASSERT_EQ(first.substr(0, 5), "\xEF\xBB\xBF\r\n");
   EXPECT_NE(first.find("年"), std::string::npos);
   EXPECT_EQ(first.substr(first.size() - 6), " first");
 
@@ -327,7 +332,8 @@ TEST_F(LogClientTest, TheServerIsStartedWhenAbsentAndAMissingOneIsReportedOnce) 
     CLogClient a;
     CLogClient b;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);  // a hang guard: a start that blocked would never return
+  EXPECT_LT(std::chrono::steady_clock::now() - t0,
+            30s);  // a hang guard: a start that blocked would never return
   EXPECT_EQ(Occurrences(LogItSelf(), "_CreateListWindow Error!"), 1u) << LogItSelf();
 
   folder_.Write("Sablet", "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");

@@ -1,8 +1,8 @@
+#include "common/prn_header.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "common/prn_header.h"
 
 namespace {
 
@@ -109,7 +109,9 @@ TEST(PrnHeader, SectionNamesAndCompleteSizes) {
   struct Case {
     std::uint32_t k, height, lines;
     std::uint64_t size;
-  } cases[] = {{0, 10, 4, 64 + 120}, {1, 10, 4, 120}, {2, 10, 4, 60},
+  } cases[] = {{0, 10, 4, 64 + 120},
+               {1, 10, 4, 120},
+               {2, 10, 4, 60},
                {0, 3, 4, 64 + 90},  // shorter than one section: complete at its real size
                {1, 8, 4, 120}};
   for (const Case& c : cases) {
@@ -124,4 +126,9 @@ TEST(PrnHeader, SizesIn64Bits) {
   EXPECT_EQ(prn::DataBitDepth(h).value(), 2u);
   h.dwWidth = 0;
   EXPECT_FALSE(prn::DataBitDepth(h).has_value());
+  // A header of all ones promises more bytes than 64 bits count: refused, not wrapped.
+  h.dwHeight = h.dwColorNum = h.dwBytesPerLine = 0xFFFFFFFF;
+  EXPECT_FALSE(prn::ImageBytes(h).has_value());
+  h.dwColorNum = 1;
+  EXPECT_EQ(prn::ImageBytes(h), 0xFFFFFFFFull * 0xFFFFFFFFull);
 }

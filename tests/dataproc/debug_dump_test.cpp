@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -86,6 +87,19 @@ TEST_F(DebugDump, TwoPlaneFileJoinsHighAndLowBits) {
   Bytes expected = Headers(5, 2, 8, 16);
   expected.insert(expected.end(), {255, 85, 170, 0, 0, 0, 0, 0, 170, 170, 170, 170, 255, 0, 0, 0});
   EXPECT_EQ(ReadAll(file), expected);
+}
+
+// A dump is replaced only whole: a power cut before the rename keeps the old dump.
+TEST_F(DebugDump, ADumpIsReplacedOnlyWhole) {
+  const std::uint8_t row[4] = {0x1B, 0xE4, 0, 0};
+  ASSERT_EQ(dataproc::SaveDib(file, row, 5, 1, 2, 0, 4), dataproc::kDumpWritten);
+  const Bytes before = ReadAll(file);
+  atomicfile::SetBeforeRenameHookForTests([](const fs::path&, const fs::path&) { return false; });
+  const std::uint8_t other[4] = {0xFF, 0xFF, 0, 0};
+  EXPECT_NE(dataproc::SaveDib(file, other, 5, 1, 2, 0, 4), dataproc::kDumpWritten);
+  atomicfile::SetBeforeRenameHookForTests(nullptr);
+  EXPECT_EQ(ReadAll(file), before);
+  for (const auto& e : fs::directory_iterator(file.parent_path())) EXPECT_EQ(e.path(), file) << "left behind";
 }
 
 TEST_F(DebugDump, RefusesBadArgumentsAndUncreatableFiles) {

@@ -32,6 +32,7 @@ class MachineConfigTest : public ConfigFileTest {
     std::vector<std::string> keys;
     std::istringstream in(Read("Config.ini"));
     for (std::string line; std::getline(in, line);) {
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // the mark of a file beyond ASCII
       if (!line.empty() && line[0] != '[') keys.push_back(line.substr(0, line.find_first_of(" =")));
     }
     return keys;

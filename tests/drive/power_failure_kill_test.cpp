@@ -75,8 +75,10 @@ struct Printer {
 std::set<std::string> KeysIn(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::set<std::string> keys;
-  for (std::string line; std::getline(in, line);)
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // the mark of a file beyond ASCII
     if (!line.empty() && line[0] != '[') keys.insert(line.substr(0, line.find_first_of(" =")));
+  }
   return keys;
 }
 

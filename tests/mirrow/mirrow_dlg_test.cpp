@@ -36,8 +36,9 @@ class MirrowTest : public ::testing::Test {
   }
 
   void Language(const std::string& file, const std::string& name, const std::string& code) {
-    folder.Write("Language/" + file,
-                 "[LANGUAGE_CONFIG]\nstrLanguageName = " + name + "\nstrLanguage = " + code + "\n");
+    // Marked UTF-8, as the system writes and ships every text file beyond ASCII.
+    folder.Write("Language/" + file, "\xEF\xBB\xBF[LANGUAGE_CONFIG]\nstrLanguageName = " + name +
+                                         "\nstrLanguage = " + code + "\n");
   }
   void Lgcfg(const std::string& text) { folder.Write("Language/lgcfg.cfg", text); }
   std::string LgcfgBytes() const {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "common/atomic_file.h"
 #include "outside/boardsim/board.h"
+#include "outside/boardsim/nvm.h"
 #include "sim_host.h"
 #include "support/temp_program_folder.h"
 
@@ -142,6 +144,34 @@ TEST(Flash, FlashAndEepromSurviveInTheirFileAndABadFileIsSetAside) {
   EXPECT_NE(b.NvmLoadError().find("truncated"), std::string::npos) << b.NvmLoadError();
   EXPECT_EQ(b.FlashBytes(0, 4), Bytes(4, 0xFF));
   EXPECT_TRUE(std::filesystem::exists(folder / "config/boardsim.nvm.bad")) << "the bad file is kept";
+}
+
+// The memory file is replaced only whole (a power cut before the rename keeps the old one), and one of
+// any size is judged by its size before a byte of it is read.
+TEST(Flash, TheMemoryFileIsReplacedWholeAndJudgedByItsSizeFirst) {
+  testsupport::TempProgramFolder folder;
+  const auto file = folder / "config/boardsim.nvm";
+  {
+    boardsim::Nvm nvm(64, 32, file);
+    nvm.Flash()[0] = 1;
+    nvm.MarkDirty();
+    ASSERT_TRUE(nvm.Save());
+  }
+  const auto before = std::filesystem::file_size(file);
+  atomicfile::SetBeforeRenameHookForTests(
+      [](const std::filesystem::path&, const std::filesystem::path&) { return false; });
+  boardsim::Nvm again(64, 32, file);
+  again.Flash()[0] = 2;
+  again.MarkDirty();
+  EXPECT_FALSE(again.Save());
+  atomicfile::SetBeforeRenameHookForTests(nullptr);
+  EXPECT_EQ(boardsim::Nvm(64, 32, file).Flash()[0], 1);
+  EXPECT_EQ(std::filesystem::file_size(file), before);
+
+  // A 6 GiB file (sparse) is refused at once; reading it first would take all the memory there is.
+  std::filesystem::resize_file(file, 6ull << 30);
+  boardsim::Nvm big(64, 32, file);
+  EXPECT_NE(big.LoadError().find("too long"), std::string::npos) << big.LoadError();
 }
 
 }  // namespace

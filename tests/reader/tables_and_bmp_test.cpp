@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/atomic_file.h"
 #include "reader/save_ink_pattern.h"
 #include "reader_fixture.h"
 
@@ -65,6 +66,22 @@ TEST(SaveInkPattern, ThinsMonotonicallyAndEvenly) {
       ASSERT_EQ(pattern[b * 16384 + i] & ~pattern[(b - 1) * 16384 + i], 0) << b;
     }
   }
+}
+
+// An image is replaced only whole: a power cut before the rename keeps the old image.
+TEST_F(ReaderTest, SaveBmpFileReplacesAnImageOnlyWhole) {
+  const std::string path = PathOf("mask.bmp");
+  const std::uint8_t first[2] = {0x1B, 0xE4};
+  ASSERT_EQ(reader_->SaveBmpFile(path.c_str(), first, 8, 1, 2, 0), 0);
+  std::ifstream in(path, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  atomicfile::SetBeforeRenameHookForTests(
+      [](const std::filesystem::path&, const std::filesystem::path&) { return false; });
+  const std::uint8_t second[2] = {0xFF, 0xFF};
+  EXPECT_NE(reader_->SaveBmpFile(path.c_str(), second, 8, 1, 2, 0), 0);
+  atomicfile::SetBeforeRenameHookForTests(nullptr);
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 TEST_F(ReaderTest, SaveBmpFileWritesBottomUpImages) {

@@ -57,8 +57,8 @@ TEST_F(ReaderTest, GrowingFileMapsTheSameWindowAgainAtItsNewSize) {
   ASSERT_TRUE(RowMatches(h, 39, 2));
 }
 
-// A row the file does not hold yet is waited for, a bounded number of times; a file that grows in the
-// meantime is read, a cancel ends the wait at once.
+// A row a growing file does not hold yet is waited for, a bounded number of times; a file that grows
+// in the meantime is read, a cancel ends the wait at once.
 TEST_F(ReaderTest, ViewRetryIsBoundedGrowsAndCancels) {
   platform::SetAllocationGranularity(kSmallGranularity);
   auto h = MakePrnHeader(4000, 40, 1);
@@ -66,6 +66,7 @@ TEST_F(ReaderTest, ViewRetryIsBoundedGrowsAndCancels) {
   const std::string job = PathOf("late.prn");
   writer.WriteLines(job, 10);
   ASSERT_EQ(reader_->OpenPrintFile(job.c_str(), 0), 1);
+  reader_->SetGrowingFile(1);
   std::vector<std::uint8_t> row(h.dwBytesPerLine);
 
   platform::clock::SetScale(1000.0);  // the 5 s bound passes in milliseconds
@@ -91,6 +92,7 @@ TEST_F(ReaderTest, ViewRetryIsBoundedGrowsAndCancels) {
             1);
   writer.WriteLines(PathOf("late2.prn"), 10);
   ASSERT_EQ(reader_->OpenPrintFile(PathOf("late2.prn").c_str(), 0), 1);
+  reader_->SetGrowingFile(1);
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     cancel = 1;
@@ -102,6 +104,37 @@ TEST_F(ReaderTest, ViewRetryIsBoundedGrowsAndCancels) {
   canceller.join();
   EXPECT_EQ(set(reader_.get(), nullptr, nullptr), 1);
   EXPECT_TRUE(RowMatches(h, 9, 0));
+}
+
+// A whole file cut short that is not growing: a row past its end fails at once with the read error,
+// without a single pause (the cancel hook, asked before every pause, is never asked).
+TEST_F(ReaderTest, ARowPastTheEndOfAFileThatIsNotGrowingFailsAtOnce) {
+  platform::SetAllocationGranularity(kSmallGranularity);
+  auto h = MakePrnHeader(4000, 40, 1);
+  PrnFileWriter writer(1, h);
+  writer.WriteLines(PathOf("cut.prn"), 10);
+  auto set = library_.Function<SetReadCancel_GARNOCKVIRTUAL_Fn>("SetReadCancel_GARNOCKVIRTUAL");
+  ASSERT_NE(set, nullptr);
+  std::atomic<int> asked{0};
+  ASSERT_EQ(reader_->OpenPrintFile(PathOf("cut.prn").c_str(), 0), 1);
+  ASSERT_EQ(
+      set(
+          reader_.get(), [](void* c) { return static_cast<std::atomic<int>*>(c)->fetch_add(1), 0; }, &asked),
+      1);
+  std::vector<std::uint8_t> row(h.dwBytesPerLine);
+  for (int line : {10, 25, 39}) {
+    EXPECT_EQ(reader_->ReadColorRow(line, row.data(), 0), 0);
+    EXPECT_EQ(platform::LastError(), static_cast<std::uint32_t>(ENODATA));
+  }
+  EXPECT_EQ(asked.load(), 0);
+  EXPECT_TRUE(RowMatches(h, 9, 0));
+  // The same file flagged as growing is waited for.
+  reader_->SetGrowingFile(1);
+  platform::clock::SetScale(1000.0);
+  EXPECT_EQ(reader_->ReadColorRow(25, row.data(), 0), 0);
+  platform::clock::SetScale(1.0);
+  EXPECT_GT(asked.load(), 0);
+  EXPECT_EQ(set(reader_.get(), nullptr, nullptr), 1);
 }
 
 // A file cut short under the current view gives a failed read, not a dead process.

@@ -27,7 +27,7 @@ class PrnFileWriter {
 
   std::uint32_t HeaderSize() const { return prn::HeaderSize(dialect_); }
   std::uint64_t LineBytes() const { return prn::BytesPerLineAllColours(header_); }
-  std::uint64_t FileSize() const { return HeaderSize() + prn::ImageBytes(header_); }
+  std::uint64_t FileSize() const { return HeaderSize() + prn::ImageBytes(header_).value(); }
 
   // The header and lines [0, lines) (all lines by default).
   void WriteWhole(const std::filesystem::path& path) const { WriteLines(path, header_.dwHeight); }

@@ -1,6 +1,9 @@
 // The cleaning tool's main window driven by control id: a whole edit and save, the lists of modes and
 // intensities with their programmes across a save, copy and paste, moves within a stage, shared
 // values, heads and language.
+#include <fstream>
+#include <iterator>
+
 #include "wystan_fixture.h"
 
 namespace wystantest {
@@ -288,6 +291,20 @@ TEST_F(WystanTest, ADamagedProgrammeIsShownAsSuchAndLeftInTheFile) {
   ini.SetFileName((folder / "config/chac.c").string());
   ASSERT_TRUE(ini.Load(0));
   EXPECT_EQ(ini.GetInt("CLEANACTION_NUM_0_0_0", "nCleanActionNum", 0), 2000000000);
+}
+
+TEST_F(WystanTest, AWildModeCountIsReportedAndTheFileIsNotSaved) {
+  const std::string file =
+      "[PARAMS_NUM]\nnCleanModeNum = 2000000000\nnCleanDepthNum = 1\n"
+      "[CLEAN_MODE0]\nstrCleanMode = A\n[CLEAN_DEPTH0]\nstrCleanDepth = normal\n";
+  folder.Write("config/chac.c", file);
+  face.AnswerMessageBox(ui::IDOK, "损坏");
+  Open();
+  EXPECT_EQ(dlg->Get<ui::ComboBox>(D::IDC_MODE)->GetCount(), 0);
+  face.AnswerMessageBox(ui::IDOK, "未保存");
+  face.Click(*dlg, ui::IDOK);
+  std::ifstream in(folder / "config/chac.c", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), file);
 }
 
 TEST_F(WystanTest, AFailedSaveIsReported) {

@@ -203,7 +203,12 @@ bool CWystanDlg::OnInitDialog() {
 std::string CWystanDlg::ProgrammePath() const { return platform::ProgramPath(kCleanProgrammeFile).string(); }
 
 void CWystanDlg::LoadCleanModes(CIniFile& ini) {
-  ReadCleanNameLists(ini, &m_arrModes, &m_arrDepths);
+  m_bNameListsDamaged = !ReadCleanNameLists(ini, &m_arrModes, &m_arrDepths);
+  if (m_bNameListsDamaged) {
+    ui::MessageBox(Tr(m_nEnglish, "清洗模式或强度的数量已损坏,文件不会被保存。",
+                      "The number of cleaning modes or intensities is damaged; the file will not be saved."),
+                   std::string(kWystanTitle), ui::MB_OK | ui::MB_ICONWARNING, this);
+  }
   m_arrModeStoredAt = Identity(m_arrModes.size());
   m_arrDepthStoredAt = Identity(m_arrDepths.size());
   m_nCurMode = 0;
@@ -444,6 +449,13 @@ void CWystanDlg::OnPaste() {
 }
 
 void CWystanDlg::OnSave() {
+  // A save would write the lists the tool could not read in their place.
+  if (m_bNameListsDamaged) {
+    ui::MessageBox(Tr(m_nEnglish, "清洗模式或强度的数量已损坏,文件未保存。",
+                      "The number of cleaning modes or intensities is damaged; the file was not saved."),
+                   std::string(kWystanTitle), ui::MB_OK | ui::MB_ICONERROR, this);
+    return;
+  }
   CIniFile ini;
   ini.SetFileName(ProgrammePath());
   ini.Load(0);

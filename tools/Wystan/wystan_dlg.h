@@ -118,6 +118,7 @@ class CWystanDlg : public ui::Dialog {
   int m_wUsableHeadNumber = 8;
   CCleanProgramme m_programme;
   bool m_bProgrammeDamaged = false;  // not written back: the file keeps what it has
+  bool m_bNameListsDamaged = false;  // a wild mode or intensity count: nothing is saved
   CCleanProgramme m_copy;
   std::int32_t m_nCopyTotal = -1;  // -1 until the first copy
   CCleanShareMemory m_share;

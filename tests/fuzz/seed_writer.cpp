@@ -1,0 +1,281 @@
+// Writes the fuzz targets' seeds at build time: fuzz_seed_writer <seed folder> <source tree>. Each
+// seed is made by the system's own writer of that input (print files, the machine configuration, the
+// cleaning programme, the board's memory file, the tile edge files, the grey template, the log and
+// cleaning hand-over records), or taken from data/ for the files the system only reads. The layout of
+// a seed is the target's: a target that splits its input takes the same leading bytes here.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/clean_programme_file.h"
+#include "common/clean_share_memory.h"
+#include "common/log_memory.h"
+#include "common/text_codec.h"
+#include "drive/print_config_file.h"
+#include "fuzz/fuzz_support.h"
+#include "outside/boardsim/nvm.h"
+#include "outside/tamsel/print_device_serial_port_virtual.h"
+#include "platform/dynamic_library.h"
+#include "reader/garnock_virtual.h"
+#include "reader/grey_template_file.h"
+#include "support/prn_file_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_out;
+fs::path g_source;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Seed(const char* target, const std::string& name, std::string_view bytes) {
+  const fs::path dir = g_out / target;
+  fs::create_directories(dir);
+  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
+std::string Len8(std::string_view s) { return Byte(static_cast<int>(s.size())) + std::string(s); }
+std::string Len16(std::string_view s) {
+  return Byte(static_cast<int>(s.size() & 0xFF)) + Byte(static_cast<int>(s.size() >> 8)) + std::string(s);
+}
+
+std::string PrintFile(int dialect, std::uint32_t width, std::uint32_t height, std::uint32_t colours,
+                      std::uint32_t bits, std::uint32_t lines) {
+  const fs::path p = pcfuzz::ProgramFolder() / "seed.prn";
+  testsupport::PrnFileWriter(dialect, testsupport::MakePrnHeader(width, height, colours, bits))
+      .WriteLines(p, lines);
+  std::string bytes = Slurp(p);
+  fs::remove(p);
+  return bytes;
+}
+
+void PrintFiles() {
+  for (int dialect = 1; dialect <= 4; ++dialect) {
+    const std::string whole = PrintFile(dialect, 40, 6, 4, 2, 6);
+    const std::string d = std::to_string(dialect);
+    Seed("prn_header", "dialect" + d, whole.substr(0, prn::HeaderSize(dialect)));
+    Seed("print_file", "whole_dialect" + d, Byte(0) + whole);
+    Seed("print_file", "sections_dialect" + d, Byte(1 | (1 << 1)) + whole);  // 2 lines per section
+    Seed("print_file", "cut_short_dialect" + d, Byte(0) + PrintFile(dialect, 40, 6, 4, 2, 3));
+  }
+  Seed("print_file", "one_bit", Byte(0x20) + PrintFile(1, 64, 4, 2, 1, 4));
+}
+
+std::string Reader(const char* path, std::uint32_t tilesPerRow, std::uint32_t count, bool down) {
+  // A tile cut by the reader itself: its lines through the edge slots, then its edge file.
+  std::unique_ptr<CGarnockVirtual> reader(pcfuzz::NewReader());
+  const fs::path tile = pcfuzz::ProgramFolder() / "tiles" / path;
+  fs::create_directories(tile.parent_path());
+  const auto h = testsupport::MakePrnHeader(64, 32, 2, 2);
+  testsupport::PrnFileWriter(1, h).WriteWhole(tile);
+  std::string p = tile.string();
+  if (reader->ReadMultipleSeamlessEclosionData(p.data(), 16, 0, 0, 0, 0, 0, static_cast<int>(tilesPerRow),
+                                               static_cast<int>(count), 720) != 1) {
+    return {};
+  }
+  std::vector<std::uint8_t> buf(4096);
+  for (std::uint32_t line = 0; line < h.dwHeight; ++line) {
+    for (int c = 0; c < 2; ++c) {
+      const auto expected = testsupport::ExpectedRow(h, line, static_cast<std::uint32_t>(c));
+      std::copy(expected.begin(), expected.end(), buf.begin());
+      (void)reader->CutRightEdge(line, buf.data(), c);
+      (void)reader->ApplyDownMask(line, buf.data(), c);
+    }
+  }
+  const std::string stem = fs::path(path).stem().string();
+  const fs::path edge =
+      pcfuzz::ProgramFolder() / "MultipleEclosionTemp" / (stem + (down ? "_Down.msep" : "_Right.msep"));
+  if ((down ? reader->WriteDownMsepFile() : reader->WriteRightMsepFile()) != 1) return {};
+  return Slurp(edge);
+}
+
+void TileEdges() {
+  Seed("tile_edges", "name_tile6", Byte(0) + Len8("t_6.prn") + Byte(4) + Byte(12));
+  Seed("tile_edges", "name_plain", Byte(0) + Len8("job.prn") + Byte(4) + Byte(12));
+  Seed("tile_edges", "name_leading_zero", Byte(0) + Len8("t_04.prn") + Byte(2) + Byte(8));
+  const std::string down = Reader("t_2.prn", 4, 12, true);
+  const std::string right = Reader("t_5.prn", 4, 12, false);
+  if (!down.empty() && !right.empty())
+    Seed("tile_edges", "edges_written_by_tiles", Byte(1) + Len16(down) + right);
+}
+
+void GreyTemplates() {
+  const auto ramp = specialprn::MakeGreyBitmap(
+      72, 16, [](std::uint32_t r, std::uint32_t) { return static_cast<std::uint8_t>(r * 17); });
+  Seed("grey_template", "ramp_72x16", Byte(3) + std::string(ramp.begin(), ramp.end()));
+  const auto odd = specialprn::MakeGreyBitmap(
+      13, 5, [](std::uint32_t r, std::uint32_t c) { return static_cast<std::uint8_t>(r * 40 + c); });
+  Seed("grey_template", "odd_width_13x5", Byte(0x35) + std::string(odd.begin(), odd.end()));
+}
+
+void Texts() {
+  const std::string config = Slurp(g_source / "data/Config.ini");
+  const std::string lgcfg = Slurp(g_source / "data/Language/lgcfg.cfg");
+  const std::string wave = Slurp(g_source / "data/system/PW.bat");
+  const std::string legacy = textcodec::Utf8ToGb18030("[CLEAN_MODE0]\nstrCleanMode=模式1\n").value_or("");
+  Seed("ini_file", "config_ini", Len8("") + config);
+  Seed("ini_file", "lgcfg", Len8("新的值") + lgcfg);
+  Seed("ini_file", "legacy_code_page", Len8("强") + legacy);
+  Seed("ini_file", "utf16", Len8("x") + std::string("\xFF\xFE[\0a\0]\0\n\0k\0=\0v\0", 16));
+  Seed("text_codec", "config_ini", config);
+  Seed("text_codec", "legacy", legacy);
+  Seed("text_codec", "marked",
+       "\xEF\xBB\xBF"
+       "标准清洗\n");
+  Seed("text_codec", "utf16be", std::string("\xFE\xFF\0a\x6e\x05", 6));
+  Seed("wave_table", "pw_bat", wave);
+  Seed("small_settings", "lgcfg", Byte(0) + lgcfg);
+  Seed("small_settings", "langcfg_english", Byte(1) + "[language]\nvalue=enu\n");
+  Seed("small_settings", "kestrin_usb2", Byte(2) + "[Kestrin]\nUsbPlugin=Kestrin_2_0\n");
+  int n = 0;
+  for (const char* s :
+       {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",
+        "-2147483649", "inf", "nan(12)", "0,5", "1e-400", ".5", "0x"}) {
+    Seed("numbers", "n" + std::to_string(n++), s);
+  }
+  n = 0;
+  for (const char* s : {"LOG_MEMSHARE_PARAM", "Global\\Lumvex", "..", "a/b", ".hidden", ""}) {
+    Seed("ipc_names", "name" + std::to_string(n), Len8(n % 2 ? "ns-1" : "") + s);
+    ++n;
+  }
+}
+
+void MachineConfig() {
+  const std::string folder = pcfuzz::ProgramFolder().string();
+  pcfuzz::PutFile("Config.ini", Slurp(g_source / "data/Config.ini"));
+  Seed("machine_config", "data_config_ini", Slurp(g_source / "data/Config.ini"));
+  auto record = std::make_unique<__POC_PRINT_PARAM>();
+  CPrintConfigFile cfg;
+  cfg.PCFSetPrintParam(record.get());
+  if (cfg.PCFGoReadVersionManagerParam(folder) == 1 && cfg.PCFReadConfigIni(folder, "Config.ini") == 1) {
+    pcfuzz::PutFile("Config.ini", "");
+    if (cfg.PCFWriteConfigIni(folder, "Config.ini") == 1) {
+      Seed("machine_config", "written", Slurp(pcfuzz::ProgramFolder() / "Config.ini"));
+    }
+  }
+  cfg.PCFFreeConfigFile();
+  Seed("version_file", "ptd_pdc", Slurp(pcfuzz::BuiltProgramFolder() / "config/PTD.pdc"));
+}
+
+void CleanProgramme() {
+  const auto path = pcfuzz::ProgramFolder() / "config/chac_seed.c";
+  pcfuzz::PutFile("config\\chac_seed.c", "");
+  CIniFile ini;
+  ini.SetFileName(path.string());
+  ini.Load(0);
+  WriteCleanNameLists(ini, {{"标准清洗", 0}, {"强力清洗", 1}}, {{"强", 0}, {"浅", 1}});
+  CCleanProgramme p;
+  for (int k = 0; k < 4; ++k) {
+    __CLEAN_PRINT_CONFIG_STRUCT a{};
+    a.nOutput = k * 4;
+    a.nReMark = 1;
+    SetCleanRemark(CleanKindRemark(a, a.nOutput), "动作 " + std::to_string(k));
+    p.arrActions.push_back(a);
+  }
+  p.nStageNum[0] = 2;
+  p.nStageNum[3] = 2;
+  WriteCleanProgramme(ini, 0, 0, -1, p);
+  WriteCleanProgramme(ini, 1, 1, 0, p);
+  ini.Save();
+  Seed("clean_programme", "written", Byte(0x0D) + Slurp(path));
+}
+
+void BoardSim() {
+  const auto path = pcfuzz::ProgramFolder() / "config/seed.nvm";
+  boardsim::Nvm nvm(32, 16, path);
+  for (std::size_t i = 0; i < nvm.Flash().size(); ++i) nvm.Flash()[i] = static_cast<std::uint8_t>(i);
+  nvm.MarkDirty();
+  if (nvm.Save()) Seed("boardsim_nvm", "written_32_16", Byte(2) + Byte(2) + Slurp(path));
+  Seed("boardsim_selector", "usb3",
+       "[BoardSim]\nEnabled=1\nUsb=3.0\nBoardKind=0x0102\nRingSizeMultiple=1\nMotorTimeScale=0\n"
+       "ClockScale=100\nXGearRate=3.47379\n[Limits]\nXMaxPulses=100000\nYEndless=1\n[Faults]\nBulkShort=2\n"
+       "StuckReadPointer=1\n");
+  Seed("boardsim_selector", "usb2_disabled", "[BoardSim]\nEnabled=0\nUsb=2.0\n");
+
+  // The ink-pressure controller's saved thresholds, as it saves them.
+  pcfuzz::PutFile("config\\Tamsel.ini", "[Tamsel]\nControllerPort=3\nBaudRate=115200\n");
+  Seed("tamsel_setup", "setup", Byte(0) + Slurp(pcfuzz::ProgramFolder() / "config/Tamsel.ini"));
+  const auto library = platform::Library::Load("Tamsel.dll");
+  if (library) {
+    const auto create = library->Function<PFN_CreateObjectRPSetupProc>(kTamselFactoryName);
+    const auto destroy = library->Function<PFN_DestroyObjectRPSetupProc>(kTamselDestroyName);
+    CPrintDeviceSerialPortVirtual* port = nullptr;
+    if (create != nullptr && destroy != nullptr && create(&port) == 1) {
+      port->OpenComm("COM3", 115200, 8, 0, 0, 0, 0);
+      port->SetPressureThresholdSet(-2.5f, -0.25f, -2.0f, -0.75f);
+      if (port->SavePressureThresholdSet() == 1) {
+        Seed("tamsel_setup", "saved", Byte(1) + Slurp(pcfuzz::ProgramFolder() / "config/TamselSaved.ini"));
+      }
+      destroy(port);
+    }
+  }
+}
+
+void Records() {
+  auto mem = std::make_unique<_LOG_MEMSHARE_PARAM>();
+  std::memset(mem.get(), 0, sizeof *mem);
+  logmem::TryAppend(*mem, 1, "Drumlin: the board answers");
+  logmem::TryAppend(*mem, 2, "日志 " + std::string(1100, 'x'));
+  const std::string image(reinterpret_cast<const char*>(mem.get()), 8 + 3 * LOG_TEXT_SIZE);
+  Seed("log_memory", "two_records", Byte(0x0A) + image + Len16("a third record"));
+
+  __CLEAN_PRINT_CONFIG_STRUCT r{};
+  r.nOutput = 3;
+  r.nReMark = 1;
+  SetCleanRemark(CleanKindRemark(r, 3), "清洗");
+  std::string view(sizeof r, '\0');
+  CleanShareWriteView(view.data(), r);
+  Seed("clean_share", "done_record", Byte(5) + Byte(0) + std::string(16, '\0') + view);
+  r.nReMark = 0;
+  CleanShareWriteView(view.data(), r);
+  Seed("clean_share", "pending_record", Byte(16) + Byte(1) + std::string(16, '\x01') + view);
+}
+
+void BoardReplies() {
+  // Every transfer answered whole and well, with data that counts up.
+  std::string good;
+  for (int i = 0; i < 40; ++i) {
+    good += Byte(3);
+    for (int k = 0; k < 64; ++k) good += Byte(i + k);
+  }
+  Seed("board_replies", "usb3_plugin", Byte(0) + Byte(7) + good);
+  Seed("board_replies", "usb2_plugin", Byte(1) + Byte(3) + good);
+  Seed("board_replies", "models", Byte(2) + Byte(0) + good);
+  Seed("board_replies", "short_and_stalls",
+       Byte(3) + Byte(1) + Byte(0x13) + Byte(2) + "ab" + Byte(0) + Byte(1) + good);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: fuzz_seed_writer <seed folder> <source tree>\n");
+    return 2;
+  }
+  g_out = argv[1];
+  g_source = argv[2];
+  std::error_code ec;
+  fs::remove_all(g_out, ec);
+  fs::create_directories(g_out);
+  PrintFiles();
+  TileEdges();
+  GreyTemplates();
+  Texts();
+  MachineConfig();
+  CleanProgramme();
+  BoardSim();
+  Records();
+  BoardReplies();
+  return 0;
+}

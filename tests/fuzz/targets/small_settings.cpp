@@ -1,0 +1,63 @@
+// small_settings: the small settings files, chosen by the first byte: the language configuration
+// Language/lgcfg.cfg (print-drive library), the cleaning tool's Language/langCfg.ini, and the
+// transport library's config/Kestrin.ini (read at every open of the board).
+#include <memory>
+#include <string>
+
+#include "board/kestrin_interface.h"
+#include "common/text_codec.h"
+#include "drive/print_config_file.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+#include "outside/cyapi/backend.h"
+#include "platform/dynamic_library.h"
+#include "tools/Wystan/wystan_texts.h"
+
+namespace {
+
+// A bus with no device: the open after the setting is read finds nothing, as on a machine without a
+// board.
+class NoDevices final : public cyapi::Backend {
+ public:
+  std::vector<std::unique_ptr<cyapi::Candidate>> List() override { return {}; }
+};
+
+CKestrinInfaceVirtual* Transport() {
+  static CKestrinInfaceVirtual* transport = [] {
+    static const auto library = platform::Library::Load("Kestrin.dll");
+    FUZZ_CHECK(library.has_value());
+    const auto create = library->Function<PFN_CreateObject_KESTRININFACEVIRTUAL>(kKestrinFactoryName);
+    CKestrinInfaceVirtual* object = nullptr;
+    FUZZ_CHECK(create != nullptr && create(&object) != 0 && object != nullptr);
+    return object;
+  }();
+  return transport;
+}
+
+}  // namespace
+
+PC_FUZZ_TARGET(small_settings) {
+  pcfuzz::Input in(data, size);
+  const int which = in.Byte() % 3;
+  const std::string_view bytes = in.Rest();
+  if (which == 0) {
+    pcfuzz::PutFile("Language\\lgcfg.cfg", bytes);
+    CPrintConfigFile cfg;
+    std::string language = "?", name = "?";
+    int show = -7;
+    FUZZ_CHECK(cfg.PCFReadMirrow(pcfuzz::ProgramFolder().string(), language, name, show) == 1);
+    FUZZ_CHECK(textcodec::IsValidUtf8(language) && textcodec::IsValidUtf8(name));
+    FUZZ_CHECK(cfg.MachineFileName() == name);
+  } else if (which == 1) {
+    pcfuzz::PutFile("Language\\langCfg.ini", bytes);
+    const int english = LoadLanguage();
+    FUZZ_CHECK(english == 0 || english == 1);
+    pcfuzz::RemoveFile("Language\\langCfg.ini");
+  } else {
+    pcfuzz::PutFile("config\\Kestrin.ini", bytes);
+    cyapi::ScopedBackend none(std::make_shared<NoDevices>());
+    FUZZ_CHECK(Transport()->OpenDevice(0, 0) == 0);
+    pcfuzz::RemoveFile("config\\Kestrin.ini");
+  }
+  return 0;
+}
