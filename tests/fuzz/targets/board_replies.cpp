@@ -9,7 +9,7 @@
 #include "board/drumlin/flash_default.h"
 #include "board/drumlin/head_board_default.h"
 #include "board/drumlin/main_board_default.h"
-#include "board/kestrin_interface.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "board/usb_base_virtual.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "board/kestrin_interface.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "common/text_codec.h"
 #include "drive/print_config_file.h"
 #include "fuzz/fuzz_support.h"
