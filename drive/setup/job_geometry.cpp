@@ -459,7 +459,8 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     }
   }
   if (nRepeatFactor <= 0) return RefuseSetup(pocerror::kPlaneLayout, "nRepeatFactor (white-ink layers)", nRepeatFactor);
-  if (total > std::numeric_limits<std::int32_t>::max() || total < 0)
+  if (total <= 0) return RefuseSetup(pocerror::kPlaneLayout, "nTotalPasses", total);
+  if (total > std::numeric_limits<std::int32_t>::max())
     return RefuseSetup(pocerror::kPrintLength, "nTotalPasses", total);
   nTotalPasses = static_cast<std::int32_t>(total);
 
