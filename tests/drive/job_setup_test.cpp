@@ -674,4 +674,82 @@ TEST_F(JobSetupTest, DecryptModeJobLeavesTheMediaXOffsetsOut) {
   EXPECT_EQ(p.dwPassDataBytes, 48 * 15016 * 8);
 }
 
+TEST_F(JobSetupTest, WhiteInkWithRepeatedWhiteLayers) {
+  __POC_PRINT_PARAM& c = Config();
+  c.wHeadGroupNums = 1;
+  TakeOver();
+  const int kinds[8] = {0, 1, 2, 3, 8, 9, 10, 10};
+  for (int i = 0; i < 8; ++i) {
+    SetKind(i, kinds[i]);
+    c.nHeadOffsetY[i] = i;
+  }
+  c.bWhiteInkEnable = 1;
+  Poc().stTaskParam.wWhiteInkRepeatCount = 3;
+  Poc().stTaskParam.wVarnishInkRepeatCount = 2;
+  // Three layers (white, colour, varnish) of white type 2, in the repeat form the counts select.
+  WriteConfigFile("WHIPC.wct",
+                  "[PARAMS_NUM]\nnColorNameCount = 6\n[WHITE_INK_MODE_NAME]\nnRepeatPrintCount[0] = 3\n"
+                  "nRepeatColorCount[0] = 1\nnWhiteType[0] = 2\n[REPEAT_WHITE_INK_COLOR_0]\nnColor[0][0] = 2\n"
+                  "nColor[1][0] = 1\nnColor[2][0] = 3\n");
+  ASSERT_EQ(Poc().POCInitPrintParam(), 1);
+  CCorvanePoc& p = Poc();
+  EXPECT_EQ(p.bWhiteInkJob, 1);
+  EXPECT_EQ(p.stTaskParam.wWhiteInkType, 2);
+  EXPECT_EQ(p.nWhiteLayerCount, 3);
+  EXPECT_EQ(p.wSpotGroup1Num, 1);
+  EXPECT_EQ(p.nSpotGroup2Num, 1);
+  EXPECT_EQ(p.wWhiteChannelNum, 1);
+  EXPECT_EQ(p.nVarnishChannelNum, 1);
+  EXPECT_EQ(p.nChannelNum, 6);
+  EXPECT_EQ(p.nChannelNumWhite5, 6);
+  EXPECT_EQ(p.bWhiteChannelFirst, 1);
+  // White after the colour planes, varnish after white; kind 10 keeps its kind.
+  EXPECT_EQ(std::vector<int>(p.pChannelDataSlot.get(), p.pChannelDataSlot.get() + 8),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 10, 10}));
+  EXPECT_EQ(YOffsets(), (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 0}));
+  EXPECT_EQ(p.dwJobLines, 510);  // 500 + 5 x 2
+  EXPECT_EQ(p.bDirectionReverse, 1);
+  // u = 180 / 4 x 2 x 2 = 180: ceil(1020 / 180) - 1 + 4 = 9 passes; white repeats 3 - 2 + 3 = 4 times.
+  EXPECT_EQ(p.nWhiteRepeat, 4);
+  EXPECT_EQ(p.nVarnishRepeat, 2);
+  EXPECT_EQ(p.nColorRepeat, 1);
+  EXPECT_EQ(p.wJobWhiteRepeatPrintMode, 0);
+  EXPECT_EQ(p.nRepeatFactor, 4);
+  EXPECT_EQ(p.nTotalPasses, 36);
+  EXPECT_EQ(p.dwPassDataBytes, 384000);
+}
+
+TEST_F(JobSetupTest, RotaryMachinePrintingByTurningTheObject) {
+  __POC_PRINT_PARAM& c = Config();
+  c.nSpecialPrinterType = 17;
+  c.dbXMotorMMRate = 100;  // 10 mm of acceleration are 1000 pulses
+  c.stSignalPrintParam17.dbObjectDiameter = 50;
+  c.stSignalPrintParam17.nVerSeamlessEclosionMode = 1;  // wrap-around wider than the print: off
+  c.stSignalPrintParam17.nVerSeamlessEclosionColumns = 100;
+  c.nJumpWhitePrintMode = 1;
+  Poc().bRotatePrint = 1;
+  Poc().m_StubTrace.ClearCalls();
+  ASSERT_EQ(Poc().POCInitPrintParam(), 1);
+  CCorvanePoc& p = Poc();
+  EXPECT_EQ(p.m_StubTrace.CallsOf("POCNotStopCarPrint").size(), 1u);
+  EXPECT_EQ(p.wJobWhiteRepeatPrintMode, 1);  // set by the layer record of a normal print
+  // Circumference 720 x 50 x 3.141592 / 25.4 = 4452 pixels, P - 100 is not below the width 1000.
+  EXPECT_EQ(p.bConeExtra, 0);
+  EXPECT_EQ(p.nConeExtraPixels, 0);
+  EXPECT_EQ(p.dwPrintWidth, 1000);
+  // 4452 lowered to a multiple of 4 x 2 = 4448, per X pass 2224; data width to the unit: 2560.
+  EXPECT_EQ(p.dwRotateWidth, 2224u);
+  EXPECT_EQ(p.dwRotateDataWidth, 2560u);
+  EXPECT_EQ(p.dwPassDataBytes, 45 * 2560 * 8);
+  EXPECT_EQ(p.dbXStartPosition, 0.0);
+  EXPECT_EQ(p.nJumpWhiteMode, 0);
+  EXPECT_EQ(p.nPrintDirection, 1);
+  EXPECT_EQ(p.bDirectionReverse, 1);
+  EXPECT_EQ(p.dwJobLines, 500);
+  // u = 360 / 4 x 2 x 2 = 360: ceil(1000 / 360) - 1 + 4.
+  EXPECT_EQ(p.nTotalPasses, 6);
+  EXPECT_EQ(p.nRepeatFactor, 1);
+  EXPECT_EQ(p.dwRotateTotalWidth, 2224u * 6);
+}
+
 }  // namespace
