@@ -275,7 +275,6 @@ class CCorvanePoc : public CDataProcessing {
   std::vector<bool> m_vSetupSkipLogged;
 
  public:
-
   // ======================================================================================
   // ===== Job pipeline (drive/job/)
   // ======================================================================================

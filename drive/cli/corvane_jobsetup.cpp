@@ -75,31 +75,101 @@ void PrintJobValues(const CCorvanePoc& p) {
   const int n = static_cast<int>(c.stVersionManagerParam.dwChannelCount);
 #define ROW(x) Row(#x, static_cast<long long>(p.x))
 #define REAL(x) Real(#x, static_cast<double>(p.x))
-  ROW(nYInterlaceCount); ROW(nXPassCount); ROW(nBandPassCount); Row("nPassMode (job)", job.nPassMode);
-  ROW(wJobNozzles); ROW(wCloseNozzleStart); ROW(wCloseNozzleEnd); ROW(wValidNozzleRemainder);
-  ROW(wSpotGroup1Num); ROW(nSpotGroup2Num); ROW(wSpotGroup3Num); ROW(wSpotGroup4Num); ROW(wSpotGroup5Num);
-  ROW(nColorGroupNum); ROW(wWhiteChannelNum); ROW(nVarnishChannelNum); ROW(wSpotGroup3JobNum);
-  ROW(wSpotGroup4JobNum); ROW(wSpotGroup5JobNum); ROW(nColorJobNum);
-  ROW(bWhiteInkJob); Row("wWhiteInkType (job)", job.wWhiteInkType); ROW(wJobWhiteRepeatPrintMode);
-  ROW(nWhiteRepeat); ROW(nVarnishRepeat); ROW(nColorRepeat); ROW(nWhiteLayerCount);
-  ROW(wJobNozzlePositionJudgment); ROW(bWhiteChannelFirst); ROW(bCloseNozzleByGroup); ROW(bHorMirror);
-  ROW(nRepeatWidthMM); ROW(nReadFileDataMode); REAL(dbJobXAcceDistance); Real("dbXAcceDistance", c.dbXAcceDistance);
-  ROW(bFirstPassEclosion); ROW(bEdgeEclosion); ROW(bSeamlessEclosion); ROW(bMultipleSeamless); ROW(bConeExtra);
-  ROW(nMsepLines); ROW(nMsepPixels); ROW(nConeExtraPixels);
-  ROW(nEclosionTemplateWidth); ROW(nEclosionTemplateParam); ROW(nEclosionTemplateHeight);
-  ROW(nAdjustTemplateWidth); ROW(nAdjustTemplateParam); ROW(nAdjustTemplateHeight);
-  ROW(byXDpiDivisor); REAL(dbJobXMargin); REAL(dbJobYMargin); ROW(bJobYMarginEnable);
+  ROW(nYInterlaceCount);
+  ROW(nXPassCount);
+  ROW(nBandPassCount);
+  Row("nPassMode (job)", job.nPassMode);
+  ROW(wJobNozzles);
+  ROW(wCloseNozzleStart);
+  ROW(wCloseNozzleEnd);
+  ROW(wValidNozzleRemainder);
+  ROW(wSpotGroup1Num);
+  ROW(nSpotGroup2Num);
+  ROW(wSpotGroup3Num);
+  ROW(wSpotGroup4Num);
+  ROW(wSpotGroup5Num);
+  ROW(nColorGroupNum);
+  ROW(wWhiteChannelNum);
+  ROW(nVarnishChannelNum);
+  ROW(wSpotGroup3JobNum);
+  ROW(wSpotGroup4JobNum);
+  ROW(wSpotGroup5JobNum);
+  ROW(nColorJobNum);
+  ROW(bWhiteInkJob);
+  Row("wWhiteInkType (job)", job.wWhiteInkType);
+  ROW(wJobWhiteRepeatPrintMode);
+  ROW(nWhiteRepeat);
+  ROW(nVarnishRepeat);
+  ROW(nColorRepeat);
+  ROW(nWhiteLayerCount);
+  ROW(wJobNozzlePositionJudgment);
+  ROW(bWhiteChannelFirst);
+  ROW(bCloseNozzleByGroup);
+  ROW(bHorMirror);
+  ROW(nRepeatWidthMM);
+  ROW(nReadFileDataMode);
+  REAL(dbJobXAcceDistance);
+  Real("dbXAcceDistance", c.dbXAcceDistance);
+  ROW(bFirstPassEclosion);
+  ROW(bEdgeEclosion);
+  ROW(bSeamlessEclosion);
+  ROW(bMultipleSeamless);
+  ROW(bConeExtra);
+  ROW(nMsepLines);
+  ROW(nMsepPixels);
+  ROW(nConeExtraPixels);
+  ROW(nEclosionTemplateWidth);
+  ROW(nEclosionTemplateParam);
+  ROW(nEclosionTemplateHeight);
+  ROW(nAdjustTemplateWidth);
+  ROW(nAdjustTemplateParam);
+  ROW(nAdjustTemplateHeight);
+  ROW(byXDpiDivisor);
+  REAL(dbJobXMargin);
+  REAL(dbJobYMargin);
+  ROW(bJobYMarginEnable);
   Row("bYMarginWidthEnable (job)", job.bYMarginWidthEnable);
-  ROW(nChannelNum); ROW(nChannelNumWhite5); ROW(bJobBackPrint); ROW(nJobBackPrintMode); ROW(bJobWhiteAutoFill);
-  ROW(nVerOffsetMax); ROW(nHorOffsetMaxA); ROW(nHorOffsetMaxB); ROW(wFirstPassShift); ROW(wYMirror);
-  ROW(nRepeatFactor); ROW(nFirstPassShift); REAL(dbUVLeftDistance); REAL(dbUVRightDistance);
-  ROW(dwPrintWidth); ROW(dwRotateWidth); ROW(dwRotateDataWidth); ROW(dwRotateTotalWidth); ROW(dwPassDataBytes);
-  ROW(nChannelsPerGroup); REAL(dbXStartPosition); ROW(nFlashTankMode); ROW(nColorBarSides);
-  ROW(nColorBarWidthPixels); ROW(nColorBarDistancePixels); ROW(nColorBarExtraWidth);
-  Row("dwFCBStartPos", c.dwFCBStartPos); ROW(nJumpWhiteMode); ROW(nJobFirstJumpWhiteMode);
-  ROW(dwXCopyPitch); ROW(dwXCopyPitchNext); ROW(wXCopyPitch); ROW(nTemplateCombineMode); ROW(nJobDecryptMode);
-  Row("nYPrintSpace (job)", job.nYPrintSpace); ROW(dwJobLines); ROW(nTileLines); ROW(dwCopyLines);
-  ROW(nPrintDirection); ROW(bDirectionReverse); ROW(nTotalPasses);
+  ROW(nChannelNum);
+  ROW(nChannelNumWhite5);
+  ROW(bJobBackPrint);
+  ROW(nJobBackPrintMode);
+  ROW(bJobWhiteAutoFill);
+  ROW(nVerOffsetMax);
+  ROW(nHorOffsetMaxA);
+  ROW(nHorOffsetMaxB);
+  ROW(wFirstPassShift);
+  ROW(wYMirror);
+  ROW(nRepeatFactor);
+  ROW(nFirstPassShift);
+  REAL(dbUVLeftDistance);
+  REAL(dbUVRightDistance);
+  ROW(dwPrintWidth);
+  ROW(dwRotateWidth);
+  ROW(dwRotateDataWidth);
+  ROW(dwRotateTotalWidth);
+  ROW(dwPassDataBytes);
+  ROW(nChannelsPerGroup);
+  REAL(dbXStartPosition);
+  ROW(nFlashTankMode);
+  ROW(nColorBarSides);
+  ROW(nColorBarWidthPixels);
+  ROW(nColorBarDistancePixels);
+  ROW(nColorBarExtraWidth);
+  Row("dwFCBStartPos", c.dwFCBStartPos);
+  ROW(nJumpWhiteMode);
+  ROW(nJobFirstJumpWhiteMode);
+  ROW(dwXCopyPitch);
+  ROW(dwXCopyPitchNext);
+  ROW(wXCopyPitch);
+  ROW(nTemplateCombineMode);
+  ROW(nJobDecryptMode);
+  Row("nYPrintSpace (job)", job.nYPrintSpace);
+  ROW(dwJobLines);
+  ROW(nTileLines);
+  ROW(dwCopyLines);
+  ROW(nPrintDirection);
+  ROW(bDirectionReverse);
+  ROW(nTotalPasses);
 #undef ROW
 #undef REAL
   Table("pChannelOrder", p.pChannelOrder.get(), n);
@@ -155,10 +225,10 @@ int main(int argc, char** argv) {
   poc->POCInitNozzlesAdjust(type);
   poc->nTimeStampWidth = (printType == 1 && c.nPrintHeadStatusMode == 1) ? 64 : 0;
 
-  std::printf("print file %s: %u pixels by %u lines, %u x %u dpi, %u colours, %u bits, print type %d\n", argv[1],
-              poc->stPrnImageInfo.dwWidth, poc->stPrnImageInfo.dwHeight,
-              poc->stPrnImageInfo.dwXDpi, poc->stPrnImageInfo.dwYDpi, poc->stPrnImageInfo.dwColorNum,
-              poc->stPrnImageInfo.dwBitsPerPixel, printType);
+  std::printf("print file %s: %u pixels by %u lines, %u x %u dpi, %u colours, %u bits, print type %d\n",
+              argv[1], poc->stPrnImageInfo.dwWidth, poc->stPrnImageInfo.dwHeight, poc->stPrnImageInfo.dwXDpi,
+              poc->stPrnImageInfo.dwYDpi, poc->stPrnImageInfo.dwColorNum, poc->stPrnImageInfo.dwBitsPerPixel,
+              printType);
   poc->POCGetLastError();
   if (poc->POCInitPrintParam() == 0) {
     std::printf("set-up refused: error %u\n", poc->POCGetLastError());

@@ -19,8 +19,18 @@ constexpr double kPi = 3.141592;
 
 bool WhiteFreePrintType(int t) {
   switch (t) {
-    case 1: case 6: case 7: case 8: case 11: case 14: case 15: case 16: case 17: return true;
-    default: return false;
+    case 1:
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -109,7 +119,8 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   nRepeatWidthMM = 0;
   if (normal) {
     if (type == 5 || type == 15)
-      bHorMirror = job.nPropertyPage == 2 ? c.stSignalPrintParam.nHorMirror2 : c.stSignalPrintParam.nHorMirror1;
+      bHorMirror =
+          job.nPropertyPage == 2 ? c.stSignalPrintParam.nHorMirror2 : c.stSignalPrintParam.nHorMirror1;
     else
       bHorMirror = c.nHorMirror;
     if (c.nHorizontalWidthLimit > 0 &&
@@ -135,11 +146,21 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   int kinds[6] = {};  // 8, 9, 11, 12, 13, colour
   for (int i = 0; i < n; ++i) {
     switch (pChannelOrder[i]) {
-      case 8: ++kinds[0]; break;
-      case 9: ++kinds[1]; break;
-      case 11: ++kinds[2]; break;
-      case 12: ++kinds[3]; break;
-      case 13: ++kinds[4]; break;
+      case 8:
+        ++kinds[0];
+        break;
+      case 9:
+        ++kinds[1];
+        break;
+      case 11:
+        ++kinds[2];
+        break;
+      case 12:
+        ++kinds[3];
+        break;
+      case 13:
+        ++kinds[4];
+        break;
       default:
         if (pChannelOrder[i] >= 0 && pChannelOrder[i] <= 7) ++kinds[5];
     }
@@ -191,7 +212,10 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
 
   // 16.
   const std::uint32_t grating = c.dwXGratingPrecision;
-  byXDpiDivisor = hdr.dwXDpi == grating ? 1 : hdr.dwXDpi == grating / 2 ? 2 : hdr.dwXDpi == grating / 4 ? 4 : 2;
+  byXDpiDivisor = hdr.dwXDpi == grating       ? 1
+                  : hdr.dwXDpi == grating / 2 ? 2
+                  : hdr.dwXDpi == grating / 4 ? 4
+                                              : 2;
 
   // 17.
   std::fill_n(pnChannelYOffset.get(), n, 0);
@@ -206,7 +230,8 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   if (!SetupMasks()) return false;
 
   // 20.
-  nChannelNum = wSpotGroup5Num + wSpotGroup4Num + wSpotGroup3Num + wSpotGroup1Num + nSpotGroup2Num + wColorChannelNum;
+  nChannelNum =
+      wSpotGroup5Num + wSpotGroup4Num + wSpotGroup3Num + wSpotGroup1Num + nSpotGroup2Num + wColorChannelNum;
   if (normal && nHeadRowMode == 2 && bDoubleHeadMerge)
     nChannelNum += wColorChannelNum;
   else
@@ -225,11 +250,21 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   nHorOffsetMaxB = st.b;
   nVerOffsetMax = st.v;
   switch (static_cast<int>(job.ptdPrintType)) {
-    case 1: case 6: case 7: case 8: case 9: case 10: case 11: case 15: case 16: case 17:
+    case 1:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 15:
+    case 16:
+    case 17:
       st.v = 0;
       std::fill_n(pnChannelYOffset.get(), n, 0);
       break;
-    default: break;
+    default:
+      break;
   }
   if (!normal) nXPassCount = nYInterlaceCount = 1;
   return true;
@@ -262,7 +297,8 @@ bool CCorvanePoc::SetupNozzles(JobSetupState& st) {
       wJobNozzles = static_cast<std::uint16_t>(valid);
     } else {
       wJobNozzles = static_cast<std::uint16_t>(2 * valid);
-      if (valid >= 45) wCloseNozzleStart = wCloseNozzleEnd = static_cast<std::uint16_t>((perRow - 2 * valid) / 2);
+      if (valid >= 45)
+        wCloseNozzleStart = wCloseNozzleEnd = static_cast<std::uint16_t>((perRow - 2 * valid) / 2);
     }
     return true;
   }
@@ -275,7 +311,8 @@ bool CCorvanePoc::SetupNozzles(JobSetupState& st) {
   ReadCloseNozzleOptionConfigIni();
   const int left = perRow - wCloseNozzleStart - wCloseNozzleEnd;
   const int skips = wCloseNozzleStart + wCloseNozzleEnd + ver.wSkipNozzlesTop + ver.wSkipNozzlesBottom;
-  if (left <= 0 || skips >= perRow) return RefuseSetup(pocerror::kPlaneLayout, "nozzles left after closing", left);
+  if (left <= 0 || skips >= perRow)
+    return RefuseSetup(pocerror::kPlaneLayout, "nozzles left after closing", left);
   wJobNozzles = static_cast<std::uint16_t>(left);
   wCloseNozzleStart = static_cast<std::uint16_t>(wCloseNozzleStart + ver.wSkipNozzlesTop);
   wCloseNozzleEnd = static_cast<std::uint16_t>(wCloseNozzleEnd + ver.wSkipNozzlesBottom);
@@ -309,7 +346,8 @@ void CCorvanePoc::SetupMargins() {
   if (!c.bYMarginWidthShowEnable)
     bJobYMarginEnable = 0;
   else
-    bJobYMarginEnable = (type == 5 || type == 10 || type == 15) ? job.bYMarginWidthEnable : c.bYMarginWidthEnable;
+    bJobYMarginEnable =
+        (type == 5 || type == 10 || type == 15) ? job.bYMarginWidthEnable : c.bYMarginWidthEnable;
 }
 
 void CCorvanePoc::SetupSeamless() {
@@ -324,21 +362,22 @@ void CCorvanePoc::SetupSeamless() {
   }
   bSeamlessEclosion = c.bSeamlessEclosionEnable;
   if (bSeamlessEclosion)
-    POCReadSeamlessEclosionData(job.szPrnFilePath,
-                                c.nCloseNozzleOption ? dwOffNozzleSeamlessEclosionLine : c.dwSeamlessEclosionLine,
-                                c.bWhiteInkEnable, c.wWhiteInkType, c.wColorNumber);
+    POCReadSeamlessEclosionData(
+        job.szPrnFilePath, c.nCloseNozzleOption ? dwOffNozzleSeamlessEclosionLine : c.dwSeamlessEclosionLine,
+        c.bWhiteInkEnable, c.wWhiteInkType, c.wColorNumber);
   if (type == 16) {
     const __PARAMS_SIGNAL_PRINT_PARAM_16& t = c.stSignalPrintParam16;
     bMultipleSeamless = t.nMultipleSeamlessEclosionMode;
     if (bMultipleSeamless) {
       bSeamlessEclosion = 0;
-      if ((t.nVerticalNumber == 1 && t.nHorizontalNumber == 1) || !POCIsMultipleSeamlessEclosion(job.szPrnFilePath)) {
+      if ((t.nVerticalNumber == 1 && t.nHorizontalNumber == 1) ||
+          !POCIsMultipleSeamlessEclosion(job.szPrnFilePath)) {
         bMultipleSeamless = 0;
       } else {
         POCReadMultipleSeamlessEclosionData(job.szPrnFilePath, t.dwMultipleSeamlessEclosionLine,
-                                            t.dwMultipleSeamlessEclosionColumns, c.bWhiteInkEnable, c.wWhiteInkType,
-                                            c.wColorNumber, t.nVerticalNumber, t.nHorizontalNumber, t.nCountNumber,
-                                            c.dwXGratingPrecision);
+                                            t.dwMultipleSeamlessEclosionColumns, c.bWhiteInkEnable,
+                                            c.wWhiteInkType, c.wColorNumber, t.nVerticalNumber,
+                                            t.nHorizontalNumber, t.nCountNumber, c.dwXGratingPrecision);
         if (m_pGarnock) {
           nMsepLines = m_pGarnock->GetDownBandLines();
           nMsepPixels = m_pGarnock->GetRightBandWidth();
@@ -354,8 +393,9 @@ void CCorvanePoc::SetupSeamless() {
     const double cols = nConeExtraPixels;
     if (cols < circumference && circumference - cols < hdr.dwWidth && hdr.dwWidth > 0) {
       if (bConeExtra)
-        POCReadVerSeamlessEclosionTemplate(static_cast<std::uint32_t>(nConeExtraPixels),
-                                           static_cast<std::uint32_t>(std::uint64_t{hdr.dwBytesPerLine} * 8 / hdr.dwWidth));
+        POCReadVerSeamlessEclosionTemplate(
+            static_cast<std::uint32_t>(nConeExtraPixels),
+            static_cast<std::uint32_t>(std::uint64_t{hdr.dwBytesPerLine} * 8 / hdr.dwWidth));
     } else {
       bConeExtra = 0;
       nConeExtraPixels = 0;
@@ -382,7 +422,8 @@ bool CCorvanePoc::SetupMasks() {
     return true;
   }
   if (!initialised)
-    lib->Initialize(ver.wHeadType, wJobNozzles, ver.wBitsPerDot, c.wUsableHeadNumber, c.wColorNumber, wHeadsPerColor, 0);
+    lib->Initialize(ver.wHeadType, wJobNozzles, ver.wBitsPerDot, c.wUsableHeadNumber, c.wColorNumber,
+                    wHeadsPerColor, 0);
   lib->PrepareNozzleAdjustMasks();
   nAdjustTemplateWidth = lib->GetAdjustTemplateWidth();
   nAdjustTemplateParam = lib->GetAdjustTemplateParam();
@@ -424,7 +465,7 @@ void CCorvanePoc::SetupBackPrint() {
       }
     } else if (c.bBackPrintCtrlShowEnable && normal && job.byJobType == 0) {
       bJobBackPrint = (type == 15 && job.nPropertyPage == 2) ? c.stSignalPrintParam.bWhiteInkBackPrint2
-                                                              : c.bWhiteInkBackPrint;
+                                                             : c.bWhiteInkBackPrint;
     } else {
       bJobBackPrint = 0;
       nJobBackPrintMode = 0;

@@ -40,7 +40,8 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
   const bool rightTile = bMultipleSeamless && m_pGarnock && m_pGarnock->HasRightTile() != 0;
 
   // 23.
-  if (c.dwXGratingPrecision < 2) return RefuseSetup(pocerror::kXResolution, "dwXGratingPrecision", c.dwXGratingPrecision);
+  if (c.dwXGratingPrecision < 2)
+    return RefuseSetup(pocerror::kXResolution, "dwXGratingPrecision", c.dwXGratingPrecision);
   dbUVLeftDistance = dbUVRightDistance = 0;
   if (c.bUVLightEnalbe) {
     const double d = static_cast<double>(c.dwDistanceBetweenLeftUVLightToRightUVLight) -
@@ -78,7 +79,8 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     if (type == 18) dwRotateWidth = static_cast<std::uint32_t>(region * job.nRePrintCopys + w);
     if (type == kRotaryMachine && bRotatePrint) dwRotateWidth = static_cast<std::uint32_t>(circumference());
   } else if (nRepeatWidthMM) {
-    width = Trunc(static_cast<float>(nRepeatWidthMM) / kInch * static_cast<float>(hdr.dwXDpi) * 10.0f) / 10 + w;
+    width =
+        Trunc(static_cast<float>(nRepeatWidthMM) / kInch * static_cast<float>(hdr.dwXDpi) * 10.0f) / 10 + w;
   } else if (job.nXPrintNum >= 2) {
     width = W * job.nXPrintNum + (job.nXPrintNum - 1) * g + w;
   } else if (bMultipleSeamless) {
@@ -128,8 +130,7 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
   // 28.
   double base = c.dbXMarginWidthOffset + dbJobXMargin;
   auto stencil = [&](const double* sizes, int select, int centred, double offsetBase) {
-    if (centred)
-      return (sizes[2] - POCXPixeltoMM(static_cast<std::int32_t>(width - w))) * 0.5 + offsetBase;
+    if (centred) return (sizes[2] - POCXPixeltoMM(static_cast<std::int32_t>(width - w))) * 0.5 + offsetBase;
     if (select == 0 || select == 1 || select == 3) return base + (sizes[2] - sizes[select]) * 0.5;
     return base;
   };
@@ -157,7 +158,8 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
   if (rightTile) base = std::max(base - POCXPixeltoMM(nMsepPixels), 0.0);
   dbXStartPosition = base < dbJobXAcceDistance ? 0 : base - dbJobXAcceDistance;
   dbXStartPosition = std::max(dbXStartPosition, dbUVLeftDistance + c.dbXRunLenAddByPassRight);
-  if (nFlashTankMode == 1) dbXStartPosition = std::min(dbXStartPosition, static_cast<double>(c.dwFCBStartPos));
+  if (nFlashTankMode == 1)
+    dbXStartPosition = std::min(dbXStartPosition, static_cast<double>(c.dwFCBStartPos));
   if (type == kRotaryMachine) dbXStartPosition = 0;
 
   // 29.
@@ -171,8 +173,8 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     distance = gap > 0 ? FloorTo8(static_cast<double>(Trunc(POCXMMtoPixel(gap)))) : 0;
   } else if (nFlashTankMode == 2) {
     barWidth = static_cast<std::uint16_t>(
-        Trunc(POCXMMtoPixel(static_cast<double>(c.dwFCBBackPrintEdgeBegin) - c.dwFCBBackPrintEdgeEnd) / colours *
-              0.125) *
+        Trunc(POCXMMtoPixel(static_cast<double>(c.dwFCBBackPrintEdgeBegin) - c.dwFCBBackPrintEdgeEnd) /
+              colours * 0.125) *
         8);
     const double r = POCXMMtoPixel(c.dwFCBBackPrintEdgeBegin - dbXStartPosition - dbJobXAcceDistance);
     const std::int64_t left = Trunc(r - static_cast<double>(width) - static_cast<double>(barWidth * colours));
@@ -298,15 +300,17 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
   const int print = static_cast<int>(job.ptdPrintType);
   if (print == 0 || print == 17) {
     if (nHeadRowMode == 1 || (nHeadRowMode == 2 && !merge)) {
-      const int t = ver.dwChannelCount == 32 ? Span({c.nHeadsYDistance1, c.nHeadsYDistance2, c.nHeadsYDistance3, 0})
-                                             : Span({c.nHeadsYDistance1, 0});
+      const int t = ver.dwChannelCount == 32
+                        ? Span({c.nHeadsYDistance1, c.nHeadsYDistance2, c.nHeadsYDistance3, 0})
+                        : Span({c.nHeadsYDistance1, 0});
       std::int64_t add = (t + v) * I;
       if (ver.wResolutionY == 180 || ver.wResolutionY == 300) add /= 2;
       jobLines += add;
     } else if (nHeadRowMode == 4) {
       jobLines += (Span({c.nHeadsYDistance1, c.nHeadsYDistance2, c.nHeadsYDistance3, 0}) + v) * I;
     } else if (!merge) {
-      jobLines += v * I + 2 * std::max({0, nMergeOffset[0], nMergeOffset[1], nMergeOffset[2], nMergeOffset[3]});
+      jobLines +=
+          v * I + 2 * std::max({0, nMergeOffset[0], nMergeOffset[1], nMergeOffset[2], nMergeOffset[3]});
     } else {
       const int r = (ver.wHeadType == 260 || ver.wHeadType == 513) ? 600 : ver.wHeadType == 514 ? 300 : 360;
       jobLines += (wNozzleDPI / r) * I * v;
@@ -314,22 +318,40 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
   } else {
     const std::int64_t shifted = (wFirstPassShift + v) * I;
     switch (print) {
-      case 1: case 6: case 8: case 11: nPrintDirection = oneWay; break;
-      case 4: nPrintDirection = 2; jobLines += shifted; break;
-      case 7: case 9: nPrintDirection = 2; break;
+      case 1:
+      case 6:
+      case 8:
+      case 11:
+        nPrintDirection = oneWay;
+        break;
+      case 4:
+        nPrintDirection = 2;
+        jobLines += shifted;
+        break;
+      case 7:
+      case 9:
+        nPrintDirection = 2;
+        break;
       case 10:
         nPrintDirection = oneWay;
         if (merge) jobLines += shifted + 2 * nMergeOffset[0];
         break;
-      case 12: nPrintDirection = 0; jobLines += shifted; break;
-      case 13: nPrintDirection = 1; jobLines += shifted; break;
+      case 12:
+        nPrintDirection = 0;
+        jobLines += shifted;
+        break;
+      case 13:
+        nPrintDirection = 1;
+        jobLines += shifted;
+        break;
       case 14: {
         nPrintDirection = oneWay;
         const int h = nCalibrationGroup;
         int d = 0;
         if (h >= 1 && h <= 3) {
           if (c.bDoubleEpsonHead720Mode == 1) {
-            const int offsets[3] = {c.nHeadsYDistanceOffset, c.nHeadsYDistanceOffset1, c.nHeadsYDistanceOffset2};
+            const int offsets[3] = {c.nHeadsYDistanceOffset, c.nHeadsYDistanceOffset1,
+                                    c.nHeadsYDistanceOffset2};
             d = offsets[h - 1];
           } else if (c.bDoubleEpsonHead720Mode == 0 && (c.nDataMode < 1 || c.nDataMode > 4) &&
                      c.bWhiteInkCtrlShowEnable == 0) {
@@ -345,9 +367,14 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
           for (int j = from; j < from + 4 && j < n; ++j) pnChannelYOffset[j] += std::abs(d);
         break;
       }
-      case 15: nPrintDirection = 0; break;
-      case 16: nPrintDirection = 1; break;
-      default: break;  // 2, 3, 5: the configured direction
+      case 15:
+        nPrintDirection = 0;
+        break;
+      case 16:
+        nPrintDirection = 1;
+        break;
+      default:
+        break;  // 2, 3, 5: the configured direction
     }
   }
   if (jobLines > std::numeric_limits<std::int32_t>::max() || jobLines < 0)
@@ -458,7 +485,8 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
       total *= nWhiteRepeat;
     }
   }
-  if (nRepeatFactor <= 0) return RefuseSetup(pocerror::kPlaneLayout, "nRepeatFactor (white-ink layers)", nRepeatFactor);
+  if (nRepeatFactor <= 0)
+    return RefuseSetup(pocerror::kPlaneLayout, "nRepeatFactor (white-ink layers)", nRepeatFactor);
   if (total <= 0) return RefuseSetup(pocerror::kPlaneLayout, "nTotalPasses", total);
   if (total > std::numeric_limits<std::int32_t>::max())
     return RefuseSetup(pocerror::kPrintLength, "nTotalPasses", total);

@@ -28,7 +28,8 @@ int ArrayValue(const std::int32_t* a, int i) { return a != nullptr ? a[i] : 0; }
 }  // namespace
 
 int CCorvanePoc::JobChannels() const {
-  return static_cast<int>(std::min<std::uint32_t>(stPocPrintParam.stVersionManagerParam.dwChannelCount, 4096));
+  return static_cast<int>(
+      std::min<std::uint32_t>(stPocPrintParam.stVersionManagerParam.dwChannelCount, 4096));
 }
 
 void CCorvanePoc::EnsureJobChannelArrays() {
@@ -132,15 +133,29 @@ bool CCorvanePoc::VerOffset(int* pnMax, int* pnMin, int* pnFirstPassShift, int n
       int* counter = nullptr;
       int base = 0;
       switch (k) {
-        case 8: counter = white; base = c.wColorNumber; break;
-        case 9: counter = varnish; base = wSpotGroup1Num + c.wColorNumber; break;
-        case 11: counter = spot11; base = wSpotGroup1Num + c.wColorNumber + nSpotGroup2Num; break;
-        case 12: counter = spot12; base = wSpotGroup1Num + c.wColorNumber + nSpotGroup2Num + wSpotGroup3JobNum; break;
+        case 8:
+          counter = white;
+          base = c.wColorNumber;
+          break;
+        case 9:
+          counter = varnish;
+          base = wSpotGroup1Num + c.wColorNumber;
+          break;
+        case 11:
+          counter = spot11;
+          base = wSpotGroup1Num + c.wColorNumber + nSpotGroup2Num;
+          break;
+        case 12:
+          counter = spot12;
+          base = wSpotGroup1Num + c.wColorNumber + nSpotGroup2Num + wSpotGroup3JobNum;
+          break;
         case 13:
           counter = spot13;
           base = wSpotGroup1Num + c.wColorNumber + nSpotGroup2Num + wSpotGroup3JobNum + wSpotGroup4JobNum;
           break;
-        default: pChannelDataSlot[i] = k; continue;
+        default:
+          pChannelDataSlot[i] = k;
+          continue;
       }
       if (p >= 32) {
         SlotFits(-1, i);
@@ -261,7 +276,7 @@ bool CCorvanePoc::VerOffset(int* pnMax, int* pnMin, int* pnFirstPassShift, int n
     if (merge) {
       const int divisor = (ver.wHeadType == 257 || ver.wHeadType == 259)   ? 360
                           : (ver.wHeadType == 260 || ver.wHeadType == 513) ? 600
-                                                                          : 300;
+                                                                           : 300;
       const int q = wNozzleDPI / divisor;
       if (q == 0) return RefuseSetup(pocerror::kPlaneLayout, "q (wNozzleDPI / head resolution)", q);
       const std::int64_t raised = corvane::setup::RoundUpTo(shift, q);
@@ -337,8 +352,9 @@ int CCorvanePoc::POCDoubleHeadCalculationVerOffset(int nChannel, int nBlock) {
   return 1;
 }
 
-int CCorvanePoc::POCCloseNozzleCalculationVerOffset(int nChannel, int nNozzlesLeft, std::uint16_t wNozzlesPerRow,
-                                                    int nGroupDistance, double dbReference) {
+int CCorvanePoc::POCCloseNozzleCalculationVerOffset(int nChannel, int nNozzlesLeft,
+                                                    std::uint16_t wNozzlesPerRow, int nGroupDistance,
+                                                    double dbReference) {
   if (nChannel < 0 || nChannel >= JobChannels()) return 1;
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const int native = c.stVersionManagerParam.wHeadResolution;
@@ -365,7 +381,8 @@ int CCorvanePoc::POCCloseNozzleCalculationVerOffset(int nChannel, int nNozzlesLe
   } else if (wJobNozzlePositionJudgment == 0) {
     if (colour && (type == 0 || type == 4)) {
       if (type == 4 && bottleTwoLayers)
-        SetSlot(k, Y(double(L) + b + d - static_cast<std::uint16_t>(G * c.stVersionManagerParam.wNozzlesPerRow)),
+        SetSlot(k,
+                Y(double(L) + b + d - static_cast<std::uint16_t>(G * c.stVersionManagerParam.wNozzlesPerRow)),
                 nChannel);
       else
         SetSlot(k, Y(double(L) + b + d), nChannel);
@@ -426,7 +443,8 @@ void CCorvanePoc::POCCalculationHorOffset(int* pnMaxA, int* pnMaxB, int* pnMinA,
 bool CCorvanePoc::HorOffset(int* pnMaxA, int* pnMaxB, int* pnMinA, int* pnMinB, int* pnWidth) {
   EnsureJobChannelArrays();
   const __POC_PRINT_PARAM& c = stPocPrintParam;
-  if (c.dwXGratingPrecision < 2) return RefuseSetup(pocerror::kXResolution, "dwXGratingPrecision", c.dwXGratingPrecision);
+  if (c.dwXGratingPrecision < 2)
+    return RefuseSetup(pocerror::kXResolution, "dwXGratingPrecision", c.dwXGratingPrecision);
   const int n = JobChannels();
   const int head = c.stVersionManagerParam.wHeadType;
   std::int32_t* A = ppnChannelXOffset[0].get();
@@ -460,7 +478,8 @@ bool CCorvanePoc::HorOffset(int* pnMaxA, int* pnMaxB, int* pnMinA, int* pnMinB, 
   const bool noMedia = c.nDecryptMode == 3 && stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL;
   auto toPixels = [](float v) {
     const double t = std::trunc(static_cast<double>(v));
-    return t > std::numeric_limits<int>::max() || t < std::numeric_limits<int>::min() ? 0 : static_cast<int>(t);
+    return t > std::numeric_limits<int>::max() || t < std::numeric_limits<int>::min() ? 0
+                                                                                      : static_cast<int>(t);
   };
   for (int j = 0; j < n; ++j) {
     const int right = noMedia ? 0 : ArrayValue(c.nHeadOffsetRightX, j);

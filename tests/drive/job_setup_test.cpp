@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,8 @@ class RecordingEclosion : public CPrintEclosionVirtual {
   int adjustWidth = 6, adjustParam = 2, adjustHeight = 3;
   std::vector<int> filledBytes;
 
-  int Initialize(int headType, int jobNozzles, int bitsPerDot, int usableHeads, int colorNumber, int headsPerColor,
-                 int edgeFeathering) override {
+  int Initialize(int headType, int jobNozzles, int bitsPerDot, int usableHeads, int colorNumber,
+                 int headsPerColor, int edgeFeathering) override {
     calls.push_back("Initialize");
     initArgs = {headType, jobNozzles, bitsPerDot, usableHeads, colorNumber, headsPerColor, edgeFeathering};
     return 1;
@@ -41,8 +41,12 @@ class RecordingEclosion : public CPrintEclosionVirtual {
   int GetAdjustTemplateWidth() override { return calls.push_back("GetAdjustTemplateWidth"), adjustWidth; }
   int GetAdjustTemplateParam() override { return calls.push_back("GetAdjustTemplateParam"), adjustParam; }
   int GetAdjustTemplateHeight() override { return calls.push_back("GetAdjustTemplateHeight"), adjustHeight; }
-  int FillAdjustMaskAbove(std::uint8_t* b, int bytes) override { return Fill("FillAdjustMaskAbove", b, bytes); }
-  int FillAdjustMaskBelow(std::uint8_t* b, int bytes) override { return Fill("FillAdjustMaskBelow", b, bytes); }
+  int FillAdjustMaskAbove(std::uint8_t* b, int bytes) override {
+    return Fill("FillAdjustMaskAbove", b, bytes);
+  }
+  int FillAdjustMaskBelow(std::uint8_t* b, int bytes) override {
+    return Fill("FillAdjustMaskBelow", b, bytes);
+  }
   void Finish() override { calls.push_back("Finish"); }
 
  private:
@@ -470,8 +474,7 @@ TEST_F(JobSetupTest, RefusedJobsPostTheirCode) {
       {"wNozzleDPI 0", [this] { Poc().wNozzleDPI = 0; }, pocerror::kYResolution},
       {"grating 1", [this] { Config().dwXGratingPrecision = 1; }, pocerror::kXResolution},
       {"wHeadsPerColor 0", [this] { Poc().wHeadsPerColor = 0; }, pocerror::kPlaneLayout},
-      {"wBitsPerDot 0", [this] { Config().stVersionManagerParam.wBitsPerDot = 0; },
-       pocerror::kPlaneLayout},
+      {"wBitsPerDot 0", [this] { Config().stVersionManagerParam.wBitsPerDot = 0; }, pocerror::kPlaneLayout},
       {"u <= 0", [this] { Poc().nNozzlesAdjustSum = 1000; }, pocerror::kPlaneLayout},
       {"u - T <= 0",
        [this] {
@@ -509,15 +512,16 @@ TEST_F(JobSetupTest, RefusedJobsPostTheirCode) {
          Config().wHeadGroupNums = 1;
          Config().nColorMode = 1;
          TakeOver();
-         WriteConfigFile("CNOFI.co", "[CLOSE_NOZZLE_OPTION]\nnCloseNozzleOptionNum = 1\nwOneHeadValidNozzle_0 = 100\n");
+         WriteConfigFile("CNOFI.co",
+                         "[CLOSE_NOZZLE_OPTION]\nnCloseNozzleOptionNum = 1\nwOneHeadValidNozzle_0 = 100\n");
        },
        pocerror::kPlaneLayout},
       {"skips leaving no nozzle",
        [this] {
          Config().nCloseNozzleOption = 1;
          WriteConfigFile("CNOFI.co",
-                           "[CLOSE_NOZZLE_OPTION]\nnCloseNozzleOptionNum = 2\nwInvalidNozzlesOfTop_1 = 100\n"
-                           "wInvalidNozzlesOfBottom_1 = 80\n");
+                         "[CLOSE_NOZZLE_OPTION]\nnCloseNozzleOptionNum = 2\nwInvalidNozzlesOfTop_1 = 100\n"
+                         "wInvalidNozzlesOfBottom_1 = 80\n");
        },
        pocerror::kPlaneLayout},
       {"mask too large",
@@ -555,11 +559,23 @@ TEST_F(JobSetupTest, FeatheringLibraryGetsTheJobInOrder) {
   Poc().bNozzlesAdjust = 1;
   Poc().nNozzlesAdjustMode = 2;
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
-  const std::vector<std::string> expected = {
-      "Initialize", "SetFeatheringPercent 30", "SetPassCount 4", "SetHeadRowMode 0", "SetDoubleHeadMerge 0",
-      "GetTemplateWidth", "GetTemplateParam", "GetTemplateHeight", "FillStartMask", "FillEndMask",
-      "PrepareNozzleAdjustMasks", "GetAdjustTemplateWidth", "GetAdjustTemplateParam", "GetAdjustTemplateHeight",
-      "FillAdjustMaskAbove", "FillAdjustMaskBelow", "Finish"};
+  const std::vector<std::string> expected = {"Initialize",
+                                             "SetFeatheringPercent 30",
+                                             "SetPassCount 4",
+                                             "SetHeadRowMode 0",
+                                             "SetDoubleHeadMerge 0",
+                                             "GetTemplateWidth",
+                                             "GetTemplateParam",
+                                             "GetTemplateHeight",
+                                             "FillStartMask",
+                                             "FillEndMask",
+                                             "PrepareNozzleAdjustMasks",
+                                             "GetAdjustTemplateWidth",
+                                             "GetAdjustTemplateParam",
+                                             "GetAdjustTemplateHeight",
+                                             "FillAdjustMaskAbove",
+                                             "FillAdjustMaskBelow",
+                                             "Finish"};
   EXPECT_EQ(r->calls, expected);
   EXPECT_EQ(r->initArgs, (std::vector<int>{257, 180, 2, 8, 4, 2, 1}));
   EXPECT_EQ(r->filledBytes, (std::vector<int>{64, 64, 18, 18}));
@@ -586,10 +602,10 @@ TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
   TakeOver();
   Poc().m_StubTrace.ClearCalls();
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
-  EXPECT_EQ(StubNames(), (std::vector<std::string>{"POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
-                                                    "POCSetPrintBetweenNozzlesVerticalCalibration",
-                                                    "POCNozzleFillPointMode", "POCInitDataMode",
-                                                    "POCGetDoubleSupplyYMotoChoose"}));
+  EXPECT_EQ(StubNames(), (std::vector<std::string>{
+                             "POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
+                             "POCSetPrintBetweenNozzlesVerticalCalibration", "POCNozzleFillPointMode",
+                             "POCInitDataMode", "POCGetDoubleSupplyYMotoChoose"}));
 }
 
 // ----- Whole configurations, every value worked out by hand from the steps.
@@ -687,10 +703,11 @@ TEST_F(JobSetupTest, WhiteInkWithRepeatedWhiteLayers) {
   Poc().stTaskParam.wWhiteInkRepeatCount = 3;
   Poc().stTaskParam.wVarnishInkRepeatCount = 2;
   // Three layers (white, colour, varnish) of white type 2, in the repeat form the counts select.
-  WriteConfigFile("WHIPC.wct",
-                  "[PARAMS_NUM]\nnColorNameCount = 6\n[WHITE_INK_MODE_NAME]\nnRepeatPrintCount[0] = 3\n"
-                  "nRepeatColorCount[0] = 1\nnWhiteType[0] = 2\n[REPEAT_WHITE_INK_COLOR_0]\nnColor[0][0] = 2\n"
-                  "nColor[1][0] = 1\nnColor[2][0] = 3\n");
+  WriteConfigFile(
+      "WHIPC.wct",
+      "[PARAMS_NUM]\nnColorNameCount = 6\n[WHITE_INK_MODE_NAME]\nnRepeatPrintCount[0] = 3\n"
+      "nRepeatColorCount[0] = 1\nnWhiteType[0] = 2\n[REPEAT_WHITE_INK_COLOR_0]\nnColor[0][0] = 2\n"
+      "nColor[1][0] = 1\nnColor[2][0] = 3\n");
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
   CCorvanePoc& p = Poc();
   EXPECT_EQ(p.bWhiteInkJob, 1);
