@@ -176,7 +176,7 @@ class CDataProcessing : public CBasicPrintVirtual {
   // The edge-feathering part of job set-up: with bEnable, initialises the feathering library with the
   // job's head values, takes its mask sizes and has it fill pbyEclosionTemplate1/2. Without a library,
   // or when it refuses the job, edge feathering is off for the job (logged) and the result is 1; 0 only
-  // when the mask buffers cannot be allocated.
+  // when the mask buffers cannot be allocated (also when width × height does not fit an int).
   int POCInitEdgeEclosion(int bEnable);
   // The feathering library's finishing call (nothing without a library).
   void POCFinishEdgeEclosion();

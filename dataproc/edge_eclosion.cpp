@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <new>
 
 #include "dataproc/data_processing.h"
@@ -269,6 +270,11 @@ int CDataProcessing::POCInitEdgeEclosion(int bEnable) {
   nEclosionTemplateHeight = height;
   if (width <= 0 || height <= 0 || param <= 0) return 1;  // nothing to feather
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  // The library takes the size as an int: a larger mask cannot be handed over.
+  if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    dataproc::Log(m_pLogger, "feathering masks of %d x %d bytes are too large", width, height);
+    return 0;
+  }
   pbyEclosionTemplate1.reset(new (std::nothrow) std::uint8_t[bytes]());
   pbyEclosionTemplate2.reset(new (std::nothrow) std::uint8_t[bytes]());
   if (!pbyEclosionTemplate1 || !pbyEclosionTemplate2) {

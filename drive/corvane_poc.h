@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/ini_file.h"
 #include "common/print_task_info.h"
@@ -209,7 +210,71 @@ class CCorvanePoc : public CDataProcessing {
   // ======================================================================================
   // ===== Job set-up: offsets, POCInitPrintParam, geometry
   // ======================================================================================
+  // All on the job start's thread, before any job thread runs; no board traffic.
 
+  // --- Head and colour offsets (setup/offsets.cpp). Every index taken from a file or the
+  // configuration is bounded by the channel count; a channel that does not fit is skipped (logged
+  // once per calculation).
+  // Fills pnChannelYOffset and pChannelDataSlot; the caller's three ints start at 0.
+  void POCCalculationVerOffset(int* pnMax, int* pnMin, int* pnFirstPassShift, int nNozzlesLeft);
+  int POCColorModeCalculationVerOffset(int nChannel, int* pnMax, int* pnMin);
+  int POCDoubleHeadCalculationVerOffset(int nChannel, int nBlock);
+  int POCCloseNozzleCalculationVerOffset(int nChannel, int nNozzlesLeft, std::uint16_t wNozzlesPerRow,
+                                         int nGroupDistance, double dbReference);
+  // Fills both X arrays; the width is the larger of the two largest values.
+  void POCCalculationHorOffset(int* pnMaxA, int* pnMaxB, int* pnMinA, int* pnMinB, int* pnWidth);
+  void POCCountEachColorDataHorOffset(int* pnOffsets);
+
+  // --- Job set-up (setup/init_print_param.cpp, setup/job_geometry.cpp): every job value of the
+  // job taken over. 1 set up; 0 refused (a divisor of 0, nozzle counts that do not fit, no memory
+  // for the masks), the code posted and the value's name logged; the job must not start then.
+  int POCInitPrintParam();
+
+  // Stand-ins until their areas land (neighbour_stubs.cpp); each answers as with no board.
+  void POCSetPrintCalibrationParam();
+  void POCSetPrintHeadStatusParam();
+  void POCSetPrintBetweenNozzlesVerticalCalibration();
+  void POCNozzleFillPointMode();
+  void POCInitDataMode();
+  void POCNotStopCarPrint(int nReCurPrintTimes);
+  int POCGetDoubleSupplyYMotoChoose();
+
+  // Job values of set-up the base does not hold; written by set-up, read by the job threads.
+  std::uint16_t wValidNozzleRemainder = 0, wJobWhiteRepeatPrintMode = 0, wJobNozzlePositionJudgment = 0;
+  std::uint16_t wFirstPassShift = 0, wXCopyPitch = 0;
+  std::int32_t nColorGroupNum = 0, bFirstPassEclosion = 0, bJobYMarginEnable = 0, nJobBackPrintMode = 0;
+  std::int32_t nVerOffsetMax = 0, nHorOffsetMaxA = 0, nHorOffsetMaxB = 0;
+  std::int32_t nColorYOffsetMax = 0, nWhiteYOffsetMax = 0, nVarnishYOffsetMax = 0;
+  std::int32_t nFirstPassShift = 0, nFlashTankMode = 0, nColorBarExtraWidth = 0;
+  std::int32_t nJumpWhiteMode = 0, nJobFirstJumpWhiteMode = 0, nJobDecryptMode = 0, bDirectionReverse = 1;
+  std::uint32_t dwRotateWidth = 0, dwRotateDataWidth = 0, dwRotateTotalWidth = 0;
+  std::uint32_t dwXCopyPitch = 0, dwXCopyPitchNext = 0;
+  double dbJobXAcceDistance = 0, dbJobXMargin = 0, dbJobYMargin = 0;
+  double dbUVLeftDistance = 0, dbUVRightDistance = 0, dbXStartPosition = 0;
+
+ private:
+  struct JobSetupState;
+  bool SetupFirstHalf(JobSetupState& st);   // steps 1 to 22
+  bool SetupSecondHalf(JobSetupState& st);  // steps 23 to 41
+  bool SetupNozzles(JobSetupState& st);
+  void SetupMargins();
+  void SetupSeamless();
+  bool SetupMasks();
+  void SetupBackPrint();
+  bool RefuseSetup(std::uint32_t code, const char* szValue, long long llValue);
+  bool VerOffset(int* pnMax, int* pnMin, int* pnFirstPassShift, int nNozzlesLeft);
+  bool HorOffset(int* pnMaxA, int* pnMaxB, int* pnMinA, int* pnMinB, int* pnWidth);
+  void EnsureJobChannelArrays();
+  int JobChannels() const;
+  bool SlotFits(int nSlot, int nChannel);
+  void SetSlot(int nSlot, int nValue, int nChannel);
+  int SlotValue(int nSlot) const;
+  int HeadOffsetY(int nHead) const;
+  int VerNative() const;
+  // Channels already logged as not fitting during the current calculation.
+  std::vector<bool> m_vSetupSkipLogged;
+
+ public:
   // ======================================================================================
   // ===== Job pipeline (drive/job/)
   // ======================================================================================

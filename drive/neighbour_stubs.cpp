@@ -180,3 +180,26 @@ void CCorvanePoc::DoThreadWhiteInkMixing() {
   Stub("DoThreadWhiteInkMixing", {}, 0);
   m_bIsEndThreadWhiteInkMixing.store(1);
 }
+
+// ----- Used by job set-up; built with start-up, the job pipeline and head maintenance.
+
+void CCorvanePoc::POCSetPrintCalibrationParam() { Stub("POCSetPrintCalibrationParam", {}, 0); }
+
+void CCorvanePoc::POCSetPrintHeadStatusParam() { Stub("POCSetPrintHeadStatusParam", {}, 0); }
+
+void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
+  Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
+}
+
+void CCorvanePoc::POCNozzleFillPointMode() { Stub("POCNozzleFillPointMode", {}, 0); }
+
+void CCorvanePoc::POCInitDataMode() { Stub("POCInitDataMode", {}, 0); }
+
+// Of its work only the repeat mode matters before the rotary job pipeline exists: later set-up
+// steps read it.
+void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
+  Stub("POCNotStopCarPrint", {double(nReCurPrintTimes)}, 0);
+  wJobWhiteRepeatPrintMode = stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL ? 1 : 0;
+}
+
+int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
