@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "board/drumlin/flash_default.h"
-#include "board/drumlin/head_board_default.h"
-#include "board/drumlin/main_board_default.h"
+#include "board/drumlin/models/flash_default.h"
+#include "board/drumlin/models/head_board_default.h"
+#include "board/drumlin/models/main_board_default.h"
 #include "outside/kestrin/kestrin_interface.h"
 #include "board/usb_base_virtual.h"
 #include "fuzz/fuzz_support.h"

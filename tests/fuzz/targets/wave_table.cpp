@@ -1,5 +1,5 @@
 // wave_table: any bytes as the print-wave file system/PW.bat, read into the head board's table.
-#include "board/drumlin/wave_table.h"
+#include "board/drumlin/models/wave_table.h"
 
 #include <cstring>
 #include <string>
