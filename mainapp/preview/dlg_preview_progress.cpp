@@ -22,8 +22,8 @@ ui::Size DialogSize() {
 
 }  // namespace
 
-CDlgPreviewProgress::CDlgPreviewProgress(ui::Window* parent, PreviewHost host)
-    : ui::Dialog("Dialog", DialogSize()), m_pParent(parent), m_host(host) {
+CDlgPreviewProgress::CDlgPreviewProgress(ui::Window* /*parent*/, PreviewHost host)
+    : ui::Dialog("Dialog", DialogSize()), m_host(host) {
   SetId(IDD);
   SetName("CDlgPreviewProgress");
 }

@@ -22,7 +22,8 @@ class CDlgPreviewProgress : public ui::Dialog {
   static constexpr unsigned kStartDelayMs = 100;
   static constexpr unsigned kProgressPeriodMs = 10;
 
-  // Every caller passes no parent; the settings plug-in's copy keeps the caption "Dialog".
+  // Every caller passes no parent (the dialog runs without an owner); the settings plug-in's copy keeps
+  // the caption "Dialog".
   explicit CDlgPreviewProgress(ui::Window* parent = nullptr, PreviewHost host = PreviewHost::MainProgram);
   ~CDlgPreviewProgress() override;
 
@@ -54,7 +55,6 @@ class CDlgPreviewProgress : public ui::Dialog {
   };
   void DrawProgress(ui::Canvas& canvas) const;
 
-  ui::Window* m_pParent;
   PreviewHost m_host;
   ProgressElement m_progress;
   std::vector<__PRINT_TASK_INFO*> m_taskList;

@@ -152,8 +152,8 @@ void WriteBmpHeaders(const Geometry& g, const _VUNT_Prn_Image_Info& h, std::uint
   Put16(out + 26, 1);
   Put16(out + 28, 32);
   // Pixels per metre of the print file, not of the reduced picture.
-  Put32(out + 38, Trunc32(h.dwXDpi * 100 / 2.54));
-  Put32(out + 42, Trunc32(h.dwYDpi * 100 / 2.54));
+  Put32(out + 38, Trunc32(h.dwXDpi * 100.0 / 2.54));
+  Put32(out + 42, Trunc32(h.dwYDpi * 100.0 / 2.54));
 }
 
 BuildEnd BuildPreviewBmp(const std::string& prnPath, std::uint8_t (&header64)[64],

@@ -1,4 +1,5 @@
-// The open-file dialog with a print file selected (the pane's picture and details beside the list)
+// The open-file dialog with a print file selected (the pane's picture, built on selection, and details
+// beside the list)
 // and the progress dialog halfway, shown through the Qt face and saved as PNGs to look at.
 #include <QFileDialog>
 #include <QImage>
@@ -44,10 +45,6 @@ std::filesystem::path SampleFile(const std::filesystem::path& dir, const char* n
 TEST(PreviewOnQt, TheOpenDialogShowsTheSelectedFilesPictureAndDetails) {
   previewtest::TempDir dir;
   const auto prn = SampleFile(dir.path, "sample.prn");
-  __PRINT_TASK_INFO task;
-  previewtest::SetPaths(task, prn);
-  const std::atomic<int> keepGoing{1};
-  ASSERT_EQ(preview::BuildTaskPreview(task, keepGoing), preview::BuildEnd::Built);
   const auto langPath = dir.path / "lang.ini";
   std::ofstream(langPath) << "[TASK_STATUS_FORM]\nstrResolution=Resolution:\nstrColors=Colours:\nstrColor=\n"
                              "strBitsPerDot=Bits/dot:\nstrBits=\nstrWidth=Width:\nstrHeight=Height:\nsrtmm= mm\n";
@@ -78,6 +75,9 @@ TEST(PreviewOnQt, TheOpenDialogShowsTheSelectedFilesPictureAndDetails) {
     static_cast<QDialog*>(fd)->done(QDialog::Accepted);
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  // The file had no picture: the selection built it behind the progress dialog, from inside the file
+  // dialog.
+  EXPECT_TRUE(std::filesystem::exists(prn.string() + ".bmp"));
   EXPECT_EQ(dlg.PreviewPath(), prn.string() + ".bmp");
   EXPECT_EQ(dlg.HeaderRecord().dwWidth, 2400u);
   ASSERT_FALSE(shot.isNull());
