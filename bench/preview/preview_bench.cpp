@@ -79,7 +79,8 @@ void BM_PreadPreviewBlocks(benchmark::State& state) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     for (std::uint32_t r = 0; r < g->height; ++r) {
       const auto line = static_cast<std::uint64_t>(r * g->yRatio * g->factor);
-      benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), static_cast<off_t>(64 + g->lineBytes * line)));
+      benchmark::DoNotOptimize(
+          ::pread(fd, block.data(), block.size(), static_cast<off_t>(64 + g->lineBytes * line)));
     }
     ::close(fd);
   }

@@ -44,9 +44,10 @@ double Millimetres(std::uint32_t dots, std::uint32_t dpi) { return dpi == 0 ? 0.
 
 }  // namespace
 
-CDialogOpenFilePreview::CDialogOpenFilePreview(bool bOpenFileDialog, std::string defaultExt, std::string fileName,
-                                               unsigned flags, std::string filter, ui::Window* parent,
-                                               const ui::Font* font, CIniFile* language, PreviewHost host)
+CDialogOpenFilePreview::CDialogOpenFilePreview(bool bOpenFileDialog, std::string defaultExt,
+                                               std::string fileName, unsigned flags, std::string filter,
+                                               ui::Window* parent, const ui::Font* font, CIniFile* language,
+                                               PreviewHost host)
     : m_host(host), m_pFont(font), m_pLanguage(language), m_pane(*this) {
   Init(bOpenFileDialog, std::move(defaultExt), std::move(fileName), flags, std::move(filter), parent);
 }
@@ -154,9 +155,13 @@ std::vector<CDialogOpenFilePreview::DetailRow> CDialogOpenFilePreview::DetailRow
       {Text("strColors", "颜色数量:"), FormatInt(h.dwColorNum) + Text("strColor", "色"), {}, {}},
       {Text("strBitsPerDot", "墨点位数:"), FormatInt(h.dwBitsPerPixel) + Text("strBits", "位"), {}, {}},
       {Text("strWidth", "宽    度:"),
-       FormatFixed(Millimetres(h.dwWidth, h.dwXDpi), 2) + mm + "  " + FormatInt(h.dwWidth) + " pt", {}, {}},
+       FormatFixed(Millimetres(h.dwWidth, h.dwXDpi), 2) + mm + "  " + FormatInt(h.dwWidth) + " pt",
+       {},
+       {}},
       {Text("strHeight", "高    度:"),
-       FormatFixed(Millimetres(h.dwHeight, h.dwYDpi), 2) + mm + "  " + FormatInt(h.dwHeight) + " pt", {}, {}},
+       FormatFixed(Millimetres(h.dwHeight, h.dwYDpi), 2) + mm + "  " + FormatInt(h.dwHeight) + " pt",
+       {},
+       {}},
   };
   const int step = r.Height() / 10;
   for (int k = 1; k <= 5; ++k) {

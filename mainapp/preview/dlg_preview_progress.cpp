@@ -116,5 +116,6 @@ void CDlgPreviewProgress::DrawProgress(ui::Canvas& canvas) const {
   const ui::Rect inside = r.Deflate(1);
   canvas.FillRect(inside, ui::Color{0xE6, 0xE6, 0xE6});
   const int filled = inside.Width() * m_progress.pos / 100;
-  canvas.FillRect({inside.left, inside.top, inside.left + filled, inside.bottom}, ui::Color{0x06, 0xB0, 0x25});
+  canvas.FillRect({inside.left, inside.top, inside.left + filled, inside.bottom},
+                  ui::Color{0x06, 0xB0, 0x25});
 }

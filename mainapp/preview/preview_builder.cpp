@@ -27,7 +27,9 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-std::uint32_t Trunc32(double v) { return v <= 0 ? 0u : v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v); }
+std::uint32_t Trunc32(double v) {
+  return v <= 0 ? 0u : v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+}
 
 // The open print file; closed on every way out.
 class File {
@@ -87,8 +89,9 @@ bool ReadHeader(const File& f, std::uint8_t (&header64)[64], _VUNT_Prn_Image_Inf
 // Step 10 for one colour: the sum over 16 lines of the 2 x bits-per-dot bytes at the pixel's column.
 // The running remainder moves a line down when it passes 1; lines and bytes outside the block count as
 // empty.
-unsigned SampleColour(const std::uint8_t* block, const Geometry& g, const ByteTable& table, std::uint32_t colour,
-                      std::uint64_t column, double& remainder, std::uint32_t bytesPerLine) {
+unsigned SampleColour(const std::uint8_t* block, const Geometry& g, const ByteTable& table,
+                      std::uint32_t colour, std::uint64_t column, double& remainder,
+                      std::uint32_t bytesPerLine) {
   const double whole = std::trunc(g.yRatio);
   const double step = g.yRatio - whole;
   const std::uint32_t wholeLines = Trunc32(whole);
@@ -102,7 +105,8 @@ unsigned SampleColour(const std::uint8_t* block, const Geometry& g, const ByteTa
       ++line;
     }
     line = std::min<std::uint64_t>(line, g.blockLines - 1);
-    const std::uint64_t start = line * g.lineBytes + static_cast<std::uint64_t>(colour) * bytesPerLine + column;
+    const std::uint64_t start =
+        line * g.lineBytes + static_cast<std::uint64_t>(colour) * bytesPerLine + column;
     const std::uint64_t end = std::min<std::uint64_t>(start + windowBytes, g.blockBytes);
     for (std::uint64_t i = start; i < end; ++i) sum += table[block[i]];
   }
@@ -133,7 +137,8 @@ std::optional<Geometry> PlanPreview(const _VUNT_Prn_Image_Info& h) {
   // Step 6, in 64 bits and against the cap before anything is allocated.
   g.lineBytes = prn::BytesPerLineAllColours(h);
   const double blockLines = std::trunc(16 * g.yRatio);
-  if (blockLines * static_cast<double>(g.lineBytes) > static_cast<double>(kMaxBlockBytes)) return std::nullopt;
+  if (blockLines * static_cast<double>(g.lineBytes) > static_cast<double>(kMaxBlockBytes))
+    return std::nullopt;
   g.blockLines = static_cast<std::uint32_t>(blockLines);
   g.blockBytes = g.blockLines * g.lineBytes;
   if (g.blockBytes > kMaxBlockBytes) return std::nullopt;
@@ -177,7 +182,10 @@ BuildEnd BuildPreviewBmp(const std::string& prnPath, std::uint8_t (&header64)[64
   }
   WriteBmpHeaders(g, h, bmp.data());
 
-  const ByteTable* table = g.bitsPerDot == 1 ? &kTable1 : g.bitsPerDot == 2 ? &kTable2 : g.bitsPerDot == 4 ? &kTable4 : nullptr;
+  const ByteTable* table = g.bitsPerDot == 1   ? &kTable1
+                           : g.bitsPerDot == 2 ? &kTable2
+                           : g.bitsPerDot == 4 ? &kTable4
+                                               : nullptr;
   const unsigned m = g.bitsPerDot == 1 ? 1 : g.bitsPerDot == 2 ? 3 : 7;
   // The channel table holds eight inks; further colours of the file are not shown.
   const std::uint32_t colours = std::min<std::uint32_t>(h.dwColorNum, 8);
@@ -194,8 +202,7 @@ BuildEnd BuildPreviewBmp(const std::string& prnPath, std::uint8_t (&header64)[64
       if (keepGoing.load(std::memory_order_relaxed) == 0) return BuildEnd::Cancelled;
       std::uint8_t ch[8] = {};
       if (table) {
-        const std::uint64_t column =
-            static_cast<std::uint64_t>(x * g.xRatio * g.factor * g.bitsPerDot / 8);
+        const std::uint64_t column = static_cast<std::uint64_t>(x * g.xRatio * g.factor * g.bitsPerDot / 8);
         for (std::uint32_t c = 0; c < colours; ++c) {
           const unsigned sum = SampleColour(block.data(), g, *table, c, column, remainder, h.dwBytesPerLine);
           ch[c] = static_cast<std::uint8_t>(sum * 255u / (256u * m));
@@ -214,7 +221,8 @@ BuildEnd BuildPreviewBmp(const std::string& prnPath, std::uint8_t (&header64)[64
       *out++ = 0;
     }
     if (progress)
-      progress(static_cast<float>(static_cast<double>(out - bmp.data()) * 100.0 / static_cast<double>(g.bmpBytes)));
+      progress(static_cast<float>(static_cast<double>(out - bmp.data()) * 100.0 /
+                                  static_cast<double>(g.bmpBytes)));
     if (hook) hook(r, keepGoing);
   }
   return BuildEnd::Built;
@@ -227,11 +235,13 @@ BuildEnd BuildTaskPreview(__PRINT_TASK_INFO& task, const std::atomic<int>& keepG
   building.store(1);
   const std::string prnPath(task.stTaskParam.szPrnFilePath,
                             strnlen(task.stTaskParam.szPrnFilePath, sizeof task.stTaskParam.szPrnFilePath));
-  const std::string bmpPath(task.szPreviewBmpPath, strnlen(task.szPreviewBmpPath, sizeof task.szPreviewBmpPath));
+  const std::string bmpPath(task.szPreviewBmpPath,
+                            strnlen(task.szPreviewBmpPath, sizeof task.szPreviewBmpPath));
   std::vector<std::uint8_t> bmp;
   BuildEnd end;
   try {
-    end = BuildPreviewBmp(prnPath, task.byPrnFileHeader, keepGoing, [&](float p) { progress.store(p); }, bmp);
+    end = BuildPreviewBmp(
+        prnPath, task.byPrnFileHeader, keepGoing, [&](float p) { progress.store(p); }, bmp);
   } catch (...) {
     end = BuildEnd::Failed;  // a fault after the header ends the task like a finished build, unwritten
     progress.store(100);

@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kBmpHeaderBytes = 54;
 // What a header makes of the picture; every product in 64 bits.
 struct Geometry {
   std::uint32_t bitsPerDot = 0;
-  double xRatio = 1.0, yRatio = 1.0;  // each at least 1
+  double xRatio = 1.0, yRatio = 1.0;    // each at least 1
   std::uint32_t width = 0, height = 0;  // the picture, at most 300 x 300
   double factor = 1.0;                  // reduction, a power of two
   std::uint64_t lineBytes = 0;          // one file line of all colours

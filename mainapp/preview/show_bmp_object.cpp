@@ -22,7 +22,11 @@ int CShowBmpObject::Draw(ui::Canvas& dc, int x, int y, int w, int h, bool bOuter
   try {
     dc.SetPen(kFramePen);
     if (bOuterFrame)
-      dc.Polyline({{x - 10, y - 10}, {x + w + 10, y - 10}, {x + w + 10, y + h + 10}, {x - 10, y + h + 10}, {x - 10, y - 10}});
+      dc.Polyline({{x - 10, y - 10},
+                   {x + w + 10, y - 10},
+                   {x + w + 10, y + h + 10},
+                   {x - 10, y + h + 10},
+                   {x - 10, y - 10}});
 
     const auto file = preview::ReadWholeFile(m_strBmpFile, kMaxFile);
     if (!file) return 0;
@@ -31,7 +35,8 @@ int CShowBmpObject::Draw(ui::Canvas& dc, int x, int y, int w, int h, bool bOuter
 
     // Fitting in single precision, each value truncated only when it becomes a pixel position.
     const float bw = static_cast<float>(info->width);
-    const float bh = static_cast<float>(info->height < 0 ? -static_cast<std::int64_t>(info->height) : info->height);
+    const float bh =
+        static_cast<float>(info->height < 0 ? -static_cast<std::int64_t>(info->height) : info->height);
     ui::Rect r;
     if (bh < bw) {
       const int dw = w - 2;
@@ -55,7 +60,9 @@ int CShowBmpObject::Draw(ui::Canvas& dc, int x, int y, int w, int h, bool bOuter
     m_rcPicture = r;
     if (r.IsEmpty()) return 0;
     dc.DrawImage(preview::DecodeBmp(*file, *info), r);
-    if (bBorder) dc.Polyline({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}});
+    if (bBorder)
+      dc.Polyline(
+          {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}});
     return 1;
   } catch (const std::exception&) {
     return 0;  // a fault is a picture not drawn

@@ -28,8 +28,9 @@ struct OpenDialogTest : testing::Test {
 
   std::filesystem::path PrintFile(const char* name, std::uint32_t width = 2400, std::uint32_t lines = 600) {
     const auto p = dir.path / name;
-    previewtest::WritePrn(p, Header(width, width / 8, 4, lines),
-                          [](std::uint32_t y, std::uint32_t c, auto) { return c == (y / 100) % 4 ? 0xFF : 0; });
+    previewtest::WritePrn(p, Header(width, width / 8, 4, lines), [](std::uint32_t y, std::uint32_t c, auto) {
+      return c == (y / 100) % 4 ? 0xFF : 0;
+    });
     return p;
   }
   // The picture's colour in the pane's frame, or nullopt when the frame shows none.
@@ -41,8 +42,8 @@ struct OpenDialogTest : testing::Test {
 
 TEST_F(OpenDialogTest, MainProgramFlagsAndTheChosenPaths) {
   CDialogOpenFilePreview dlg(true, "", "", kMainFlags, kFilter, nullptr, nullptr, nullptr);
-  EXPECT_EQ(dlg.Flags(), kMainFlags | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT |
-                             OFN_ENABLESIZING);
+  EXPECT_EQ(dlg.Flags(),
+            kMainFlags | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_ENABLESIZING);
   const auto a = PrintFile("a.prn", 64, 32), b = PrintFile("b.prt", 64, 32);
   previewtest::WriteBytes(a.string() + ".bmp", previewtest::MakeBmp(8, 8, 32, 1, 2, 3));
   previewtest::WriteBytes(b.string() + ".bmp", previewtest::MakeBmp(8, 8, 32, 1, 2, 3));
@@ -136,13 +137,15 @@ TEST_F(OpenDialogTest, ReadPrintFileHeaderTakesShortReadsAndRefusesUnreadableOne
   const auto f = dir.path / "h.prn";
   _VUNT_Prn_Image_Info h = Header(2400, 600, 6, 100, 360, 720);
   // A 48-byte layout: bits per dot follow from the line length.
-  previewtest::WritePrn(f, h, [](auto, auto, auto) { return 0; }, 2, 0);
+  previewtest::WritePrn(
+      f, h, [](auto, auto, auto) { return 0; }, 2, 0);
   ASSERT_EQ(dlg.ReadPrintFileHeader(f.string()), 1);
   EXPECT_EQ(dlg.HeaderRecord().dwBitsPerPixel, 2u);
   EXPECT_EQ(dlg.HeaderRecord().dwColorNum, 6u);
   // Width 0 in a 48-byte layout, an empty file and a missing one: the record keeps its contents.
   h.dwWidth = 0;
-  previewtest::WritePrn(f, h, [](auto, auto, auto) { return 0; }, 4, 0);
+  previewtest::WritePrn(
+      f, h, [](auto, auto, auto) { return 0; }, 4, 0);
   EXPECT_EQ(dlg.ReadPrintFileHeader(f.string()), 0);
   previewtest::WriteBytes(f, {});
   EXPECT_EQ(dlg.ReadPrintFileHeader(f.string()), 0);
@@ -161,10 +164,11 @@ TEST_F(OpenDialogTest, ReadPrintFileHeaderTakesShortReadsAndRefusesUnreadableOne
 
 TEST_F(OpenDialogTest, ThePluginsDialogReadsUntestedPathsAndKeepsItsCaption) {
   CIniFile language;
-  CDialogOpenFilePreview dlg("支持的打印文件(*.prn,*.prt)|*.prn;*.prt|所有文件(*.*)|*.*|", nullptr, &language);
+  CDialogOpenFilePreview dlg("支持的打印文件(*.prn,*.prt)|*.prn;*.prt|所有文件(*.*)|*.*|", nullptr,
+                             &language);
   EXPECT_EQ(dlg.Host(), PreviewHost::SettingsPlugin);
-  EXPECT_EQ(dlg.Flags(), kMainFlags | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT |
-                             OFN_ENABLESIZING);
+  EXPECT_EQ(dlg.Flags(),
+            kMainFlags | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_ENABLESIZING);
   const auto missing = dir.path / "a.prt";
   std::string caption;
   int pos = -1;

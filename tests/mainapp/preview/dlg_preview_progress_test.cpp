@@ -61,7 +61,8 @@ TEST_F(DialogTest, BuildsThePictureAndClosesByItself) {
 
 TEST_F(DialogTest, ARasterThatEndsEarlyStillClosesWithAPicture) {
   const auto prn = dir.path / "short.prn";
-  previewtest::WritePrn(prn, Header(16, 2, 4, 64), [](auto, auto, auto) { return 0xFF; }, 1, 20);
+  previewtest::WritePrn(
+      prn, Header(16, 2, 4, 64), [](auto, auto, auto) { return 0xFF; }, 1, 20);
   previewtest::SetPaths(task, prn);
   CDlgPreviewProgress dlg;
   dlg.SetFilePath(&task);

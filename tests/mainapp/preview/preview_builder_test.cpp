@@ -80,7 +80,8 @@ TEST(PreviewGeometry, RefusesHeadersThatCannotBePreviewed) {
       {"Y resolution 0", with([](auto& h) { h.dwYDpi = 0; })},
       {"bits per dot 0", with([](auto& h) { h.dwBytesPerLine = 10; })},
       // Bytes per line x colours x 16 lines far beyond any real file.
-      {"overflowing products", with([](auto& h) { h.dwBytesPerLine = 0xFFFFFFFF, h.dwColorNum = 0xFFFFFFFF; })},
+      {"overflowing products",
+       with([](auto& h) { h.dwBytesPerLine = 0xFFFFFFFF, h.dwColorNum = 0xFFFFFFFF; })},
       {"huge Y ratio", with([](auto& h) { h.dwYDpi = 0xFFFFFFFF, h.dwXDpi = 1; })},
       {"block above the cap", with([](auto& h) { h.dwBytesPerLine = 4u << 20, h.dwColorNum = 8; })},
   };
@@ -121,10 +122,10 @@ TEST(PreviewBuilder, FullWindowsSaturateAndEmptyOnesStayWhite) {
     std::array<std::uint8_t, 4> bgr0;
   };
   const Expect filled[] = {
-      {0, {0, 0, 0, 0}},        // black alone: black
-      {1, {255, 255, 0, 0}},    // cyan takes red away
-      {2, {255, 0, 255, 0}},    // magenta takes green
-      {3, {0, 255, 255, 0}},    // yellow takes blue
+      {0, {0, 0, 0, 0}},      // black alone: black
+      {1, {255, 255, 0, 0}},  // cyan takes red away
+      {2, {255, 0, 255, 0}},  // magenta takes green
+      {3, {0, 255, 255, 0}},  // yellow takes blue
   };
   for (std::uint32_t bits : {1u, 2u, 4u}) {
     for (const Expect& e : filled) {
@@ -169,14 +170,16 @@ TEST(PreviewBuilder, SixColoursMergeTheLightInksAndEightBitsStayWhite) {
   previewtest::WritePrn(eight, Header(32, 32, 4, 32), [](auto, auto, auto) { return 0xFF; });
   const Built b = Build(eight);
   ASSERT_EQ(b.end, BuildEnd::Built);
-  for (std::uint32_t i = 0; i < 32; ++i) EXPECT_THAT(Pixel(b.bmp, 5, i), testing::ElementsAre(255, 255, 255, 0));
+  for (std::uint32_t i = 0; i < 32; ++i)
+    EXPECT_THAT(Pixel(b.bmp, 5, i), testing::ElementsAre(255, 255, 255, 0));
 }
 
 TEST(PreviewBuilder, ARasterThatEndsEarlyLeavesTheTopRowsWhite) {
   TempDir dir;
   const auto prn = dir.path / "short.prn";
   // 64 lines promised, 20 written: the blocks of rows 5 and up (16 lines each) run past the end.
-  previewtest::WritePrn(prn, Header(16, 2, 4, 64), [](auto, auto, auto) { return 0xFF; }, 1, 20);
+  previewtest::WritePrn(
+      prn, Header(16, 2, 4, 64), [](auto, auto, auto) { return 0xFF; }, 1, 20);
   const Built b = Build(prn);
   ASSERT_EQ(b.end, BuildEnd::Built);
   EXPECT_THAT(Pixel(b.bmp, 4, 3), testing::ElementsAre(0, 0, 0, 0));
@@ -200,7 +203,9 @@ TEST(PreviewBuilder, HostileFilesFailOrStayInBounds) {
     return h;
   };
   const Case cases[] = {
-      {"overflowing products", with([](auto& h) { h.dwBytesPerLine = 0x80000000u, h.dwColorNum = 0x80000000u; }), 1, BuildEnd::Failed},
+      {"overflowing products",
+       with([](auto& h) { h.dwBytesPerLine = 0x80000000u, h.dwColorNum = 0x80000000u; }), 1,
+       BuildEnd::Failed},
       {"9 colours", with([](auto& h) { h.dwColorNum = 9; }), 1, BuildEnd::Built},
       {"width 0", with([](auto& h) { h.dwWidth = 0; }), 2, BuildEnd::Failed},
       {"resolution 0", with([](auto& h) { h.dwYDpi = 0; }), 3, BuildEnd::Failed},
@@ -228,14 +233,15 @@ TEST(PreviewBuilder, HostileFilesFailOrStayInBounds) {
 // Y FF FF. Windows are 4 bytes and run on into the next colour (and the next line) to the right.
 std::vector<std::uint8_t> GoldenBmp() {
   std::vector<std::uint8_t> g = {
-      'B', 'M', 0x56, 0x02, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,           // file size 598, pixels at 54
-      40,  0,   0,    0,    8, 0, 0, 0, 17, 0, 0, 0, 1, 0, 32, 0,    // 8 x 17, 1 plane, 32 bits
-      0,   0,   0,    0,    0, 0, 0, 0,                              // no compression, no image size
-      0xBA, 0x6E, 0, 0, 0xBA, 0x6E, 0, 0,                            // 28346 pixels per metre
-      0,   0,   0,    0,    0, 0, 0, 0};
+      'B',  'M',  0x56, 0x02, 0,    0,    0, 0, 0,  0, 54, 0, 0, 0,         // file size 598, pixels at 54
+      40,   0,    0,    0,    8,    0,    0, 0, 17, 0, 0,  0, 1, 0, 32, 0,  // 8 x 17, 1 plane, 32 bits
+      0,    0,    0,    0,    0,    0,    0, 0,                             // no compression, no image size
+      0xBA, 0x6E, 0,    0,    0xBA, 0x6E, 0, 0,                             // 28346 pixels per metre
+      0,    0,    0,    0,    0,    0,    0, 0};
   auto colour = [](int c, int m, int y, int k) {
     const double f = (255 - k) / 255.0;
-    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>((255 - y) * f), static_cast<std::uint8_t>((255 - m) * f),
+    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>((255 - y) * f),
+                                       static_cast<std::uint8_t>((255 - m) * f),
                                        static_cast<std::uint8_t>((255 - c) * f), 0};
   };
   // Columns 4 to 7 (stored first) and 0 to 3: K sums 8 per line (42), C 16 or 8 (85 or 42), M 24

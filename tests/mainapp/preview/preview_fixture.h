@@ -77,8 +77,8 @@ inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 // A BMP of w x h pixels at bits 24 or 32, every pixel colour (r, g, b), bottom-up.
-inline std::vector<std::uint8_t> MakeBmp(std::int32_t w, std::int32_t h, int bits, std::uint8_t r, std::uint8_t g,
-                                         std::uint8_t b) {
+inline std::vector<std::uint8_t> MakeBmp(std::int32_t w, std::int32_t h, int bits, std::uint8_t r,
+                                         std::uint8_t g, std::uint8_t b) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(w) * bits + 31) / 32 * 4;
   const std::uint32_t rows = static_cast<std::uint32_t>(h < 0 ? -h : h);
   std::vector<std::uint8_t> f(54 + stride * rows, 0);
@@ -101,7 +101,8 @@ inline std::vector<std::uint8_t> MakeBmp(std::int32_t w, std::int32_t h, int bit
   return f;
 }
 
-inline void SetPaths(__PRINT_TASK_INFO& task, const std::filesystem::path& prn, const std::string& name = {}) {
+inline void SetPaths(__PRINT_TASK_INFO& task, const std::filesystem::path& prn,
+                     const std::string& name = {}) {
   std::strncpy(task.stTaskParam.szPrnFilePath, prn.c_str(), sizeof task.stTaskParam.szPrnFilePath - 1);
   const std::string bmp = prn.string() + ".bmp";
   std::strncpy(task.szPreviewBmpPath, bmp.c_str(), sizeof task.szPreviewBmpPath - 1);

@@ -49,7 +49,7 @@ TEST(ShowBmpObject, FitsThePictureAndDrawsBothFrames) {
     const Drawn d = DrawFile(file);
     EXPECT_EQ(d.result, 1);
     EXPECT_EQ(d.rect, c.expect);
-    EXPECT_EQ(d.image.Pixel(10, 10), kPen);                    // outer frame, 10 pixels out
+    EXPECT_EQ(d.image.Pixel(10, 10), kPen);                       // outer frame, 10 pixels out
     EXPECT_EQ(d.image.Pixel(c.expect.left, c.expect.top), kPen);  // border
     EXPECT_EQ(d.image.Pixel((c.expect.left + c.expect.right) / 2, (c.expect.top + c.expect.bottom) / 2),
               (ui::Color{200, 10, 30}));

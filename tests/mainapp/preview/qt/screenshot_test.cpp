@@ -46,15 +46,17 @@ TEST(PreviewOnQt, TheOpenDialogShowsTheSelectedFilesPictureAndDetails) {
   previewtest::TempDir dir;
   const auto prn = SampleFile(dir.path, "sample.prn");
   const auto langPath = dir.path / "lang.ini";
-  std::ofstream(langPath) << "[TASK_STATUS_FORM]\nstrResolution=Resolution:\nstrColors=Colours:\nstrColor=\n"
-                             "strBitsPerDot=Bits/dot:\nstrBits=\nstrWidth=Width:\nstrHeight=Height:\nsrtmm= mm\n";
+  std::ofstream(langPath)
+      << "[TASK_STATUS_FORM]\nstrResolution=Resolution:\nstrColors=Colours:\nstrColor=\n"
+         "strBitsPerDot=Bits/dot:\nstrBits=\nstrWidth=Width:\nstrHeight=Height:\nsrtmm= mm\n";
   CIniFile language;
   language.SetFileName(langPath.string());
   ASSERT_NE(language.Load(0), 0);
 
   qttest::QtApp qt;
-  CDialogOpenFilePreview dlg(true, "", "", 524358, "Print files (*.prn;*.prt)|*.prn;*.prt|All files (*.*)|*.*||",
-                             nullptr, nullptr, &language);
+  CDialogOpenFilePreview dlg(true, "", "", 524358,
+                             "Print files (*.prn;*.prt)|*.prn;*.prt|All files (*.*)|*.*||", nullptr, nullptr,
+                             &language);
   QImage shot;
   qt.face->SetDialogHook([&](QWidget& w) {
     auto* fd = qobject_cast<QFileDialog*>(&w);
@@ -88,7 +90,8 @@ std::atomic<bool> gRelease{false};
 void HoldHalfway(std::uint32_t row, const std::atomic<int>& keepGoing) {
   if (row != 74) return;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!gRelease && keepGoing.load() != 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  while (!gRelease && keepGoing.load() != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
 }
 
 TEST(PreviewOnQt, TheProgressDialogHalfway) {
