@@ -48,6 +48,11 @@ struct FileDialogRequest {
   Window* owner = nullptr;
   // Called with the current path whenever the selection in the dialog changes (preview panes).
   std::function<void(const std::string&)> onSelectionChanged;
+  // A window shown inside the dialog, such as a preview pane the caller paints: the model creates it
+  // (top-level, at its own size) before the face shows the dialog and destroys it afterwards; the face
+  // places it beside the file list and keeps its size in step. The selection handler may run modal
+  // dialogs of its own.
+  Dialog* hostedChild = nullptr;
 };
 
 struct FileDialogResult {

@@ -143,6 +143,11 @@ FileDialogResult Headless::ShowFileDialog(const FileDialogRequest& req) {
   }
   FileAnswer a = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();
+  if (a.script) {
+    FileDialogSession session(req);
+    a.script(session);
+    return session.Result();
+  }
   if (a.ok && req.onSelectionChanged)
     for (const std::string& p : a.paths) req.onSelectionChanged(p);
   FileDialogResult r;
@@ -190,10 +195,31 @@ void Headless::AnswerMessageBox(int result, std::string expectTextContains) {
 }
 
 void Headless::AnswerFileDialog(std::vector<std::string> paths, int filterIndex) {
-  fileAnswers_.push_back({true, std::move(paths), filterIndex});
+  fileAnswers_.push_back({true, std::move(paths), filterIndex, nullptr});
 }
 
-void Headless::CancelFileDialog() { fileAnswers_.push_back({false, {}, 0}); }
+void Headless::CancelFileDialog() { fileAnswers_.push_back({false, {}, 0, nullptr}); }
+
+void Headless::AnswerFileDialog(std::function<void(FileDialogSession&)> script) {
+  fileAnswers_.push_back({true, {}, 0, std::move(script)});
+}
+
+void FileDialogSession::Select(const std::string& path) {
+  if (req_.onSelectionChanged) req_.onSelectionChanged(path);
+  if (Headless* face = Headless::Current()) face->Pump();
+}
+
+void FileDialogSession::ResizeChild(Size size) {
+  if (Dialog* d = req_.hostedChild) d->Move(Rect::FromSize(0, 0, size.cx, size.cy));
+  if (Headless* face = Headless::Current()) face->Pump();
+}
+
+void FileDialogSession::Accept(std::vector<std::string> paths, int filterIndex) {
+  ended_ = true;
+  result_.ok = true;
+  result_.paths = std::move(paths);
+  result_.filterIndex = filterIndex;
+}
 
 void Headless::AnswerMenu(int commandId) { menuAnswers_.push_back(commandId); }
 

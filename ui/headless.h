@@ -22,6 +22,29 @@
 
 namespace ui {
 
+// A file dialog while a test's script runs it: the selection moves as a person's clicks move it, the
+// hosted child can be reached and resized, and the script ends the dialog (or it is cancelled).
+class FileDialogSession {
+ public:
+  explicit FileDialogSession(const FileDialogRequest& req) : req_(req) {}
+  const FileDialogRequest& Request() const { return req_; }
+  Dialog* Child() const { return req_.hostedChild; }
+  // The selection changes to path: the request's handler runs (it may run modal dialogs), then posted
+  // work and idle updates.
+  void Select(const std::string& path);
+  // The dialog gives its hosted child a new client size (its OnSize runs).
+  void ResizeChild(Size size);
+  void Accept(std::vector<std::string> paths, int filterIndex = 0);
+  void Cancel() { ended_ = true, result_ = {}; }
+  bool Ended() const { return ended_; }
+  const FileDialogResult& Result() const { return result_; }
+
+ private:
+  const FileDialogRequest& req_;
+  bool ended_ = false;
+  FileDialogResult result_;
+};
+
 class Headless : public Face {
  public:
   Headless() = default;
@@ -60,6 +83,9 @@ class Headless : public Face {
   // Each path is also reported as a selection change before the answer.
   void AnswerFileDialog(std::vector<std::string> paths, int filterIndex = 0);
   void CancelFileDialog();
+  // The next file dialog runs `script` (selection changes, the hosted child, the answer); a script that
+  // does not end the dialog cancels it.
+  void AnswerFileDialog(std::function<void(FileDialogSession&)> script);
   void AnswerMenu(int commandId);  // 0 dismisses the menu
   std::size_t PendingAnswers() const;
 
@@ -126,6 +152,7 @@ class Headless : public Face {
     bool ok;
     std::vector<std::string> paths;
     int filterIndex;
+    std::function<void(FileDialogSession&)> script;
   };
 
   std::uint64_t now_ = 0;

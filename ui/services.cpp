@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ui/application.h"
+#include "ui/dialog.h"
 
 namespace ui {
 
@@ -68,10 +69,27 @@ namespace {
 // is treated as a cancel after this many rounds.
 constexpr int kMaxRounds = 16;
 
+// The hosted child lives exactly as long as the dialog shows.
+class HostedChild {
+ public:
+  explicit HostedChild(Dialog* d) : dialog_(d) {
+    if (dialog_ && !dialog_->IsCreated()) dialog_->Create(nullptr);
+  }
+  ~HostedChild() {
+    if (dialog_) dialog_->Destroy();
+  }
+  HostedChild(const HostedChild&) = delete;
+  HostedChild& operator=(const HostedChild&) = delete;
+
+ private:
+  Dialog* dialog_;
+};
+
 FileDialogResult RunOnUi(FileDialogRequest& req) {
   Application* app = Application::Current();
   FileDialogResult r;
   if (!app) return r;
+  const HostedChild child(req.hostedChild);
   for (int round = 0; round < kMaxRounds; ++round) {
     r = app->GetFace().ShowFileDialog(req);
     if (!r.ok || r.paths.empty()) return FileDialogResult{};

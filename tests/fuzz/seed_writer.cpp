@@ -3,6 +3,7 @@
 // cleaning programme, the board's memory file, the tile edge files, the grey template, the log and
 // cleaning hand-over records), or taken from data/ for the files the system only reads. The layout of
 // a seed is the target's: a target that splits its input takes the same leading bytes here.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "common/text_codec.h"
 #include "drive/print_config_file.h"
 #include "fuzz/fuzz_support.h"
+#include "mainapp/preview/preview_builder.h"
 #include "outside/boardsim/nvm.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
@@ -256,6 +258,26 @@ void BoardReplies() {
        Byte(3) + Byte(1) + Byte(0x13) + Byte(2) + "ab" + Byte(0) + Byte(1) + good);
 }
 
+// Print files of every dialect and depth the previews read, and the pictures the builder makes of them.
+void Previews() {
+  int n = 0;
+  for (int dialect = 1; dialect <= 4; ++dialect)
+    for (std::uint32_t bits : {1u, 2u, 4u}) {
+      const std::string file = PrintFile(dialect, 48, 40, bits == 4 ? 6 : 4, bits, 40);
+      const std::string name = "d" + std::to_string(dialect) + "_bits" + std::to_string(bits);
+      Seed("preview_files", name, Byte(0) + file);
+      if (++n > 3) continue;
+      const fs::path p = pcfuzz::PutFile("seed.prn", file);
+      std::uint8_t header[64];
+      std::vector<std::uint8_t> bmp;
+      const std::atomic<int> keepGoing{1};
+      if (preview::BuildPreviewBmp(p.string(), header, keepGoing, nullptr, bmp) == preview::BuildEnd::Built)
+        Seed("preview_files", "picture_" + name,
+             Byte(1) + std::string(reinterpret_cast<const char*>(bmp.data()), bmp.size()));
+    }
+  Seed("preview_files", "cut_short", Byte(0) + PrintFile(1, 48, 40, 4, 2, 10));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,5 +299,6 @@ int main(int argc, char** argv) {
   BoardSim();
   Records();
   BoardReplies();
+  Previews();
   return 0;
 }

@@ -63,6 +63,42 @@ TEST_F(FileDialogs, OpenChecksExistenceReportsSelectionsAndKeepsOneUnlessMulti) 
   EXPECT_EQ(ui::BrowseForFolder("Pick"), dir.string());
 }
 
+// The hosted child lives while the dialog shows, and the selection handler may run a modal dialog.
+TEST_F(FileDialogs, AHostedChildLivesWhileTheDialogShowsAndSelectionsMayRunModals) {
+  struct Pane : ui::Dialog {
+    Pane() : ui::Dialog("pane", {300, 200}) {}
+    void OnSize() override { ++sizes; }
+    int sizes = 0;
+  } pane;
+  ui::FileDialogRequest req;
+  req.mustExist = true;
+  req.hostedChild = &pane;
+  int modalResult = 0;
+  req.onSelectionChanged = [&](const std::string&) {
+    ui::Dialog inner("inner", {100, 50});
+    modalResult = inner.DoModal();
+  };
+  bool createdInside = false;
+  face.AnswerFileDialog([&](ui::FileDialogSession& s) {
+    createdInside = s.Child() == &pane && pane.IsCreated() && pane.WindowRect().Width() == 300;
+    face.AnswerModal(ui::IDOK, "inner");
+    s.Select((dir / "job.prn").string());
+    s.ResizeChild({150, 90});
+    s.Accept({(dir / "job.prn").string()});
+  });
+  const ui::FileDialogResult r = ui::ShowFileDialog(req);
+  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(createdInside);
+  EXPECT_EQ(modalResult, ui::IDOK);
+  EXPECT_EQ(pane.sizes, 1);
+  EXPECT_EQ(pane.WindowRect(), (ui::Rect{0, 0, 150, 90}));
+  EXPECT_FALSE(pane.IsCreated());
+  EXPECT_EQ(face.LiveWindows(), 0);
+  // A script that ends the dialog in neither way cancels it.
+  face.AnswerFileDialog([](ui::FileDialogSession&) {});
+  EXPECT_FALSE(ui::ShowFileDialog(req).ok);
+}
+
 TEST(FileFilters, ParseTheBarSeparatedForm) {
   const auto f = ui::ParseFilters("Print files (*.prn;*.prt)|*.prn; *.prt|All files (*.*)|*.*||ignored|x");
   ASSERT_EQ(f.size(), 2u);

@@ -428,6 +428,24 @@ void Presenter::ShowModal(Dialog& d) {
   Flush();
 }
 
+QWidget* Presenter::Embed(Window& w, QWidget* host) {
+  Entry* e = Find(w);
+  if (!e || !e->outer) return nullptr;
+  Flush();  // its controls placed and sized first
+  e->shown = true;  // never shown as a window of its own
+  e->outer->setParent(host, Qt::Widget);
+  e->outer->setMinimumSize(w.WindowRect().Width(), w.WindowRect().Height());
+  e->outer->show();
+  return e->outer;
+}
+
+void Presenter::Unembed(Window& w) {
+  Entry* e = Find(w);
+  if (!e || !e->outer) return;
+  e->outer->hide();
+  e->outer->setParent(nullptr, Qt::Window);
+}
+
 void Presenter::SyncFocus() {
   Application* app = Application::Current();
   Window* f = app ? app->Focus() : nullptr;

@@ -47,6 +47,10 @@ class Presenter {
   // Deferred contents, automatic layouts, first showing of top-level windows, the model's focus.
   void Flush();
   void ShowModal(Dialog& d);
+  // A top-level window shown inside another widget (a file dialog's hosted child) instead of as a
+  // window of its own; Unembed gives it back before the host goes. Embed returns the widget to place.
+  QWidget* Embed(Window& w, QWidget* host);
+  void Unembed(Window& w);
 
   Entry* Find(const Window& w) const;
   QWidget* WidgetOf(const Window& w) const;

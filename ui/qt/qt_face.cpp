@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,6 +92,24 @@ QString FilterString(const FileFilter& f) {
   for (const std::string& p : f.patterns) pats += (pats.empty() ? "" : " ") + p;
   return Q(d + " (" + (pats.empty() ? std::string("*") : pats) + ")");
 }
+
+// Tells a hosted child's window the size its widget was given by the file dialog's layout.
+class SizeFollower : public QObject {
+ public:
+  explicit SizeFollower(Window* w) : ref_(w) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Resize)
+      if (Window* w = ref_.Get()) {
+        const QSize s = static_cast<QWidget*>(o)->size();
+        if (s.width() != w->WindowRect().Width() || s.height() != w->WindowRect().Height())
+          w->Move(Rect::FromSize(0, 0, s.width(), s.height()));
+      }
+    return false;
+  }
+
+ private:
+  WindowRef ref_;
+};
 
 }  // namespace
 
@@ -375,6 +395,23 @@ FileDialogResult QtFace::ShowFileDialog(const FileDialogRequest& req) {
   if (req.onSelectionChanged)
     QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg,
                      [&req](const QString& path) { req.onSelectionChanged(U(path)); });
+  // The hosted child sits beside the list, as tall as the dialog; the model follows its size.
+  QWidget* hosted = req.hostedChild ? impl_->presenter.Embed(*req.hostedChild, &dlg) : nullptr;
+  SizeFollower follower(req.hostedChild);
+  if (hosted) {
+    hosted->installEventFilter(&follower);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
+      grid->addWidget(hosted, 0, grid->columnCount(), grid->rowCount(), 1);
+    else if (dlg.layout())
+      dlg.layout()->addWidget(hosted);
+  }
+  struct Unembed {
+    Presenter& p;
+    Window* w;
+    ~Unembed() {
+      if (w) p.Unembed(*w);
+    }
+  } unembed{impl_->presenter, hosted ? req.hostedChild : nullptr};
   impl_->Announce(&dlg);
   FileDialogResult r;
   if (dlg.exec() != QDialog::Accepted) return r;
