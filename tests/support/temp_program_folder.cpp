@@ -14,6 +14,19 @@ namespace testsupport {
 
 fs::path DefaultProgramFolder() { return fs::path(PC_BIN_DIR); }
 
+ScratchDir::ScratchDir(std::string_view prefix) {
+  std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a temporary folder";
+  }
+  path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
 TempProgramFolder::TempProgramFolder() {
   std::string tmpl = (fs::temp_directory_path() / "pc-test-XXXXXX").string();
   if (::mkdtemp(tmpl.data()) == nullptr) {
@@ -22,7 +35,8 @@ TempProgramFolder::TempProgramFolder() {
   path_ = tmpl;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(DefaultProgramFolder(), ec)) {
-    if (entry.path().extension() == ".so" || entry.path().filename().string().find(".so.") != std::string::npos) {
+    if (entry.path().extension() == ".so" ||
+        entry.path().filename().string().find(".so.") != std::string::npos) {
       fs::create_symlink(entry.path(), path_ / entry.path().filename(), ec);
     }
   }

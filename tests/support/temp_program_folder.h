@@ -27,6 +27,22 @@ class TempProgramFolder {
   std::filesystem::path path_;
 };
 
+// A fresh temporary folder of the test's own (a unique name, so suites and trees running at once never
+// share one), removed with everything in it when the object goes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view prefix);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(std::string_view rel) const { return path_ / rel; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // The built default program folder.
 std::filesystem::path DefaultProgramFolder();
 

@@ -1,6 +1,9 @@
 // File dialogs as services: the model's rules around what the person chose, and filter texts.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "ui_fixture.h"
 
@@ -12,7 +15,8 @@ namespace fs = std::filesystem;
 class FileDialogs : public UiTest {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / "ui_file_dialogs";
+    // One folder per test process: suites and trees may run at once.
+    dir = fs::path(::testing::TempDir()) / ("ui_file_dialogs-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "job.prn") << "x";

@@ -8,6 +8,7 @@
 #include "mainapp/views/task_ravelin_page.h"
 #include "page_fixture.h"
 #include "qt_fixture.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST(TaskRavelinPageOnQt, ASampleFileIsCountedShownAndSaved) {
     for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 20u);  // bars of eight inks and their texts
 
-  const auto temp = std::filesystem::temp_directory_path() / "mainapp_qt_tests";
+  const testsupport::ScratchDir scratch_temp("mainapp_qt_tests");
+  const auto& temp = scratch_temp.Path();
   std::filesystem::create_directories(temp);
   const auto png = temp / "task_ravelin_page.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void Save(const QImage& shot, const char* name) {
-  const auto temp = fs::temp_directory_path() / "mirrow_qt_tests";
+  const testsupport::ScratchDir scratch_temp("mirrow_qt_tests");
+  const auto& temp = scratch_temp.Path();
   fs::create_directories(temp);
   const auto png = temp / name;
   ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));

@@ -7,6 +7,7 @@
 #include "qt_fixture.h"
 #include "statistics/ravelin_dlg.h"
 #include "statistics_fixture.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ TEST(RavelinDlgOnQt, TwoResolutionsAreShownAndSaved) {
     for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 10u);  // rows, texts and a button, not an empty window
 
-  const auto temp = std::filesystem::temp_directory_path() / "statistics_qt_tests";
+  const testsupport::ScratchDir scratch_temp("statistics_qt_tests");
+  const auto& temp = scratch_temp.Path();
   std::filesystem::create_directories(temp);
   const auto png = temp / "ravelin_dlg.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));

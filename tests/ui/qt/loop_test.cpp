@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "qt_fixture.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ TEST(QtLoop, WorkersMessageBoxIsShownOnTheGuiThreadAndAnswered) {
 
 TEST(QtLoop, SaveDialogAnswerGoesThroughTheModelsRules) {
   qttest::QtApp qt;
-  const auto dir = std::filesystem::temp_directory_path() / "ui_qt_save";
+  const testsupport::ScratchDir scratch_dir("ui_qt_save");
+  const auto& dir = scratch_dir.Path();
   std::filesystem::create_directories(dir);
   qt.face->SetDialogHook([&](QWidget& w) {
     auto* dlg = qobject_cast<QFileDialog*>(&w);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "qt_fixture.h"
+#include "support/temp_program_folder.h"
 #include "ui/headless.h"
 
 namespace {
@@ -74,7 +75,8 @@ TEST(Screenshot, SampleDialogIsLaidOutAndSavedAsPng) {
     for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 20u);  // text and frames, not an empty window
 
-  const auto temp = std::filesystem::temp_directory_path() / "ui_qt_tests";
+  const testsupport::ScratchDir scratch_temp("ui_qt_tests");
+  const auto& temp = scratch_temp.Path();
   std::filesystem::create_directories(temp);
   const auto png = temp / "job_dialog.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "qt_fixture.h"
+#include "support/temp_program_folder.h"
 #include "wystan_fixture.h"
 
 namespace {
@@ -20,9 +21,13 @@ TEST(WystanOnQt, MainDialogWithASampleProgrammeIsShownAndSaved) {
     ini.SetFileName((folder / "config/chac.c").string());
     ini.Load(0);
     using wystantest::Marked;
-    const CCleanProgramme p = wystantest::ProgrammeOf(
-        {{Marked(CLEAN_ACTION_MOTOR_X, 1000), Marked(CLEAN_ACTION_FLASH, 2000), Marked(CLEAN_ACTION_WAIT, 500)},
-         {}, {}, {}, {Marked(CLEAN_ACTION_WAIT, 300)}});
+    const CCleanProgramme p =
+        wystantest::ProgrammeOf({{Marked(CLEAN_ACTION_MOTOR_X, 1000), Marked(CLEAN_ACTION_FLASH, 2000),
+                                  Marked(CLEAN_ACTION_WAIT, 500)},
+                                 {},
+                                 {},
+                                 {},
+                                 {Marked(CLEAN_ACTION_WAIT, 300)}});
     WriteCleanProgramme(ini, 0, 0, 0, p);
     WriteCleanNameLists(ini, {{"标准清洗", 0}, {"强力清洗", 1}}, {{"轻度", 0}, {"重度", 1}});
     ASSERT_TRUE(ini.Save());
@@ -42,7 +47,8 @@ TEST(WystanOnQt, MainDialogWithASampleProgrammeIsShownAndSaved) {
     for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 20u);  // controls and texts, not an empty window
 
-  const auto temp = std::filesystem::temp_directory_path() / "wystan_qt_tests";
+  const testsupport::ScratchDir scratch_temp("wystan_qt_tests");
+  const auto& temp = scratch_temp.Path();
   std::filesystem::create_directories(temp);
   const auto png = temp / "wystan_main.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));

@@ -15,13 +15,15 @@
 #include "mainapp/preview/dlg_preview_progress.h"
 #include "preview_fixture.h"
 #include "qt_fixture.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
 using previewtest::Header;
 
 void Keep(const QImage& shot, const char* name) {
-  const auto temp = std::filesystem::temp_directory_path() / "preview_qt_tests";
+  const testsupport::ScratchDir scratch_temp("preview_qt_tests");
+  const auto& temp = scratch_temp.Path();
   std::filesystem::create_directories(temp);
   const auto png = temp / name;
   ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));
