@@ -56,7 +56,7 @@ CCorvanePoc::~CCorvanePoc() {
   m_ThreadOwner.CloseAndJoin();
   FreeChannelArrays();
   // The board command object holds the process logger: nothing may log through it once it goes.
-  SetLogClient(nullptr);
+  HandLogger(nullptr);
   m_pDrumlin.reset();
   m_pPrintEclosion.reset();
   m_pThornby.reset();
@@ -120,14 +120,20 @@ int CCorvanePoc::InitDrumlin() {
   const auto create = library->Function<PFN_CreateObject_DRUMLINVIRTUAL>(kDrumlinFactoryName);
   if (create == nullptr) return 0;
   // The old object's logger goes with it.
-  SetLogClient(nullptr);
+  HandLogger(nullptr);
   m_pDrumlin.reset();
   CDrumlinVirtual* object = nullptr;
   const int created = create(&object);
   m_pDrumlin.reset(object);
   if (created == 0 || !m_pDrumlin) return 0;
-  SetLogClient(m_pDrumlin->GetLogger());
+  HandLogger(m_pDrumlin->GetLogger());
   return 1;
+}
+
+void CCorvanePoc::HandLogger(CLogClient* pLogger) {
+  SetLogClient(pLogger);
+  // The configuration object's refusals (a restored backup, an unsafe media name) must reach the log.
+  m_PrintConfigFile.PCFSetLogger(m_pLogger);
 }
 
 int CCorvanePoc::InitPrintEclosion() {

@@ -184,6 +184,8 @@ class CCorvanePoc : public CDataProcessing {
  private:
   void SetInitialState();
   void FreeChannelArrays();
+  // The process logger (null: none) to the base and the configuration object.
+  void HandLogger(CLogClient* pLogger);
   // Shutdown steps (corvane_poc.cpp), in order.
   void ShutdownWaitIdleFlash();
   void ShutdownPark();
