@@ -25,6 +25,7 @@
 #include "platform/dynamic_library.h"
 #include "reader/garnock_virtual.h"
 #include "reader/grey_template_file.h"
+#include "statistics/ravelin_result_file.h"
 #include "support/prn_file_writer.h"
 
 namespace fs = std::filesystem;
@@ -278,6 +279,29 @@ void Previews() {
   Seed("preview_files", "cut_short", Byte(0) + PrintFile(1, 48, 40, 4, 2, 10));
 }
 
+// The statistics: result files as the plug-in saves them (new, two resolutions, the stored sum
+// changed by hand) and print files as the ink page counts them.
+void InkStatistics() {
+  Seed("ink_statistics", "result_empty", Byte(0));
+  ravelin::RavelinResult r;
+  r.timeText = "1D:2H:3M:4S";
+  r.areaText = "12.500000";
+  r.names = {"720*600", "360*720"};
+  r.tables.completedInk[0][0] = 0.25;
+  r.tables.otherInk[1][3] = 0.125;
+  r.tables.printedArea[0] = 1.5;
+  r.tables.unprintedArea[1] = 0.5;
+  const std::string file = ravelin::SerializeRavelinResult(r);
+  Seed("ink_statistics", "result_two_resolutions", Byte(0) + file);
+  std::string changed = file;
+  changed[changed.size() - 1] ^= 0x40;
+  Seed("ink_statistics", "result_sum_changed", Byte(0) + changed);
+  for (int dialect = 1; dialect <= 4; ++dialect)
+    Seed("ink_statistics", "print_d" + std::to_string(dialect),
+         Byte(1) + PrintFile(dialect, 64, 20, 4, 2, 20));
+  Seed("ink_statistics", "print_1bit_cut_short", Byte(1) + PrintFile(1, 64, 20, 6, 1, 7));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,5 +324,6 @@ int main(int argc, char** argv) {
   Records();
   BoardReplies();
   Previews();
+  InkStatistics();
   return 0;
 }

@@ -1,7 +1,9 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,8 +13,11 @@
 #include "common/clean_programme_file.h"
 #include "common/grey_bitmap.h"
 #include "common/log_client.h"
+#include "common/print_task_info.h"
 #include "dataproc/debug_dump.h"
 #include "drive/print_config_file.h"
+#include "mainapp/preview/bmp_file.h"
+#include "mainapp/preview/preview_builder.h"
 #include "outside/boardsim/nvm.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
@@ -122,7 +127,7 @@ void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
 
 const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {"config_ini", "chac", "chac_n", "tamsel_saved", "nvm",
-                                                 "edge",       "dump", "bmp",    "log"};
+                                                 "edge",       "dump", "bmp",    "preview",      "log"};
   return kinds;
 }
 
@@ -136,6 +141,7 @@ fs::path FileOf(std::string_view kind) {
   if (kind == "edge") return f / "MultipleEclosionTemp/t_2_Down.msep";
   if (kind == "dump") return f / "dump/E/pass.bmp";
   if (kind == "bmp") return f / "temp/mask.bmp";
+  if (kind == "preview") return f / "prints/job.prn.bmp";
   return f / "Log/logItSelf.txt";
 }
 
@@ -159,6 +165,12 @@ void Prepare(std::string_view kind) {
           .WriteWhole(f / "tiles" / ("t_2_v" + std::to_string(v) + ".prn"));
     }
     testsupport::PrnFileWriter(1, TileHeader(0)).WriteWhole(f / "tiles/t_6.prn");
+  } else if (kind == "preview") {
+    // Two print files of different widths: two different pictures beside the same path.
+    fs::create_directories(f / "prints");
+    for (int v = 0; v < 2; ++v)
+      testsupport::PrnFileWriter(1, testsupport::MakePrnHeader(1200 + 400 * v, 300, 4, 2))
+          .WriteWhole(f / "prints" / ("job_v" + std::to_string(v) + ".prn"));
   }
 }
 
@@ -220,6 +232,15 @@ void WriteVersion(std::string_view kind, int v) {
     if (reader->SaveBmpFile(FileOf(kind).c_str(), data.data(), kImageWidth, kImageRows, 2, 0) != 0) {
       throw std::runtime_error("bmp not written");
     }
+  } else if (kind == "preview") {
+    auto task = std::make_unique<__PRINT_TASK_INFO>();
+    const std::string prn =
+        (platform::ProgramFolder() / "prints" / ("job_v" + std::to_string(v) + ".prn")).string();
+    std::snprintf(task->stTaskParam.szPrnFilePath, sizeof task->stTaskParam.szPrnFilePath, "%s", prn.c_str());
+    std::snprintf(task->szPreviewBmpPath, sizeof task->szPreviewBmpPath, "%s", FileOf(kind).c_str());
+    const std::atomic<int> keepGoing{1};
+    if (preview::BuildTaskPreview(*task, keepGoing) != preview::BuildEnd::Built)
+      throw std::runtime_error("preview not built");
   } else {
     WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
   }
@@ -288,6 +309,11 @@ int ReadVersion(std::string_view kind) {
     if (!any) return -1;
     const std::string bytes = Slurp(file);
     return bytes.size() > 64 ? 0 : -1;
+  }
+  if (kind == "preview") {
+    // As the task image view and the open-file dialog read it.
+    const std::string bytes = Slurp(file);
+    return preview::ParseBmp(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) ? 0 : -1;
   }
   if (kind == "dump" || kind == "bmp") {
     std::string reason;
