@@ -388,7 +388,7 @@ TEST_F(MotorPrimitivesTest, AZRunWaitsForTheMonitorOfThePreviousOne) {
   poc.m_bZMonitorRunning.store(0);
 }
 
-TEST_F(MotorPrimitivesTest, RunCountsPositionsAndZLimits) {
+TEST_F(MotorPrimitivesTest, RunCountsAndPositions) {
   CCorvanePoc& poc = Poc();
   __POC_PRINT_PARAM& c = Config();
   ASSERT_EQ(poc.POCMotorXRunLen(0, 1000, 3000, 300, 0), 0);

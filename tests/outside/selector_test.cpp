@@ -56,12 +56,12 @@ TEST_F(Selector, TheFileSelectsABoardWithItsKeys) {
   EXPECT_EQ(info[9], 1);
 }
 
-TEST_F(Selector, AxisInputsTheInkStackAndTheColumnFaultHaveTheirKeys) {
+TEST_F(Selector, AxisInputsTheInkStackAndTheNewFaultsHaveTheirKeys) {
   std::string error;
   const auto s = boardsim::ParseSelection(
       "[BoardSim]\n[Limits]\nInkStackMaxPulses=30000\n"
       "[Inputs]\nPaperProbeX=100,5000\nTableLimit1Y=-10,0\nTableLimit2Y=90000,0x20000\n"
-      "[Faults]\nNoColumns=2\n",
+      "[Faults]\nNoColumns=2\nRegisterWriteFail=3\n",
       error);
   ASSERT_TRUE(s.has_value()) << error;
   const auto& ink = s->board.limits[static_cast<std::size_t>(MotorId::kInkStack)];
@@ -79,6 +79,7 @@ TEST_F(Selector, AxisInputsTheInkStackAndTheColumnFaultHaveTheirKeys) {
   EXPECT_EQ(s->board.axisInputs[2].to, 0x20000);
   EXPECT_EQ(s->board.axisInputs[2].motor, MotorId::kY);
   EXPECT_EQ(s->faults[static_cast<std::size_t>(Fault::kNoColumns)], 2u);
+  EXPECT_EQ(s->faults[static_cast<std::size_t>(Fault::kRegisterWriteFail)], 3u);
   for (const char* bad : {"[BoardSim]\n[Inputs]\nPaperProbeX=5\n", "[BoardSim]\n[Inputs]\nPaperProbeX=5,4\n",
                           "[BoardSim]\n[Inputs]\nTableLimit1Y=a,4\n"}) {
     EXPECT_FALSE(boardsim::ParseSelection(bad, error).has_value()) << bad;
