@@ -82,10 +82,6 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
   return m_StubTrace.Answer(name, args, fallback, outs);
 }
 
-// ----- Job pipeline.
-
-void CCorvanePoc::POCSetFillInkMode(int nMode) { Stub("POCSetFillInkMode", {double(nMode)}, 0); }
-
 // ----- Motion.
 
 int CCorvanePoc::POCReposition(int nMode) {
@@ -103,22 +99,6 @@ int CCorvanePoc::POCZMoveToPosition(double dbPositionMM) {
   return Stub("POCZMoveToPosition", {dbPositionMM}, 1);
 }
 
-int CCorvanePoc::POCWaitMotoStop(std::uint32_t dwMotor, std::uint32_t dwSeconds) {
-  return Stub("POCWaitMotoStop", {double(dwMotor), double(dwSeconds)}, 0);
-}
-
-int CCorvanePoc::POCGetXRasterPosition(std::int32_t* pRaster) {
-  return Stub("POCGetXRasterPosition", {}, 0, {pRaster});
-}
-
-int CCorvanePoc::POCGetCurYPositionPulse(std::int32_t* pPulse) {
-  return Stub("POCGetCurYPositionPulse", {}, 0, {pPulse});
-}
-
-int CCorvanePoc::POCSetCurYPositionPulse(std::int32_t nPulse) {
-  return Stub("POCSetCurYPositionPulse", {double(nPulse)}, 0);
-}
-
 int CCorvanePoc::POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2) {
   return Stub("POCWineBottleYMoveToPosition", {dbPositionMM, double(nArg1), double(nArg2)}, 0);
 }
@@ -132,28 +112,16 @@ void CCorvanePoc::CreateThreadLimitMovingYMotor() {
 
 void CCorvanePoc::CreateThreadZAxisMoveMent() { Stub("CreateThreadZAxisMoveMent", {}, 0); }
 
+// The watch ends at once: the height output stays as the run left it.
+void CCorvanePoc::CreateThreadZMotoMonitor() {
+  Stub("CreateThreadZMotoMonitor", {}, 0);
+  m_bZMonitorRunning.store(0);
+}
+
 // ----- Head maintenance.
 
 int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
   return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
-}
-
-int CCorvanePoc::POCSetCleanPump(std::uint8_t byOn) { return Stub("POCSetCleanPump", {double(byOn)}, 0); }
-
-int CCorvanePoc::POCSetFlashSwitch(int bOn, std::uint16_t wFrequencyIndex) {
-  return Stub("POCSetFlashSwitch", {double(bOn), double(wFrequencyIndex)}, 0);
-}
-
-int CCorvanePoc::POCSetSingleInkPumpSwitch(int nOutput, int bOn) {
-  return Stub("POCSetSingleInkPumpSwitch", {double(nOutput), double(bOn)}, 0);
-}
-
-int CCorvanePoc::POCInkStackMoveDown(std::uint32_t dwDistance, int nArg1, int nArg2) {
-  return Stub("POCInkStackMoveDown", {double(dwDistance), double(nArg1), double(nArg2)}, 1);
-}
-
-int CCorvanePoc::POCInkStackMoveUp(std::uint32_t dwDistance, int nArg1, int nArg2) {
-  return Stub("POCInkStackMoveUp", {double(dwDistance), double(nArg1), double(nArg2)}, 1);
 }
 
 void CCorvanePoc::CreateThreadInkStackStatus() {

@@ -141,6 +141,7 @@ bool UsbFront::Usb3Request(bool in, std::uint8_t request, std::uint16_t value, s
   if (handled) return ok;
   switch (request) {
     case 0:
+      if (value != reg::kFlashWindow && board_->ConsumeFault(Fault::kRegisterWriteFail)) return false;
       if (in) {  // short write: the register in Value, the word in Index, one acknowledge byte
         board_->Write16(value, index);
         std::memset(data, 0, length);
@@ -179,7 +180,7 @@ bool UsbFront::Usb2Request(bool in, std::uint8_t request, std::uint16_t value, s
   if (handled) return ok;
   switch (request) {
     case 0xB0:
-      if (in) return false;
+      if (in || board_->ConsumeFault(Fault::kRegisterWriteFail)) return false;
       if (length <= 2) {
         board_->Write16(value, index);
       } else {
