@@ -150,6 +150,7 @@ const std::vector<Key>& Keys() {
       {"Faults", "WrongSum", FaultCount(Fault::kWrongSum)},
       {"Faults", "PointerReadFail", FaultCount(Fault::kPointerReadFail)},
       {"Faults", "ControlFail", FaultCount(Fault::kControlFail)},
+      {"Faults", "InformationBlockFail", FaultCount(Fault::kInformationBlockFail)},
       {"Faults", "StuckReadPointer", Bool(&Selection::stuckReadPointer)},
       {"Faults", "OpticalLengthMismatch", Bool(&Selection::opticalLengthMismatch)},
       {"Faults", "OpticalSumMismatch", Bool(&Selection::opticalSumMismatch)},

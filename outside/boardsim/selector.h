@@ -17,7 +17,8 @@
 //   XTravelRaster=45360, XGearRate=3.47379, ZOnMainBoard=1, FirmwareVersion=1.0.0.0,
 //   KeepMemories=1            ; flash and EEPROM in config/boardsim.nvm
 //   [Limits]   XMaxPulses, YMaxPulses, YEndless (rotary axis: no Y limits), ZMaxPulses, InkStackMaxPulses
-//   [Faults]   BulkFail, BulkShort, WrongLength, WrongSum, PointerReadFail, ControlFail (counts),
+//   [Faults]   BulkFail, BulkShort, WrongLength, WrongSum, PointerReadFail, ControlFail,
+//              InformationBlockFail (counts),
 //              StuckReadPointer, OpticalLengthMismatch, OpticalSumMismatch (0/1)
 #pragma once
 
