@@ -86,6 +86,17 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 void CCorvanePoc::POCSetFillInkMode(int nMode) { Stub("POCSetFillInkMode", {double(nMode)}, 0); }
 
+void CCorvanePoc::POCCallBackCancelPrinting() { Stub("POCCallBackCancelPrinting", {}, 0); }
+
+int CCorvanePoc::POCSetMotoDriverGratingValue(std::uint32_t dwValue) {
+  return Stub("POCSetMotoDriverGratingValue", {double(dwValue)}, 0);
+}
+
+int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
+                                                std::uint32_t*) {
+  return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
+}
+
 // ----- Motion.
 
 int CCorvanePoc::POCReposition(int nMode) {
@@ -131,6 +142,17 @@ void CCorvanePoc::CreateThreadLimitMovingYMotor() {
 }
 
 void CCorvanePoc::CreateThreadZAxisMoveMent() { Stub("CreateThreadZAxisMoveMent", {}, 0); }
+
+// The start-up ends at status 1 through the homing; without it the printer would never be ready.
+int CCorvanePoc::POCInitPrintReposition() {
+  const int result = Stub("POCInitPrintReposition", {}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
+int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
+  return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
+}
 
 // ----- Head maintenance.
 
@@ -181,7 +203,16 @@ void CCorvanePoc::DoThreadWhiteInkMixing() {
   m_bIsEndThreadWhiteInkMixing.store(1);
 }
 
-// ----- Used by job set-up; built with start-up, the job pipeline and head maintenance.
+int CCorvanePoc::POCSetWave(int bOn) { return Stub("POCSetWave", {double(bOn)}, 0); }
+
+// As the homing stand-in: the moisturising machines end their start-up through it.
+int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
+  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
+// ----- Used by job set-up; built with the job pipeline and head maintenance.
 
 void CCorvanePoc::POCSetPrintCalibrationParam() { Stub("POCSetPrintCalibrationParam", {}, 0); }
 
@@ -190,10 +221,6 @@ void CCorvanePoc::POCSetPrintHeadStatusParam() { Stub("POCSetPrintHeadStatusPara
 void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
   Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
 }
-
-void CCorvanePoc::POCNozzleFillPointMode() { Stub("POCNozzleFillPointMode", {}, 0); }
-
-void CCorvanePoc::POCInitDataMode() { Stub("POCInitDataMode", {}, 0); }
 
 // Of its work only the repeat mode matters before the rotary job pipeline exists: later set-up
 // steps read it.
