@@ -82,6 +82,15 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
   return m_StubTrace.Answer(name, args, fallback, outs);
 }
 
+// ----- Job pipeline.
+
+void CCorvanePoc::POCCallBackCancelPrinting() { Stub("POCCallBackCancelPrinting", {}, 0); }
+
+int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
+                                                std::uint32_t*) {
+  return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
+}
+
 // ----- Motion.
 
 int CCorvanePoc::POCReposition(int nMode) {
@@ -118,6 +127,17 @@ void CCorvanePoc::CreateThreadZMotoMonitor() {
   m_bZMonitorRunning.store(0);
 }
 
+// The start-up ends at status 1 through the homing; without it the printer would never be ready.
+int CCorvanePoc::POCInitPrintReposition() {
+  const int result = Stub("POCInitPrintReposition", {}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
+int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
+  return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
+}
+
 // ----- Head maintenance.
 
 int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
@@ -149,7 +169,14 @@ void CCorvanePoc::DoThreadWhiteInkMixing() {
   m_bIsEndThreadWhiteInkMixing.store(1);
 }
 
-// ----- Used by job set-up; built with start-up, the job pipeline and head maintenance.
+// As the homing stand-in: the moisturising machines end their start-up through it.
+int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
+  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
+// ----- Used by job set-up; built with the job pipeline and head maintenance.
 
 void CCorvanePoc::POCSetPrintCalibrationParam() { Stub("POCSetPrintCalibrationParam", {}, 0); }
 
@@ -158,10 +185,6 @@ void CCorvanePoc::POCSetPrintHeadStatusParam() { Stub("POCSetPrintHeadStatusPara
 void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
   Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
 }
-
-void CCorvanePoc::POCNozzleFillPointMode() { Stub("POCNozzleFillPointMode", {}, 0); }
-
-void CCorvanePoc::POCInitDataMode() { Stub("POCInitDataMode", {}, 0); }
 
 // Of its work only the repeat mode matters before the rotary job pipeline exists: later set-up
 // steps read it.
