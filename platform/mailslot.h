@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/named_mutex.h"
+
 namespace platform {
 
 class Mailslot {
@@ -26,14 +28,14 @@ class Mailslot {
 
   // Bytes of the next message; 0 when none is waiting; -1 on failure.
   long NextSize();
-  // Reads the next message whole and keeps its first size bytes; bytes kept, or -1 (none waiting or a
-  // failure).
+  // Reads the next message whole and keeps its first size bytes (the rest is dropped with it); bytes
+  // kept, or -1 when none is waiting or the read fails.
   long Read(void* buffer, std::size_t size);
 
  private:
-  Mailslot(int fd, std::string path);
-  bool DropForeign();
+  Mailslot(NamedMutex holder, int fd, std::string path);
 
+  NamedMutex holder_;  // held for the slot's life: a live holder is told from a stale socket by it
   int fd_ = -1;
   std::string path_;
 };

@@ -32,6 +32,9 @@ class CNWReceive {
   // reached a connected sender of that job.
   int SetSotpRip(int bStop, const std::string& path);
 
+  // The port it listens on (the one the system chose for Port=0); 0 while it does not listen.
+  int ListeningPort() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
