@@ -1,6 +1,7 @@
 // Job intake, timer 2048: one mailslot message per tick, else the network receiver's state (see
 // main_frame.h and mailslot_job_message.h).
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -49,9 +50,10 @@ int CMainFrame::ReadMailslotMessage(void* pDestination, int nLength) {
 
 void CMainFrame::PollJobIntake() {
   if (m_pTaskList == nullptr) return;
-  MailslotJobMessage message;
-  if (ReadMailslotMessage(&message, sizeof message)) {
-    const MailslotJobDecision d = DecideMailslotJob(message, IsRegularFile);
+  std::array<std::uint8_t, sizeof(MailslotJobMessage)> raw{};  // a short message keeps the zeros
+  if (ReadMailslotMessage(raw.data(), static_cast<int>(raw.size()))) {
+    const MailslotJobDecision d =
+        DecideMailslotJob(MailslotJobMessage::FromBytes(raw.data(), raw.size()), IsRegularFile);
     switch (d.action) {
       case MailslotJobAction::kAddFileTask:
       case MailslotJobAction::kStartFileJob:
