@@ -229,6 +229,10 @@ inline std::size_t ThreadCount() {
   return n;
 }
 
+// The face the fixture's application gets: the headless face unless a suite (the screenshot) sets it
+// before its first test.
+inline std::function<std::unique_ptr<ui::Face>()> g_makeFace;
+
 class FrameTest : public ::testing::Test {
  protected:
   static constexpr double kClockScale = 50.0;
@@ -344,7 +348,7 @@ class FrameTest : public ::testing::Test {
   cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
   std::shared_ptr<boardsim::Board> board_;
   std::shared_ptr<boardsim::UsbFront> front_;
-  ui::Application app_;
+  ui::Application app_{g_makeFace ? g_makeFace() : nullptr};
   std::shared_ptr<RecordingViews> views_;
   std::unique_ptr<CMainFrame> frame_;
 };
