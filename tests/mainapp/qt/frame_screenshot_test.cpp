@@ -1,7 +1,6 @@
 // The main window connected to the simulated board, shown through the Qt face and saved as a PNG to
 // look at: the bars the least builders leave, the four views in their splitters, the status panes a
 // pane test adds, and one error in the error bar.
-// Before any Qt header: Qt's keyword macros ("slots") would break the print-drive headers.
 #include <QImage>
 #include <filesystem>
 #include <fstream>
