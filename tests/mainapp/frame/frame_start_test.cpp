@@ -201,9 +201,13 @@ TEST_F(StartTest, TheEngineerPasswordIsReadButNeverLogged) {
 // ----- Close.
 
 TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
+  // libusb's event thread, started with the first device watch, serves the process's one libusb
+  // context and stays with it: not the frame's.
+  { cyapi::DeviceWatch first; }
   const std::size_t threadsBefore = frametest::ThreadCount();
   SetMachine("nReconnectOfflineMode", "1");  // the reconnect thread runs too
   ASSERT_TRUE(Start());
+  EXPECT_GT(frametest::ThreadCount(), threadsBefore + 2);  // watch, reconnect, receiver at least
   Config().dbXMarginWidth = 12.75;
   Frame().OnClose();
   frame_.reset();
