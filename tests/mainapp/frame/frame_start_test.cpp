@@ -167,11 +167,12 @@ TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {
   WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "1");
   ASSERT_TRUE(Start(false));
   const __VERSION_MANAGER_PARAM& v = Config().stVersionManagerParam;
-  EXPECT_EQ(Frame().Text(), std::string(v.szTitle1) + " " + v.szTitle2 + "_Config");
+  const std::string title = std::string(v.szTitle1) + " " + v.szTitle2;
+  EXPECT_EQ(Frame().Text(), title + "_Config");
   frame_.reset();
   WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "0");
   ASSERT_TRUE(Start(false));
-  EXPECT_EQ(Frame().Text(), std::string(v.szTitle1) + " " + v.szTitle2);
+  EXPECT_EQ(Frame().Text(), title);
 }
 
 TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {
