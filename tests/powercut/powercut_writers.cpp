@@ -1,12 +1,14 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "common/clean_programme_file.h"
 #include "common/grey_bitmap.h"
@@ -14,6 +16,7 @@
 #include "dataproc/debug_dump.h"
 #include "drive/print_config_file.h"
 #include "outside/boardsim/nvm.h"
+#include "outside/lanthorn/link_session.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
@@ -66,6 +69,16 @@ std::vector<std::uint8_t> Image(int v) {
   std::vector<std::uint8_t> data(stride * kImageRows);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * (v + 3));
   return data;
+}
+
+// Section 000 of a received job: its header and 256 lines that tell the versions apart.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> Section(int v) {
+  const auto h = testsupport::MakePrnHeader(2048, 600, 4, 2);
+  std::vector<std::uint8_t> header(64);
+  prn::EncodeHeader(1, h, header.data());
+  std::vector<std::uint8_t> lines(256 * prn::BytesPerLineAllColours(h));
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<std::uint8_t>(i * (v + 5));
+  return {header, lines};
 }
 
 CCleanProgramme Programme(int v) {
@@ -122,7 +135,7 @@ void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
 
 const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {"config_ini", "chac", "chac_n", "tamsel_saved", "nvm",
-                                                 "edge",       "dump", "bmp",    "log"};
+                                                 "edge",       "dump", "bmp",    "section",      "log"};
   return kinds;
 }
 
@@ -136,6 +149,7 @@ fs::path FileOf(std::string_view kind) {
   if (kind == "edge") return f / "MultipleEclosionTemp/t_2_Down.msep";
   if (kind == "dump") return f / "dump/E/pass.bmp";
   if (kind == "bmp") return f / "temp/mask.bmp";
+  if (kind == "section") return f / "temp/NetJob_1.prn~section000.emp";
   return f / "Log/logItSelf.txt";
 }
 
@@ -220,6 +234,11 @@ void WriteVersion(std::string_view kind, int v) {
     if (reader->SaveBmpFile(FileOf(kind).c_str(), data.data(), kImageWidth, kImageRows, 2, 0) != 0) {
       throw std::runtime_error("bmp not written");
     }
+  } else if (kind == "section") {
+    const auto [header, lines] = Section(v);
+    if (!lanthorn::WriteSectionFile(FileOf(kind).string(), header, lines)) {
+      throw std::runtime_error("section not written");
+    }
   } else {
     WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
   }
@@ -288,6 +307,16 @@ int ReadVersion(std::string_view kind) {
     if (!any) return -1;
     const std::string bytes = Slurp(file);
     return bytes.size() > 64 ? 0 : -1;
+  }
+  if (kind == "section") {
+    const std::string bytes = Slurp(file);
+    for (int v = 0; v < 2; ++v) {
+      const auto [header, lines] = Section(v);
+      std::string want(header.begin(), header.end());
+      want.append(lines.begin(), lines.end());
+      if (bytes == want) return v;
+    }
+    return -1;
   }
   if (kind == "dump" || kind == "bmp") {
     std::string reason;
