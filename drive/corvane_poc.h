@@ -470,6 +470,31 @@ class CCorvanePoc : public CDataProcessing {
   // Sets status 1 without motion, as the homing does at its end.
   int POCInitPrintReposition();
   int POCYReposition(int nArg1, int nArg2);
+  // The jog moves: carriage left and right, media ahead and backwards, table up and down, and their
+  // stops; the stand-ins start and stop nothing.
+  int POCMoveToLeft();
+  int POCMoveToRight();
+  int POCMoveToAhead();
+  int POCMoveToBackwards();
+  int POCMoveToUp();
+  int POCMoveToDown();
+  int POCStopMoveToLeft();
+  int POCStopMoveToRight();
+  int POCStopMoveToAhead();
+  int POCStopMoveToBackwards();
+  int POCStopMoveToUp();
+  int POCStopMoveToDown();
+
+  // Jog flags: stop requests to the move workers and their idle flags. Written by the operator panel's
+  // thread (the stop requests) and the move workers, read by both, all through std::atomic_ref.
+  static constexpr std::size_t kFlagAlign = std::atomic_ref<std::int32_t>::required_alignment;
+  alignas(kFlagAlign) std::int32_t bStopMoveLeft = 0;
+  alignas(kFlagAlign) std::int32_t bStopMoveRight = 0;
+  alignas(kFlagAlign) std::int32_t bStopMovePending = 0;  // a carriage stop is under way
+  alignas(kFlagAlign) std::int32_t bMoveLeftIdle = 1;     // 1 while no left move worker runs
+  alignas(kFlagAlign) std::int32_t bMoveRightIdle = 1;
+  alignas(kFlagAlign) std::int32_t bStopMoveAhead = 0;
+  alignas(kFlagAlign) std::int32_t bStopMoveBackwards = 0;
 
  private:
   int ReadMotorState(std::uint32_t dwMotor, std::uint16_t* pwState);
@@ -550,6 +575,16 @@ class CCorvanePoc : public CDataProcessing {
   void DoThreadWhiteInkMixing();
   // Sets status 1 without motion, as the moisturising does when done.
   int POCNozzleMoisturizer(int nArg);
+  // Calibration prints: the stand-ins print nothing.
+  int POCPrintHeadStatus();
+  int POCPrintHeadVerticalCalibration();
+  int POCPrintHeadHorizontalCalibration();
+  int POCPrintHeadDoubleHeadCalibration();
+
+  // Head code of the ink loading in progress and the printer status found before a manual action
+  // began; written and read by the operator panel's thread and the settings pages (std::atomic_ref).
+  alignas(kFlagAlign) std::int32_t nFillInkHead = 0;
+  alignas(kFlagAlign) std::int32_t nStatusBeforeManualAction = 0;
 
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)

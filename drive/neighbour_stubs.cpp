@@ -138,6 +138,19 @@ int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
   return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
 }
 
+int CCorvanePoc::POCMoveToLeft() { return Stub("POCMoveToLeft", {}, 0); }
+int CCorvanePoc::POCMoveToRight() { return Stub("POCMoveToRight", {}, 0); }
+int CCorvanePoc::POCMoveToAhead() { return Stub("POCMoveToAhead", {}, 0); }
+int CCorvanePoc::POCMoveToBackwards() { return Stub("POCMoveToBackwards", {}, 0); }
+int CCorvanePoc::POCMoveToUp() { return Stub("POCMoveToUp", {}, 0); }
+int CCorvanePoc::POCMoveToDown() { return Stub("POCMoveToDown", {}, 0); }
+int CCorvanePoc::POCStopMoveToLeft() { return Stub("POCStopMoveToLeft", {}, 0); }
+int CCorvanePoc::POCStopMoveToRight() { return Stub("POCStopMoveToRight", {}, 0); }
+int CCorvanePoc::POCStopMoveToAhead() { return Stub("POCStopMoveToAhead", {}, 0); }
+int CCorvanePoc::POCStopMoveToBackwards() { return Stub("POCStopMoveToBackwards", {}, 0); }
+int CCorvanePoc::POCStopMoveToUp() { return Stub("POCStopMoveToUp", {}, 0); }
+int CCorvanePoc::POCStopMoveToDown() { return Stub("POCStopMoveToDown", {}, 0); }
+
 // ----- Head maintenance.
 
 int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
@@ -174,6 +187,15 @@ int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
   const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
   POCSetPrinterStatus(PRINTER_STATUS_READY);
   return result;
+}
+
+int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }
+int CCorvanePoc::POCPrintHeadVerticalCalibration() { return Stub("POCPrintHeadVerticalCalibration", {}, 0); }
+int CCorvanePoc::POCPrintHeadHorizontalCalibration() {
+  return Stub("POCPrintHeadHorizontalCalibration", {}, 0);
+}
+int CCorvanePoc::POCPrintHeadDoubleHeadCalibration() {
+  return Stub("POCPrintHeadDoubleHeadCalibration", {}, 0);
 }
 
 // ----- Used by job set-up; built with the job pipeline and head maintenance.
