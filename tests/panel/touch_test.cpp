@@ -1,0 +1,106 @@
+// The touch screen on the simulated board: a held code asks for its action on every read step while
+// the printer allows it, a change of code releases the old one first, pause and resume by status,
+// cleaning by channel count, and the printer status shown once a second.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "panel_fixture.h"
+
+namespace paneltest {
+namespace {
+
+using TouchTest = PanelTest;
+
+TEST_F(TouchTest, AHeldMoveIsAskedForOnEveryStepWhileAllowedAndItsReleaseStopsOnce) {
+  StartUp(2);
+  Board().TouchKey(5);
+  ASSERT_TRUE(WaitTouchSteps(6));
+  EXPECT_GE(Calls("POCMoveToLeft"), 4u);
+
+  SetStatus(PRINTER_STATUS_PRINTING);  // no jog while a job prints
+  ASSERT_TRUE(WaitTouchSteps());
+  const std::size_t asked = Calls("POCMoveToLeft");
+  ASSERT_TRUE(WaitTouchSteps(4));
+  EXPECT_EQ(Calls("POCMoveToLeft"), asked);
+
+  SetStatus(PRINTER_STATUS_READY);
+  Board().ReleaseTouchKey();
+  ASSERT_TRUE(WaitTouchSteps(4));
+  EXPECT_EQ(Calls("POCStopMoveToLeft"), 1u);
+  EXPECT_EQ(Shared(Poc().bStopMoveLeft).load(), 1);
+}
+
+TEST_F(TouchTest, ChangingLeftToRightStopsLeftBeforeRightIsAskedFor) {
+  StartUp(2);
+  Board().TouchKey(5);
+  ASSERT_TRUE(WaitTouchSteps(3));
+  Board().TouchKey(6);
+  ASSERT_TRUE(WaitTouchSteps(3));
+  const std::vector<std::string> names = CallNames();
+  const auto stop = std::find(names.begin(), names.end(), "POCStopMoveToLeft");
+  ASSERT_NE(stop, names.end());
+  EXPECT_EQ(std::count(stop, names.end(), "POCMoveToLeft"), 0);
+  EXPECT_EQ(std::count(names.begin(), stop, "POCMoveToRight"), 0);
+  EXPECT_GE(std::count(stop, names.end(), "POCMoveToRight"), 1);
+}
+
+TEST_F(TouchTest, ResumeActsOnlyOnAPauseAndPauseOnlyWhilePrinting) {
+  struct Case {
+    std::uint32_t status;
+    std::uint16_t code;
+    std::uint32_t after;
+  };
+  StartUp(2);
+  for (const Case& c : {Case{2, 10, 2}, Case{3, 11, 3}, Case{3, 10, 2}, Case{2, 11, 3}}) {
+    SCOPED_TRACE(testing::Message() << "status " << c.status << ", code " << c.code);
+    SetStatus(c.status);
+    Board().TouchKey(c.code);
+    ASSERT_TRUE(WaitTouchSteps(3));
+    Board().ReleaseTouchKey();
+    ASSERT_TRUE(WaitTouchSteps(2));
+    EXPECT_EQ(Status(), c.after);
+  }
+}
+
+TEST_F(TouchTest, CleaningOnAPausedJobWithSixteenChannelsCleansHeadsOneAndTwo) {
+  PanelPoc& poc = StartUp(2, [](PanelPoc& p) { p.stPocPrintParam.wUsableHeadNumber = 16; });
+  SetStatus(PRINTER_STATUS_PAUSED);
+  poc.ClearStatuses();
+  Board().TouchKey(8);
+  ASSERT_TRUE(Eventually([&] { return Calls("POCCleaning") > 0; }));
+  Board().ReleaseTouchKey();
+  ASSERT_TRUE(WaitTouchSteps(2));
+  EXPECT_EQ(poc.Statuses().front(), PRINTER_STATUS_CLEANING_PAUSED);
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCCleaning").front().args, (std::vector<double>{2, 0, 0}));
+}
+
+// The status thread writes register 304 once a second of process time; the read steps meanwhile go on
+// every 80 ms, so the period is the status thread's own.
+TEST_F(TouchTest, TheScreenGetsThePrinterStatusOnceASecond) {
+  StartUp(2);
+  SetStatus(PRINTER_STATUS_CLEANING);
+  Board().ClearRecord();
+  std::vector<boardsim::HostAction> writes;
+  ASSERT_TRUE(Eventually([&] {
+    writes.clear();
+    for (const boardsim::HostAction& a : Board().Record())
+      if (a.kind == boardsim::HostAction::Kind::kRegisterWrite && a.reg == boardsim::reg::kScreenStatus)
+        writes.push_back(a);
+    return writes.size() >= 4;
+  }));
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].value, PRINTER_STATUS_CLEANING);
+    if (i > 0) gaps.push_back(writes[i].tick - writes[i - 1].tick);
+  }
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_GE(gaps.front(), CFenwoldProc::kStatusPeriodMs);
+  EXPECT_LT(gaps[gaps.size() / 2], CFenwoldProc::kStatusRetryMs);
+  EXPECT_EQ(Board().ScreenStatus(), PRINTER_STATUS_CLEANING);
+}
+
+}  // namespace
+}  // namespace paneltest
