@@ -50,6 +50,8 @@ CMainFrame::~CMainFrame() {
   m_pDeviceWatch.reset();
   m_DeviceEvents.Reset();
   Destroy();
+  // The panel's threads call the print-drive object: they end before it is freed.
+  m_FenwoldProc.ExitFenwold();
   if (!m_bStarted) return;  // a failed start writes nothing back
   m_pMailslot.reset();
   if (m_pPocPrintParam != nullptr) {

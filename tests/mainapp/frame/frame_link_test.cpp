@@ -3,6 +3,7 @@
 // the simulated board, whose device then leaves the USB device list and whose device-change events
 // reach the frame. The start-up and reconnection operations are the print-drive object's stand-ins,
 // scripted here.
+#include <algorithm>
 #include <atomic>
 
 #include "frame_fixture.h"
@@ -58,10 +59,14 @@ TEST_F(LinkTest, DirectlyAPulledCableCancelsThePrintAndTheReturnInitialisesThePr
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_OFFLINE);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:脱机");
 
-  const int reinit = Frame().m_FenwoldProc.m_nReinitCount.load();
+  const auto panelReinits = [this] {
+    const auto lines = LogTexts(CFenwoldProc::kLogLevel);
+    return std::count(lines.begin(), lines.end(), "重连设置，控制面板");
+  };
+  const auto reinit = panelReinits();
   Board().ReturnCable();
   ASSERT_TRUE(PumpUntil([&] { return StubCalls("POCInitPrinter") > 0; }));
-  EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), reinit + 1);  // keypad machine
+  EXPECT_EQ(panelReinits(), reinit + 1);  // keypad machine
   EXPECT_THAT(ViewCalls().OffUiThread(), IsEmpty());
 }
 

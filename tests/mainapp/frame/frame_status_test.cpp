@@ -2,6 +2,8 @@
 // and the network-port link. The board's inputs come from the simulated board; the position, flash
 // and ink readings are stand-ins of the motion and head-maintenance operations scripted here until
 // those operations land.
+#include <algorithm>
+
 #include "common/locale_free.h"
 #include "frame_fixture.h"
 
@@ -123,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StatusTest, PanelChangesRefreshTheSettingsPagesOneKindPerTick) {
   ASSERT_TRUE(Start());
   ViewCalls().Clear();
-  Frame().m_FenwoldProc.m_bColorBarPositionModified = 1;
-  Frame().m_FenwoldProc.m_bEclosionModified = 1;
+  Frame().m_FenwoldProc.m_bColorBarPositionModify = 1;
+  Frame().m_FenwoldProc.m_bEclosionModify = 1;
   Tick(1000);
   EXPECT_EQ(ViewCalls().Count("RefreshPlugin"), 1u);
   Tick(1000);
@@ -221,7 +223,8 @@ TEST_F(StatusTest, ANetworkPortWithoutLinkInitialisesThePrinterEverySecond) {
   AddStatusPanes();
   Tick(3000);
   EXPECT_EQ(StubCalls("POCInitPrinter"), 3u);
-  EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), 3);  // keypad machine
+  const auto lines = LogTexts(CFenwoldProc::kLogLevel);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "重连设置，控制面板"), 3);  // keypad machine
   EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 0);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:脱机");
   EXPECT_THAT(Face().Failures(), IsEmpty());
