@@ -228,6 +228,17 @@ inline std::size_t ThreadCount() {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
 }
+// Their names, for a failure message.
+inline std::string ThreadNames() {
+  std::string names;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(e.path() / "comm");
+    std::string n;
+    std::getline(in, n);
+    names += " " + n;
+  }
+  return names;
+}
 
 // The face the fixture's application gets: the headless face unless a suite (the screenshot) sets it
 // before its first test.

@@ -219,7 +219,7 @@ TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "config/media/default/default.cfg"));
   // The log sender of the board command library, the receiver's and the frame's own threads are gone.
   EXPECT_TRUE(frametest::Eventually([&] { return frametest::ThreadCount() <= threadsBefore; }))
-      << frametest::ThreadCount() << " threads, " << threadsBefore << " before";
+      << frametest::ThreadCount() << " threads, " << threadsBefore << " before:" << frametest::ThreadNames();
 }
 
 TEST_F(StartTest, ClosingWhilePrintingAsksCancelKeepsTheJobOkCancelsAndClosesAtReady) {
