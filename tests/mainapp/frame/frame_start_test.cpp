@@ -1,6 +1,7 @@
 // The main program's start and close: the single-instance guard, the configuration chain's failures
 // (and that they write nothing and leave the board alone), the missing board, the title, the views and
 // the settings plug-in's callback, the close with its write-back and its question while printing.
+#include <algorithm>
 #include <atomic>
 
 #include "frame_fixture.h"
@@ -186,6 +187,30 @@ TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {
   // Code 3 passes (c, b): the values swap.
   EXPECT_THAT(ViewCalls().All(),
               ElementsAre("SetTask(7,9)", "UpdateTaskRow(9,7)", "ReloadTasks", "AddFileTask(/jobs/a.prn,9)"));
+}
+
+// A keypad machine (the default set-up): the printer's start-up on the simulated board waits for the
+// operator panel's start words and reaches ready only after them.
+TEST_F(StartTest, AKeypadMachineIsReadyOnceThePanelsStartWordsAreWritten) {
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(Config().nOpenPanelEnable, 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY && Poc().m_bIsInitPrinterRunning.load() == 0;
+  }));
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(Frame().m_FenwoldProc.m_bInitFenwold).load(), 1);
+  EXPECT_GE(Board().PanelCycles(), 1u);
+  std::vector<std::string> lines;
+  // The log client hands its lines over on its own thread.
+  ASSERT_TRUE(frametest::Eventually([&] {
+    lines = LogTexts(CFenwoldProc::kLogLevel);
+    return std::count(lines.begin(), lines.end(), "结束初始化打印!") > 0;
+  }));
+  const auto at = [&lines](const char* text) {
+    return std::find(lines.begin(), lines.end(), text) - lines.begin();
+  };
+  const auto written = at("初始化控制面板，写控制面板成功 m_bInitFenwold = 1");
+  EXPECT_LT(written, at("控制面板初始化成功"));
+  EXPECT_LT(at("控制面板初始化成功"), at("结束初始化打印!"));
 }
 
 TEST_F(StartTest, TheEngineerPasswordIsReadButNeverLogged) {
