@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
+#include "common/poc_print_param.h"
 #include "drive/printer_codes.h"
 
 namespace fenwold {
@@ -15,9 +17,10 @@ inline constexpr std::uint16_t kKeyWord = 3;
 inline constexpr std::uint16_t kBiDirectionWord = 6;
 inline constexpr std::uint16_t kPassStepWord = 7;
 inline constexpr std::uint8_t kOnceKeys = 0x20;  // codes from here act once per press
-inline constexpr int kSpeeds = 3;                // columns of nBiDirection
-inline constexpr int kBiDirectionRows = 6;
-inline constexpr int kPassModes = 33;        // entries of nPassStepOffset
+// Bounds of the record's correction tables, which the adjust keys and words 6 and 7 index.
+inline constexpr int kBiDirectionRows = std::extent_v<decltype(__POC_PRINT_PARAM::nBiDirection), 0>;
+inline constexpr int kSpeeds = std::extent_v<decltype(__POC_PRINT_PARAM::nBiDirection), 1>;
+inline constexpr int kPassModes = std::extent_v<decltype(__POC_PRINT_PARAM::nPassStepOffset)>;
 inline constexpr double kMarginStep = 10.0;  // raster units of one step of word 2
 
 constexpr std::uint8_t KeyCode(std::uint16_t wKeyWord) { return static_cast<std::uint8_t>(wKeyWord >> 8); }
