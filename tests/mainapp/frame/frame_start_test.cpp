@@ -118,9 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Chain, FailingReader,
 TEST_F(StartTest, WithoutABoardTheStartEndsAfterTheConfigurationAndMakesNoView) {
   const auto before = frametest::Snapshot(folder_.Path());
   Face().AnswerMessageBox(ui::IDOK, "Printer not found");
+  // The printer's start-up looks for the board on the bus: take the fixture's off it.
+  boardsim::Detach(front_);
   CLumvexApp app;
   app.SetViewFactory(views_);
-  // Without a script the start-up stand-in answers as with no board; the real one needs none on the bus.
   EXPECT_EQ(app.Run(), 1);
   ASSERT_EQ(Face().MessageBoxes().size(), 1u);
   EXPECT_EQ(Face().MessageBoxes()[0].request.text, "未找到打印机!\nPrinter not found!");
