@@ -234,8 +234,8 @@ TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
   const std::size_t threadsBefore = frametest::ThreadCount();
   SetMachine("nReconnectOfflineMode", "1");  // the reconnect thread runs too
   ASSERT_TRUE(Start());
-  EXPECT_GT(frametest::ThreadCount(), threadsBefore + 2);  // watch, reconnect, receiver at least
-  Config().dbXMarginWidth = 12.75;
+  EXPECT_GT(frametest::ThreadCount(), threadsBefore + 2);         // watch, reconnect, receiver at least
+  std::atomic_ref<double>(Config().dbXMarginWidth).store(12.75);  // the panel's thread reads it
   Frame().OnClose();
   frame_.reset();
   CIniFile written;
