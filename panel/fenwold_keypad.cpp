@@ -61,11 +61,12 @@ int CFenwoldProc::FenwoldWriteInitData_CPV_DEFAULT() {
   std::uint16_t words[kPanelWordCount];
   std::copy_n(m_wPanelData, kPanelWordCount, words);
   const int written = m_pPoc->WriteFenwold(0, words, kPanelWordCount) != 0 ? 1 : 0;
-  std::atomic_ref<std::int32_t>(m_bInitFenwold).store(written);
+  // Logged before the flag is published, so the line precedes those of the start-up it releases.
   if (written != 0)
     Log(kLogLevel, "初始化控制面板，写控制面板成功 m_bInitFenwold = %d", written);
   else
     Log(kLogLevel, "初始化控制面板，写控制面板失败m_bInitFenwold = %d", written);
+  std::atomic_ref<std::int32_t>(m_bInitFenwold).store(written);
   return written;
 }
 
