@@ -12,13 +12,13 @@
 #include "drive/corvane_poc.h"
 #include "drive/maintenance/clean_print_head_proc.h"
 #include "drive/maintenance/clean_rules.h"
+#include "drive/maintenance/maintenance_sleep.h"
 #include "platform/clock.h"
 #include "ui/services.h"
 
 namespace {
 
 constexpr std::uint32_t kPollMs = 500;
-constexpr std::uint32_t kShutdownStepMs = 100;
 constexpr const char* kExceptionText = "CCleanPrintHeadProc Exception!";
 
 // The idle statuses a tried action may run in: ready, the four manual moves, ready away from home.
@@ -33,6 +33,8 @@ bool HandOverStatus(std::uint32_t status) {
 int CCleanPrintHeadProc::InitShareMemoryThread() {
   if (m_bPollerStarted.exchange(true)) return 1;
   CCorvanePoc& owner = *m_pOwner;
+  // The record exists once the printer has started, so a try made right after finds it.
+  ShareReadMemoryOnInit();
   const bool started = owner.m_ThreadOwner.Start("CCleanPrintHeadProc::ShareMemory", [this] {
     try {
       ShareMemory();
@@ -86,10 +88,7 @@ void CCleanPrintHeadProc::ShareMemory() {
   CCorvanePoc& o = *m_pOwner;
   ShareReadMemoryOnInit();
   const auto shutdown = [&o] { return o.m_bIsExitSoft.load() != 0; };
-  const auto pause = [&shutdown](std::uint32_t ms) {
-    for (std::uint32_t slept = 0; slept < ms && !shutdown(); slept += kShutdownStepMs)
-      platform::clock::Sleep(kShutdownStepMs);
-  };
+  const auto pause = [&shutdown](std::uint32_t ms) { corvane::maintenance::SleepUnless(ms, shutdown); };
   while (!shutdown()) {
     if (o.POCGetInitPrinterStatus() == 0 || !HandOverStatus(o.POCGetPrinterStatus())) {
       pause(kPollMs);

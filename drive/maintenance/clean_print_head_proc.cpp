@@ -10,6 +10,7 @@
 #include "drive/conversions.h"
 #include "drive/corvane_poc.h"
 #include "drive/maintenance/clean_rules.h"
+#include "drive/maintenance/maintenance_sleep.h"
 #include "drive/motion/motor_rules.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -24,7 +25,6 @@ constexpr std::uint32_t kCarriageWaitSeconds = 20;
 constexpr std::uint32_t kMotorActionWaitSeconds = 100;
 constexpr std::uint32_t kParkInkStackWaitSeconds = 100;
 constexpr std::uint32_t kRaiseWaitSeconds = 20;
-constexpr std::uint32_t kShutdownStepMs = 100;
 constexpr int kXMoveTries = 5;
 constexpr const char* kExceptionText = "CCleanPrintHeadProc Exception!";
 
@@ -57,7 +57,7 @@ void CCleanPrintHeadProc::GetCleanPrintHeadMask(int nMode, int nDepth, int nHead
   m_setUp->nHead = nHead;
   m_setUp->bFlashSwitch = bFlashSwitch;
   m_setUp->wFlashFrequency = wFlashFrequency;
-  m_pnProgress = pProgress;
+  m_setUp->pProgress = pProgress;
   m_nLastHead.store(nHead);
   m_wLastFrequency.store(wFlashFrequency);
 }
@@ -127,17 +127,7 @@ bool CCleanPrintHeadProc::Stopped() const {
 }
 
 bool CCleanPrintHeadProc::Sleep(std::uint32_t ms) const {
-  if (!m_active.bStopAtShutdown) {
-    platform::clock::Sleep(ms);
-    return true;
-  }
-  while (ms > 0) {
-    if (Stopped()) return false;
-    const std::uint32_t step = ms < kShutdownStepMs ? ms : kShutdownStepMs;
-    platform::clock::Sleep(step);
-    ms -= step;
-  }
-  return !Stopped();
+  return corvane::maintenance::SleepUnless(ms, [this] { return Stopped(); });
 }
 
 void CCleanPrintHeadProc::RunCleaning() {
@@ -152,15 +142,16 @@ void CCleanPrintHeadProc::RunCleaning() {
     __CLEAN_PRINT_CONFIG_STRUCT& action = actions[static_cast<std::size_t>(step.k)];
     RunCleaningAction(&action);
     o.m_byPrintProgress.store(step.stageAfter);
-    if (m_pnProgress != nullptr) m_pnProgress->store(step.progress);
-    if (m_observer) m_observer(ActionReport{step.k, &action, step.stageDuring, step.stageAfter, step.progress});
+    if (m_pRunning->pProgress != nullptr) m_pRunning->pProgress->store(step.progress);
+    if (m_observer)
+      m_observer(ActionReport{step.k, &action, step.stageDuring, step.stageAfter, step.progress});
   }
   // The shutdown parks the machine itself; the closing cleaning it asks for comes next.
   if (Stopped()) {
     o.PocLog(LOG_LEVEL_ERROR, "cleaning stopped at the shutdown");
     return;
   }
-  if (m_pnProgress != nullptr) m_pnProgress->store(100);
+  if (m_pRunning->pProgress != nullptr) m_pRunning->pProgress->store(100);
   AfterCleaning();
 }
 

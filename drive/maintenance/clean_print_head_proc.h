@@ -31,6 +31,7 @@ class CCleanPrintHeadProc {
     std::int32_t bFlashSwitch = 0;                  // bflashSwitch when the cleaning was asked for
     std::uint16_t wFlashFrequency = 0;              // wflashFrequency then
     std::int32_t bLoaded = 0;
+    std::atomic<std::int32_t>* pProgress = nullptr;  // where the percentage goes
     // Asked for after the shutdown began (the closing cleaning): it runs to its end, as the shutdown
     // waits for it. Any other programme stops at the shutdown between two actions.
     bool bClosing = false;
@@ -116,7 +117,6 @@ class CCleanPrintHeadProc {
   void Park(bool bRestoreSpitting);
 
   CCorvanePoc* m_pOwner = nullptr;  // set before any thread starts, then only read
-  std::atomic<std::int32_t>* m_pnProgress = nullptr;
 
   std::mutex m_csSetUp;  // protects m_setUp (held by the caller from the mask to the thread start)
   std::unique_ptr<Programme> m_setUp = std::make_unique<Programme>();

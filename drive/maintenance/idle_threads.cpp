@@ -9,6 +9,7 @@
 #include "common/log_client.h"
 #include "drive/corvane_poc.h"
 #include "drive/maintenance/idle_rules.h"
+#include "drive/maintenance/maintenance_sleep.h"
 #include "drive/motion/motor_rules.h"
 #include "drive/shutdown_parking.h"
 #include "platform/clock.h"
@@ -19,7 +20,6 @@ using namespace corvane::motion;
 namespace {
 
 constexpr std::uint32_t kSecondMs = 1000;
-constexpr std::uint32_t kShutdownStepMs = 100;
 constexpr std::uint32_t kPollStepMs = 50;
 constexpr std::uint32_t kStationWaitSeconds = 30;
 constexpr std::uint32_t kStackWaitSeconds = 20;
@@ -41,13 +41,7 @@ constexpr std::uint16_t kNoFrequency = 65535;
 // ----- Helpers.
 
 bool CCorvanePoc::MaintenanceSleep(std::uint32_t ms) {
-  while (ms > 0) {
-    if (m_bIsExitSoft.load() != 0) return false;
-    const std::uint32_t step = ms < kShutdownStepMs ? ms : kShutdownStepMs;
-    platform::clock::Sleep(step);
-    ms -= step;
-  }
-  return m_bIsExitSoft.load() == 0;
+  return corvane::maintenance::SleepUnless(ms, [this] { return m_bIsExitSoft.load() != 0; });
 }
 
 bool CCorvanePoc::IdleThreadMayRun() const { return Connected() && m_bIsExitSoft.load() == 0; }
@@ -55,8 +49,8 @@ bool CCorvanePoc::IdleThreadMayRun() const { return Connected() && m_bIsExitSoft
 bool CCorvanePoc::StartIdleThread(const char* szName, std::atomic<std::int32_t>& endFlag,
                                   void (CCorvanePoc::*body)()) {
   for (std::uint32_t waited = 0; endFlag.load() == 0 && waited < kPreviousEndWaitMs;
-       waited += kShutdownStepMs)
-    if (!MaintenanceSleep(kShutdownStepMs)) return false;
+       waited += corvane::maintenance::kSleepStepMs)
+    if (!MaintenanceSleep(corvane::maintenance::kSleepStepMs)) return false;
   std::int32_t ended = 1;
   if (!endFlag.compare_exchange_strong(ended, 0)) {
     PocLog(LOG_LEVEL_ERROR, "%s: the previous one still runs, not started again", szName);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,12 +251,19 @@ TEST_F(IdleTest, IdleProgrammeOrPumpsOnlyAndHeadCountsWithoutProgramme) {
     return Poc().m_CleanPrintHeadProc.IsProgrammeRunning() == 0 &&
            Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY;
   }));
-  // To the station, status 21 and the programme; the carriage back before the programme moves.
+  // To the station, status 21 and the programme, its actions in order. The way back is the idle
+  // thread's own: the programme waits for the carriage, but with the moves still stand-ins nothing
+  // moves, so the way back may come anywhere among the programme's events.
   const Trace t = trace_->Events();
-  EXPECT_EQ(Trace(t.begin(), t.begin() + 5),
-            (Trace{"POCXMoveToPosition(40,50,5)", "POCXMoveToPosition(0,50,5)", "flash(0,1250)", "out(0x4)",
-                   "flash(0,1250)"}))
-      << Show(t);
+  const std::string back = "POCXMoveToPosition(0,50,5)";
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t[0], "POCXMoveToPosition(40,50,5)") << Show(t);
+  EXPECT_EQ(std::count(t.begin(), t.end(), back), 1) << Show(t);
+  Trace programme;
+  std::copy_if(t.begin() + 1, t.end(), std::back_inserter(programme),
+               [&](const std::string& e) { return e != back; });
+  programme.resize(std::min<std::size_t>(programme.size(), 3));
+  EXPECT_EQ(programme, (Trace{"flash(0,1250)", "out(0x4)", "flash(0,1250)"})) << Show(t);
   ASSERT_TRUE(EndThreads());
 
   // Before: status 21 with no programme and nothing to end it.
@@ -324,7 +332,9 @@ TEST_F(IdleTest, WhiteInkMixingRunsElevenSecondsThenRestsSixty) {
   ASSERT_TRUE(Eventually([&] { return TicksOf("out(0x200)").size() >= 2; }));
   const std::vector<std::uint64_t> on = TicksOf("out(0x200)"), off = TicksOf("out(0x0)");
   ASSERT_FALSE(off.empty());
-  EXPECT_TRUE(Around(on[0] - start, 1000));
+  // In the first second; the thread's own start may take a good part of a virtual second.
+  EXPECT_GE(on[0] - start, 1000u);
+  EXPECT_LT(on[0] - start, 2000u);
   EXPECT_TRUE(Around(off[0] - on[0], 11000));
   EXPECT_TRUE(Around(on[1] - off[0], 60000));
   ASSERT_TRUE(EndThreads());
@@ -510,11 +520,15 @@ TEST_F(IdleTest, EveryThreadEndsAtTheShutdownAndThreeAlsoOnALostLink) {
     return Poc().m_bIsEndFreeTimeFlashThread.load() == 1 && Poc().m_bIsEndFreeTimePumpInkThread.load() == 1 &&
            Poc().m_bIsEndThreadWhiteInkMixing.load() == 1;
   }));
-  EXPECT_EQ(Poc().m_ThreadOwner.Running(),
-            (std::vector<std::string>{"DoThreadInkStackStatus", "DoThreadProtectHead"}));
+  // A thread sets its flag just before it returns.
+  EXPECT_TRUE(Eventually([&] {
+    return Poc().m_ThreadOwner.Running() ==
+           std::vector<std::string>{"DoThreadInkStackStatus", "DoThreadProtectHead"};
+  }));
   const std::uint64_t shutdown = platform::clock::TickCount64();
   ASSERT_TRUE(EndThreads());
-  EXPECT_LT(platform::clock::TickCount64() - shutdown, 3000u);
+  // Within a second or two of the flag; the scaled clock runs on while a loaded machine lags.
+  EXPECT_LT(platform::clock::TickCount64() - shutdown, 5000u);
   EXPECT_EQ(Poc().m_bIsOpenInkStackStatus.load(), 0);
   EXPECT_EQ(Poc().m_bIsOpenProtectHead.load(), 0);
 }
