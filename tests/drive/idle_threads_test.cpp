@@ -329,6 +329,10 @@ TEST_F(IdleTest, WhiteInkMixingRunsElevenSecondsThenRestsSixty) {
   c.nWhiteInkMixingSignal = 10;  // output 9
   const std::uint64_t start = platform::clock::TickCount64();
   Poc().CreateThreadWhiteInkMixing();
+  // Before: a quick reconnection started a second mixing thread beside the first.
+  Poc().CreateThreadWhiteInkMixing();
+  EXPECT_TRUE(
+      WaitForLog(LOG_LEVEL_ERROR, "DoThreadWhiteInkMixing: the previous one still runs, not started again"));
   ASSERT_TRUE(Eventually([&] { return TicksOf("out(0x200)").size() >= 2; }));
   const std::vector<std::uint64_t> on = TicksOf("out(0x200)"), off = TicksOf("out(0x0)");
   ASSERT_FALSE(off.empty());
