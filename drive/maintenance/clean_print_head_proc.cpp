@@ -34,7 +34,11 @@ std::uint16_t Low16(double value) { return static_cast<std::uint16_t>(RecordLeng
 
 CCleanPrintHeadProc::~CCleanPrintHeadProc() {
   std::lock_guard lock(m_csMapping);
+  if (!m_hMapping) return;
   m_hMapping.reset();
+  // The record is the printer's own and dies with it, as a named mapping does with its last handle; a
+  // tool still holding it keeps its view.
+  platform::SharedMemory::Remove(kCleanPrintConfigSharedMemory);
 }
 
 // ----- Setting a programme up.

@@ -47,7 +47,7 @@ class CCleanPrintHeadProc {
   using ActionObserver = std::function<void(const ActionReport&)>;
 
   CCleanPrintHeadProc() = default;
-  ~CCleanPrintHeadProc();  // closes the hand-over mapping; the owner has joined the threads
+  ~CCleanPrintHeadProc();  // closes and removes the hand-over record; the owner has joined the threads
   CCleanPrintHeadProc(const CCleanPrintHeadProc&) = delete;
   CCleanPrintHeadProc& operator=(const CCleanPrintHeadProc&) = delete;
 
