@@ -84,9 +84,13 @@ TEST_F(HandOverTest, TheRecordStartsFreshAndMarkedDone) {
   EXPECT_EQ(r.nOutput, 0);
   // The printer's own segment, readable by its user alone.
   struct stat st {};
-  ASSERT_EQ(::stat(("/dev/shm" + platform::SharedMemoryName(kCleanPrintConfigSharedMemory)).c_str(), &st), 0);
+  const std::string segment = "/dev/shm" + platform::SharedMemoryName(kCleanPrintConfigSharedMemory);
+  ASSERT_EQ(::stat(segment.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(Poc().m_ThreadOwner.Running().size(), 1u);  // the poller alone
+  // It goes with the printer.
+  DestroyPoc();
+  EXPECT_NE(::stat(segment.c_str(), &st), 0);
 }
 
 TEST_F(HandOverTest, ATriedActionRunsOnceAndIsMarkedDone) {
