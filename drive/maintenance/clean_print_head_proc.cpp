@@ -269,7 +269,7 @@ int CCleanPrintHeadProc::RePosition(__CLEAN_PRINT_CONFIG_STRUCT* /*pAction*/) {
 void CCleanPrintHeadProc::AfterCleaning() {
   CCorvanePoc& o = *m_pOwner;
   o.m_bInkStackDown.store(1);
-  const int restore = std::atomic_ref<std::int32_t>(o.m_bFlashSwitch).load();
+  const int restore = o.m_bFlashSwitch.load();
   Park(restore != 0);
   ApplyStatusAfterCleaning();
 }

@@ -325,7 +325,7 @@ void CCorvanePoc::InkStackStatusCycle() {
     return;
   }
   const int spitting = FlashSwitchOn();
-  std::atomic_ref<std::int32_t>(m_bFlashSwitch).store(spitting);
+  m_bFlashSwitch.store(spitting);
   if (spitting != 0) {
     POCSetFlashSwitch(0, c.wflashFrequency);
     PocLog(LOG_LEVEL_PROGRESS, "自动保湿 开墨泵!");
@@ -464,8 +464,7 @@ void CCorvanePoc::MoisturizerUncover() {
   }
   if (useZ) ZEndlessRun(0);
   POCXMoveToPosition(c.nInkStackType == 0 ? static_cast<double>(c.uiFlashPoPosition) : 0.0, 0, kXMoveTries);
-  POCSetFlashSwitch(c.bShowflashSwitchEnable != 0 ? std::atomic_ref<std::int32_t>(m_bFlashSwitch).load() : 0,
-                    c.wflashFrequency);
+  POCSetFlashSwitch(c.bShowflashSwitchEnable != 0 ? m_bFlashSwitch.load() : 0, c.wflashFrequency);
   if (useZ) {
     POCWaitMotoStop(kMotorZ, kStackWaitSeconds);
     if (Type17AwayFromReady()) return;

@@ -169,7 +169,7 @@ void CCorvanePoc::InitFlashAndWave() {
     m_pDrumlin->SetFlashArea(NonNegative(POCXMMtoOptic(position - c.dbMicroWidth)),
                              NonNegative(POCXMMtoOptic(position + c.dbMicroWidth)));
   }
-  std::atomic_ref<std::int32_t>(m_bFlashSwitch).store(FlashSwitchSetting().load());
+  m_bFlashSwitch.store(FlashSwitchSetting().load());
   if (c.stVersionManagerParam.wHeadType == 0) return;
   const float volt = c.fHeadOffsetVolt != nullptr && c.stVersionManagerParam.dwChannelCount > 0
                          ? c.fHeadOffsetVolt[0]

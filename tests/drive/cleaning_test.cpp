@@ -383,7 +383,7 @@ TEST_F(CleaningTest, ParkingRestoresSpittingOrCoversTheHeads) {
     SCOPED_TRACE(k.name);
     c.nInkStackType = k.inkStack;
     c.nLiftingMode = k.lifting;
-    std::atomic_ref<std::int32_t>(Poc().m_bFlashSwitch).store(k.restore);
+    Poc().m_bFlashSwitch.store(k.restore);
     Poc().m_bInkStackProtect.store(0);
     PlaceCarriage(k.raster);
     Clean(PRINTER_STATUS_CLEANING, 2);  // no programme: parking only

@@ -366,7 +366,7 @@ TEST_F(IdleTest, TheInkStackCoversTheHeadsAfterTheCarriageRested) {
                                              "ink(1,102)", "ink(0,22)"}));
   EXPECT_GE(TimedEvents().at(0).tick - start, 3000u);
   EXPECT_EQ(std::atomic_ref<std::int32_t>(c.bflashSwitch).load(), 0);
-  EXPECT_EQ(std::atomic_ref<std::int32_t>(Poc().m_bFlashSwitch).load(), 1);  // to restore later
+  EXPECT_EQ(Poc().m_bFlashSwitch.load(), 1);  // to restore later
   EXPECT_EQ(Poc().m_bInkStackDown.load(), 0);
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "自动保湿 关墨泵!"));
   ASSERT_TRUE(EndThreads());
@@ -409,7 +409,7 @@ TEST_F(IdleTest, TheMoisturiserCoversAtTwentyFourAndUncoversToReady) {
   c.dbNozzleMoisturizerZPosition = 5;
   c.dbNozzleMoisturizerXPosition = 30;
   c.bShowflashSwitchEnable = 1;
-  std::atomic_ref<std::int32_t>(Poc().m_bFlashSwitch).store(1);
+  Poc().m_bFlashSwitch.store(1);
   EXPECT_EQ(Poc().POCIsKeepWetStatusReady(), 1);
   ASSERT_EQ(Poc().POCNozzleMoisturizer(1), 1);
   ASSERT_TRUE(Eventually([&] { return Poc().POCIsThreadNozzleMoisturizerOut() == 1; }));
