@@ -299,9 +299,9 @@ void CCorvanePoc::ShutdownWaitThreads() {
 // 8. The bottle machines keep their outputs; on machine type 8 output 4 stays as it is.
 void CCorvanePoc::ShutdownOutputsOff() {
   const std::int32_t type = stPocPrintParam.nSpecialPrinterType;
-  if (type == 9 || type == 14) return;
+  if (IsBottleMachine(type)) return;
   for (int output = 0; output < kOutputCount; ++output) {
-    if (type == 8 && output == 4) continue;
+    if (type == kDoubleFeedMachine && output == 4) continue;
     if (!Connected() || !m_pDrumlin) return;
     m_pDrumlin->SetOutputSwitch(output, 0);
   }

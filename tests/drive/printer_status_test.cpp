@@ -54,7 +54,7 @@ TEST_F(CorvaneTest, LastErrorIsTakenOnceAndEveryCodeGoesIntoTheHistory) {
   EXPECT_TRUE(poc.m_StubTrace.CallsOf("POCSetSingleInkPumpSwitch").empty());
 
   // Machine type 19 also switches its error output on.
-  poc.stPocPrintParam.nSpecialPrinterType = 19;
+  poc.stPocPrintParam.nSpecialPrinterType = kSignalMachine;
   poc.stPocPrintParam.stSignalPrintParam19.nErrorSignal = 7;
   poc.POCSetLastError(pocerror::kLimitSwitch);
   EXPECT_EQ(poc.m_StubTrace.CallsOf("POCSetSingleInkPumpSwitch"),
