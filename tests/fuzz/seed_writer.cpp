@@ -208,18 +208,13 @@ void BoardSim() {
   // The ink-pressure controller's saved thresholds, as it saves them.
   pcfuzz::PutFile("config\\Tamsel.ini", "[Tamsel]\nControllerPort=3\nBaudRate=115200\n");
   Seed("tamsel_setup", "setup", Byte(0) + Slurp(pcfuzz::ProgramFolder() / "config/Tamsel.ini"));
-  const auto library = platform::Library::Load("Tamsel.dll");
-  if (library) {
-    const auto create = library->Function<PFN_CreateObjectRPSetupProc>(kTamselFactoryName);
-    const auto destroy = library->Function<PFN_DestroyObjectRPSetupProc>(kTamselDestroyName);
-    CPrintDeviceSerialPortVirtual* port = nullptr;
-    if (create != nullptr && destroy != nullptr && create(&port) == 1) {
-      port->OpenComm("COM3", 115200, 8, 0, 0, 0, 0);
-      port->SetPressureThresholdSet(-2.5f, -0.25f, -2.0f, -0.75f);
-      if (port->SavePressureThresholdSet() == 1) {
-        Seed("tamsel_setup", "saved", Byte(1) + Slurp(pcfuzz::ProgramFolder() / "config/TamselSaved.ini"));
-      }
-      destroy(port);
+  auto port = platform::LoadObject<CPrintDeviceSerialPortVirtual>("Tamsel.dll", kTamselFactoryName,
+                                                                  kTamselDestroyName);
+  if (port.made == 1 && port && port.warning.empty()) {
+    port.object->OpenComm("COM3", 115200, 8, 0, 0, 0, 0);
+    port.object->SetPressureThresholdSet(-2.5f, -0.25f, -2.0f, -0.75f);
+    if (port.object->SavePressureThresholdSet() == 1) {
+      Seed("tamsel_setup", "saved", Byte(1) + Slurp(pcfuzz::ProgramFolder() / "config/TamselSaved.ini"));
     }
   }
 }

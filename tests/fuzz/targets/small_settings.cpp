@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "outside/kestrin/kestrin_interface.h"
 #include "common/text_codec.h"
 #include "drive/print_config_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "outside/cyapi/backend.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
 #include "tools/Wystan/wystan_texts.h"
 
@@ -24,12 +24,9 @@ class NoDevices final : public cyapi::Backend {
 
 CKestrinInfaceVirtual* Transport() {
   static CKestrinInfaceVirtual* transport = [] {
-    static const auto library = platform::Library::Load("Kestrin.dll");
-    FUZZ_CHECK(library.has_value());
-    const auto create = library->Function<PFN_CreateObject_KESTRININFACEVIRTUAL>(kKestrinFactoryName);
-    CKestrinInfaceVirtual* object = nullptr;
-    FUZZ_CHECK(create != nullptr && create(&object) != 0 && object != nullptr);
-    return object;
+    auto loaded = platform::LoadObject<CKestrinInfaceVirtual>("Kestrin.dll", kKestrinFactoryName);
+    FUZZ_CHECK(loaded);
+    return loaded.object.release();
   }();
   return transport;
 }
