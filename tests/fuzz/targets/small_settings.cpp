@@ -1,6 +1,7 @@
 // small_settings: the small settings files, chosen by the first byte: the language configuration
-// Language/lgcfg.cfg (print-drive library), the cleaning tool's Language/langCfg.ini, and the
-// transport library's config/Kestrin.ini (read at every open of the board).
+// Language/lgcfg.cfg (read by the print-drive library and by the language selector), the cleaning
+// tool's Language/langCfg.ini, the transport library's config/Kestrin.ini (read at every open of the
+// board) and a language file Language/*.lgl as the language selector lists it.
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "outside/cyapi/backend.h"
 #include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
+#include "tools/Mirrow/mirrow_files.h"
 #include "tools/Wystan/wystan_texts.h"
 
 namespace {
@@ -35,7 +37,7 @@ CKestrinInfaceVirtual* Transport() {
 
 PC_FUZZ_TARGET(small_settings) {
   pcfuzz::Input in(data, size);
-  const int which = in.Byte() % 3;
+  const int which = in.Byte() % 4;
   const std::string_view bytes = in.Rest();
   if (which == 0) {
     pcfuzz::PutFile("Language\\lgcfg.cfg", bytes);
@@ -45,11 +47,22 @@ PC_FUZZ_TARGET(small_settings) {
     FUZZ_CHECK(cfg.PCFReadMirrow(pcfuzz::ProgramFolder().string(), language, name, show) == 1);
     FUZZ_CHECK(textcodec::IsValidUtf8(language) && textcodec::IsValidUtf8(name));
     FUZZ_CHECK(cfg.MachineFileName() == name);
+    const MirrowConfig mirrow = ReadMirrowConfig(pcfuzz::ProgramFolder() / "Language/lgcfg.cfg");
+    FUZZ_CHECK(mirrow.bLoaded);
+    FUZZ_CHECK(textcodec::IsValidUtf8(mirrow.strName) && textcodec::IsValidUtf8(mirrow.strLanguage));
+    for (const std::string& text : mirrow.texts) FUZZ_CHECK(textcodec::IsValidUtf8(text));
   } else if (which == 1) {
     pcfuzz::PutFile("Language\\langCfg.ini", bytes);
     const int english = LoadLanguage();
     FUZZ_CHECK(english == 0 || english == 1);
     pcfuzz::RemoveFile("Language\\langCfg.ini");
+  } else if (which == 3) {
+    const auto file = pcfuzz::PutFile("Language\\lg_fuzz.lgl", bytes);
+    if (const auto language = ReadLanguageFile(file)) {
+      FUZZ_CHECK(textcodec::IsValidUtf8(language->strLanguageName) &&
+                 textcodec::IsValidUtf8(language->strLanguage));
+    }
+    pcfuzz::RemoveFile("Language\\lg_fuzz.lgl");
   } else {
     pcfuzz::PutFile("config\\Kestrin.ini", bytes);
     cyapi::ScopedBackend none(std::make_shared<NoDevices>());
