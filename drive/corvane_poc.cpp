@@ -57,7 +57,7 @@ CCorvanePoc::~CCorvanePoc() {
   m_ThreadOwner.CloseAndJoin();
   FreeChannelArrays();
   // The board command object holds the process logger: nothing may log through it once it goes.
-  SetLogClient(nullptr);
+  HandLogger(nullptr);
   m_pDrumlin.reset();
   m_pPrintEclosion.reset();
   m_pThornby.reset();
@@ -117,10 +117,16 @@ void CCorvanePoc::PocLog(int nLevel, const char* szFormat, ...) {
 
 int CCorvanePoc::InitDrumlin() {
   // The old object's logger goes with it.
-  const auto letGo = [this] { SetLogClient(nullptr); };
+  const auto letGo = [this] { HandLogger(nullptr); };
   if (LoadPluginObject("Drumlin.dll", kDrumlinFactoryName, m_pDrumlin, letGo) == 0) return 0;
-  SetLogClient(m_pDrumlin->GetLogger());
+  HandLogger(m_pDrumlin->GetLogger());
   return 1;
+}
+
+void CCorvanePoc::HandLogger(CLogClient* pLogger) {
+  SetLogClient(pLogger);
+  // The configuration object's refusals (a restored backup, an unsafe media name) must reach the log.
+  m_PrintConfigFile.PCFSetLogger(m_pLogger);
 }
 
 int CCorvanePoc::InitPrintEclosion() {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@
 #include "common/print_task_info.h"
 #include "common/task_param.h"
 #include "dataproc/data_processing.h"
+#include "drive/job/job_start_rules.h"
+#include "drive/job/pass_geometry.h"
+#include "drive/job/pass_record_form.h"
+#include "drive/job/print_param.h"
 #include "drive/job/socket_communication.h"
 #include "drive/job/uv_light_range_manager.h"
 #include "drive/maintenance/clean_print_head_proc.h"
@@ -184,6 +189,8 @@ class CCorvanePoc : public CDataProcessing {
  private:
   void SetInitialState();
   void FreeChannelArrays();
+  // The process logger (null: none) to the base and the configuration object.
+  void HandLogger(CLogClient* pLogger);
   // Shutdown steps (corvane_poc.cpp), in order.
   void ShutdownWaitIdleFlash();
   void ShutdownPark();
@@ -196,6 +203,9 @@ class CCorvanePoc : public CDataProcessing {
   void ShutdownOutputsOff();
   bool ThreadFlagsDone() const;
   bool Connected() const { return m_nInitPrinterStatus.load() != 0; }
+  // The board command object while the board is connected, else null.
+  CDrumlinVirtual* LinkedBoard() const { return Connected() ? m_pDrumlin.get() : nullptr; }
+
   int Stub(const char* name, std::initializer_list<double> args, int fallback,
            std::initializer_list<std::int32_t*> outs = {});
 
@@ -204,9 +214,79 @@ class CCorvanePoc : public CDataProcessing {
 
  public:
   // ======================================================================================
-  // ===== Start-up and task take-over
+  // ===== Start-up and task take-over (drive/startup/)
   // ======================================================================================
+  // init_printer.cpp: the main program's start-up calls, reconnection, link state, data mode, save
+  // thread; init_thread.cpp: the initialisation thread in its steps; copy_print_param.cpp: the task
+  // take-over, the fill-point mode, the rotary white type. Rules in startup/startup_rules.h.
 
+  // Keeps the address of the operator panel's panel-written flag; the initialisation thread of a
+  // keypad machine polls it (std::atomic_ref) and never writes it. Null counts as never written.
+  void POCSetPocPrintParam(std::int32_t* pbInitFenwold);
+  // Allocates the base's nine per-channel arrays, dwChannelCount elements each, zeroed.
+  void Init();
+  // Loads the board command library, statistics and reader, sets up the TCP server on machine type
+  // 16, opens the board, loads the wave table, status 0; then POCInitPrinter's result.
+  int POCInitPrinterDrive();
+  // Connects and starts the initialisation thread: 1 when started, when an initialisation already
+  // runs (one exchange on m_bIsInitPrinterRunning) or while the status is 8; 0 when the link did not
+  // open (status 0, connected 0).
+  int POCInitPrinter();
+  void CreateThreadInitPrinter();
+  // The initialisation thread: every wait in it also ends on m_bIsExitSoft, clearing the running flag.
+  void DoThreadInitPrinter();
+  // After a short break: 1 when an initialisation runs or the link opened and the board answered.
+  // Status, connected flag and board set-up stay as they are.
+  int POCReconnectionPrinter();
+  // 0 no link, 1 linked, 2 short break (also sets m_bIsUSBBreak, which the action thread clears).
+  void POCSetUSBStatus(int nStatus);
+  int POCGetUSBStatus();
+  int POCIsShortBreak();
+  // nHeadRowMode of the next job (job set-up calls it).
+  void POCInitDataMode();
+  // The configuration save thread: writes the media profile and the machine configuration, then
+  // clears m_bIsSaveConfigParamRunning. The job start sets the flag before it starts the thread; this
+  // starts it without looking at the flag. The shutdown joins it.
+  void CreateThreadSaveConfigParam();
+  void DoThreadSaveConfigParam();
+
+  // The task take-over at job start: the whole job block and header, the head values, and on the
+  // rotary machine the region alignment, the print file's open or the rotated print's preparation.
+  void POCCopyPrintParam(const __PRINT_TASK_INFO* pTask);
+  // bHalfStepParity for the job (job set-up calls it).
+  void POCNozzleFillPointMode();
+  // The "nWhiteType[index]" of config/WHIPC.wct, with the white flag (a layer with role 2 or 4) and the
+  // layer count; 0 and a message box when the file cannot be opened.
+  std::uint16_t POCGetReadWhiteType17(std::uint16_t wIndex, int* pbWhite, int* pnLayers);
+
+  // Running flag of the save thread (m_bIsSaveConfigParamRunning): set by the job start, cleared by
+  // the thread as it ends.
+  std::atomic<std::int32_t> m_bIsSaveConfigParamRunning{0};
+
+ private:
+  // Initialisation thread steps (init_thread.cpp), in order; false ends the thread.
+  bool InitWaitForBoard();
+  bool InitReadBoardInformation(std::uint32_t& dwTravel);
+  void InitSetXTravel(std::uint32_t dwTravel);
+  void InitZAxis();
+  bool InitWaitForPanel();
+  void InitFlashAndWave();
+  void InitIdleThreads();
+  void InitByMachineType();
+  void InitWhiteInkMixing();
+  void InitFinalPosition();
+  // Ends the thread early: clears the running flag (and marks the thread ended on shutdown).
+  void InitAbandon(bool bShutdown);
+  void StartWatchers();
+  // Starts body on an owned thread; false when none could be started.
+  bool StartOwnedThread(const char* szName, void (CCorvanePoc::*body)());
+  // Task take-over steps (copy_print_param.cpp).
+  void TakeOverRotary();
+  void AlignRegionRight();
+  void OpenTaskPrintFile();
+  void PrepareRotatedPrint();
+
+ public:
   // ======================================================================================
   // ===== Job set-up: offsets, POCInitPrintParam, geometry
   // ======================================================================================
@@ -234,8 +314,6 @@ class CCorvanePoc : public CDataProcessing {
   void POCSetPrintCalibrationParam();
   void POCSetPrintHeadStatusParam();
   void POCSetPrintBetweenNozzlesVerticalCalibration();
-  void POCNozzleFillPointMode();
-  void POCInitDataMode();
   void POCNotStopCarPrint(int nReCurPrintTimes);
   int POCGetDoubleSupplyYMotoChoose();
 
@@ -278,7 +356,11 @@ class CCorvanePoc : public CDataProcessing {
   // ======================================================================================
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
-  void POCSetFillInkMode(int nMode) override;  // slot 17; stand-in (neighbour_stubs.cpp)
+  void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
+  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
+  void POCCallBackCancelPrinting();
+  int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
+                                     std::uint32_t* pdwHeight);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
   int GetSizeParamsPassInfo() override;
   // Slot 19: appends one __PARAMS_PASS_INFO in ring form to the pass-record ring; the caller has
@@ -289,37 +371,415 @@ class CCorvanePoc : public CDataProcessing {
   // POCGetPrintDoneNum from the main program's timer.
   std::atomic<std::int32_t> m_nPrintDoneNumAtStart{0};
 
+  // --- Per-pass board parameters and print signals (job/print_signals.cpp, record in
+  // job/print_param.h). Without a connection each does nothing and gives its listed result.
+  // Hands one pass's start, columns, direction and per-channel values to the board; 1. The values
+  // (dwChannelCount of them) are put in board-slot order in place in the four-head select mode.
+  int POCSetPrintingParam(__PRINT_PARAM stParam, std::int32_t* pnValues);
+  int POCStartPrintSignal(std::uint16_t wStart, int bAutoAdvance);              // 1
+  int POCGetPrintEndSignal();                                                   // 1 when not connected
+  int POCSetPrintDataAddress(std::uint32_t dwAddress, std::uint32_t dwLength);  // 1 when not connected
+  int POCGetPrintDataAddress(std::uint32_t* pdwAddress);                        // 1 when not connected
+  int POCSetPrintEndSignal(int bOn);
+  // The end-of-job signal; the hand-shake with the outside equipment waits on the media sensor.
+  void POCPrintEndSignal();
+  int POCSetHeatingModeSW(int bOn);
+  int POCSetSuckWindSignal(int bOn);
+  int POCSetUVLightSignal(int bOn);
+  int POCSetUVLightEnable17(int bOn);
+  int POCGetYRasterPosition(std::int32_t* pRaster);
+  int POCSetYRasterPosition(std::int32_t nRaster);
+  // Posts 10049 when the motor driver does not confirm the value.
+  int POCSetMotoDriverGratingValue(std::uint32_t dwValue);
+  // The board-switched UV lamps: all, left, right (job/print_signals.cpp).
+  int POCSetUVLightEnable(int bOn, int bLeft, int bRight);
+
+  // Job values the per-pass parameters read, set before the job threads run. The decrypt-mode white
+  // strips of mode 2 and the column phase of mode 1 (0 until the job start sets them):
+  std::int32_t bJobColumnPhase = 0;
+  std::uint32_t dwJobWhiteInterval = 0, dwJobWhiteTableSpan = 0;
+  std::int32_t nJobWhiteLeftMargin = 0, nJobWhiteRightMargin = 0;
+  // The column totals of the rotary layer (m_dwAllPassPrintColumn) and of a machine-type-18 job;
+  // written by their job threads, read by the action thread.
+  std::atomic<std::uint32_t> m_dwAllPassPrintColumn{0}, m_dwJobPrintColumn{0};
+
+ private:
+  // Steps of POCSetPrintingParam.
+  std::int64_t PassStartPosition(const __PRINT_PARAM& stParam);
+  void SetDecryptWhite(const __PRINT_PARAM& stParam, std::int64_t llStart);
+
+ public:
+  // --- Job start (job/job_start.cpp). pTask points at a __PRINT_TASK_INFO. 1 when the job's threads
+  // were started; 0 refused, with the code posted when the refusal has one. Called from one thread at
+  // a time; while a job runs it returns 0 before it touches anything.
+  int POCPrintImage(void* pTask);
+  // The job checks, 1 pass, 0 refuse (the job start posts the code).
+  int POCCheckPrintStencilWidth();  // 10041
+  int POCCheckPaperWidth();         // 10039
+  int POCCheckPrintWidth();         // 10025; on type 17 it chooses the turn-around mode
+  int POCCheckPrintLength();        // 10029
+
+  // --- Thread launchers and entry routines (job/job_threads.cpp). A launcher starts one thread of the
+  // owner on its entry routine with the object as argument; the exit flag of a job thread is cleared
+  // before the thread starts, so a job start right after sees the job running, and set back when no
+  // thread could be had. Entry routines take the object from their argument, run one body, return 0.
+  using ThreadEntryRoutine = unsigned (*)(void* pParam);
+  template <void (CCorvanePoc::*Body)()>
+  static unsigned ThreadEntry(void* pParam) {
+    (static_cast<CCorvanePoc*>(pParam)->*Body)();
+    return 0;
+  }
+  static unsigned ThreadEntryYRepositionBeforePrint(void* pParam);  // clears the busy flag after the body
+  static unsigned ThreadEntryYPositioning(void* pParam);            // the body with argument 1
+  static unsigned ThreadEntrySocketCommunication(void* pParam);     // the socket's accept loop
+  // False when the owner gives no thread (closed or none to be had); exitFlag is then set back to 1.
+  bool StartThreadEntry(const char* szName, ThreadEntryRoutine entry, std::atomic<std::int32_t>* pExitFlag);
+  void CreateThreadNormalPrintReadDataProcess();
+  void CreateThreadNormalPrintReadDataProcess_OffNozzle();
+  void CreateThreadNormalPrintDataProcess();
+  void CreateThreadNormalPrintDataProcess_OffNozzle();
+  void CreateThreadNormalPrintWriteData();
+  void CreateThreadNormalPrintActionProcess();
+  void CreateThreadNormalDecryptPrintDataProcess();
+  void CreateThreadNormalPrintDataProcess_18();
+  void CreateThreadNormalPrintDataProcess_17();
+  void CreateThreadNormalPrintWriteData_17();
+  void CreateThreadRotatePRNData_17();
+  void CreateThreadTestPrintDataProcess();
+  void CreateThreadTestPrintActionProcess();
+  void CreateThreadBidirectionPrintDataProcess();    // nothing starts it
+  void CreateThreadBidirectionPrintActionProcess();  // nothing starts it
+  // Job thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it ran,
+  // logs once and sets its exit flag as its end does. The action stand-ins wait for the read, process
+  // and write flags (or the shutdown), then set status 1, so a started job always ends.
+  void DoThreadNormalPrintReadDataProcess();
+  void DoThreadNormalPrintReadDataProcess_OffNozzle();
+  void DoThreadNormalPrintDataProcess();
+  void DoThreadNormalPrintDataProcess_OffNozzle();
+  void DoThreadNormalPrintWriteData();
+  void DoThreadNormalPrintActionProcess();
+  void DoThreadNormalDecryptPrintDataProcess();
+  void DoThreadNormalPrintDataProcess_18();
+  void DoThreadNormalPrintDataProcess_17();
+  void DoThreadNormalPrintWriteData17();
+  void DoThreadRotatePRNData_17();
+  void DoThreadTestPrintDataProcess();
+  void DoThreadTestPrintActionProcess();
+  void DoThreadBidirectionPrintDataProcess();
+  void DoThreadBidirectionPrintActionProcess();
+  // Stand-ins of operations of later Parts of this area (neighbour_stubs.cpp), answering as with no
+  // board: the type-17 turn-around mode (0) and the pass position offset (0).
+  int POCSetTurnAroundMode17(int nMode);
+  std::int32_t POCGetPassPositionOffset(int nAxis);
+
+  // --- Pass rings and their blocks (job/pass_records.cpp, job/pass_rings.cpp).
+  // Reads one record in ring form into pRecord (its array valid for the channel count); the caller has
+  // taken the header. A released ring leaves the record as it was.
+  void ReadPrintParamBufferPoolManager(__PARAMS_PASS_INFO* pRecord);
+  // Two records with zeroed arrays of nChannels ints into *ppFirst and *ppSecond: 1; 0 with nothing
+  // allocated when *ppFirst is already set or memory runs out.
+  int POCRequestParamsPassInfoMemory(int nChannels, __PARAMS_PASS_INFO** ppFirst,
+                                     __PARAMS_PASS_INFO** ppSecond);
+  void POCFreeParamsPassInfoMemory(__PARAMS_PASS_INFO* pFirst, __PARAMS_PASS_INFO* pSecond);
+  // Builds the BEGIN record into pRecord (cleared first) and writes it; 1 written (pbOneDirection 1
+  // when the direction mode is not 2), 0 when the printer status became 1, 4 or 5 first.
+  int POCGenerateBeginPrintingParameters(__PARAMS_PASS_INFO* pRecord, std::uint32_t dwFCBStartPos,
+                                         std::uint32_t dwFCBEdgeBegin, double dbPrintWidthMM,
+                                         std::uint32_t dwFCBBackPrintEndPos, int nFirstDirection,
+                                         int nDirectionMode, std::uint32_t dwRingLimit, int* pbOneDirection);
+  // The record writer: waits in 20 ms steps until header and record fit below dwRingLimit unread bytes,
+  // then writes both. 0, after POCCallBackCancelPrinting, when the status is 1, 4 or 5 (or the object
+  // shuts down) first.
+  int POCWritePassParamBlock(const __PARAMS_PASS_INFO* pRecord, std::uint32_t dwRingLimit);
+  // The data writer: waits in 50 ms steps until the block fits the pass-data ring beside the data not
+  // yet printed (m_ullPrintedDataBytes), then writes the header (pass count, board ring address, the
+  // length raised to the transfer unit) and the data, zero-padded. 0 when the status is 1, 4 or 5 (or
+  // the object shuts down) first. pdwBoardAddress, when given, gets the block's board address.
+  int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress);
+  // Where the board places the next pass-data block.
+  std::uint32_t POCPassDataBoardAddress() const;
+  // The readers: wait in 50 ms steps for a whole header, then for its body. kStopped on status 1, 4 or
+  // 5, the shutdown, or when the writer's exit flag is 1 with no whole block left; kBadBlock for a
+  // magic other than 0x1111, a record of another size or data longer than dwCapacity (the caller
+  // ends the job with 10011).
+  corvane::job::RingRead POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
+                                              std::uint32_t dwCapacity,
+                                              const std::atomic<std::int32_t>* pWriterExit);
+  corvane::job::RingRead POCReadPassParamBlock(__PARAMS_PASS_INFO* pRecord,
+                                               const std::atomic<std::int32_t>* pWriterExit);
+
+  // --- Pass geometry (job/pass_geometry.cpp): the job values turned into the line and byte model of a
+  // pass (rules in job/pass_geometry.h).
+  void POCCalculateHorCombin(std::uint32_t* pdwCombin, std::uint32_t* pdwPassDivisor, int* pnDivisorOverride);
+  void POCCalculatePrintDataLine(std::uint32_t dwPassDivisor, int* pnStepLines, int* pnFeatherLines,
+                                 std::uint32_t* pdwPassLines, std::uint32_t* pdwNozzleRows, int* pnPartLines,
+                                 int* pnPartStep, int* pnPartFeatherLines, std::uint32_t* pdwPartPassLines);
+  void POCCalculateSourceWidth(int nSourceBits, std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes);
+  void POCCalculatePartColorInfo(int nDotBits, std::uint32_t dwWidth, int* pnNozzleRows,
+                                 std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes,
+                                 std::uint32_t* pdwRowsPerHead, std::uint32_t* pdwPassSize,
+                                 std::uint32_t* pdwWidth2);
+  void POCCalculateColorBarInfo(int nDotBits, std::uint32_t dwWidthWithoutBar, std::uint32_t dwMultiple,
+                                int nNozzleRows, std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes,
+                                std::uint32_t* pdwPassSize);
+  // Allocates the bit buffer (new[], the caller delete[]s it) when the dots are widened; always 1.
+  int POCCalculateBitTransformationBuff(int nDotBits, std::uint32_t dwPassSize, std::uint32_t dwWidth,
+                                        std::uint8_t** ppbyBitBuffer, std::uint8_t** ppbyData);
+  void POCCalculateSetpBase(int nBaseStep, double* pdbStepPulses);
+  void POCCalculatePrintEdge(std::uint32_t dwWidthPixels, std::uint32_t dwFCBEdgeBegin,
+                             std::uint32_t dwFCBStartPos, std::uint32_t dwFCBBackPrintEndPos,
+                             std::uint32_t dwFCBBackPrintEdgeBegin, double* pdbRunWidthMM, double* pdbStartMM,
+                             double* pdbEnd, std::uint32_t* pdwDataStart, std::uint32_t* pdwDataEnd);
+  void POCCalculateStartLine(std::uint32_t dwPassLines, int nFeatherLines, std::uint32_t* pdwLeadIn,
+                             std::uint32_t* pdwReadLine, std::int64_t* pllPartLeadIn, const int* pnPartLines,
+                             const int* pnPartCount, std::uint32_t* pdwPartReadLine);
+  void POCCalculateVerInterpolationNum(int nPassCount, int* pnInterpolation);
+  int POCIsUpdataStartLineMode(int bWhiteOn, std::uint16_t wRepeatMode, int nLayerRuns, int nWhiteRepeat,
+                               int nVarnishRepeat, int nSubBlock, int nPlanIndex, int nStepIndex);
+  void POCUpdataStartLine(int nMode, int nStepLines, std::uint32_t* pdwReadLine, std::uint32_t* pdwLeadIn,
+                          std::int64_t* pllPartLeadIn, const int* pnPartStep, std::uint32_t* pdwPartReadLine);
+  void POCClearNoPrintData(int nPlanPosition, std::uint8_t* pbyPass, std::uint32_t dwRowBytes,
+                           std::uint32_t dwRowsPerChannel, std::uint32_t dwWidth);
+  void POCDotTransformationProcess(int nDotBits, std::uint32_t dwPassSize, int nRowsPerChannel,
+                                   std::uint32_t dwWidth, std::uint32_t dwSourceRowBytes,
+                                   std::uint8_t* pbyBitBuffer, std::uint8_t* pbyPass, std::uint8_t* pbyData,
+                                   std::uint32_t* pdwRowBytes, int nPassNumber);
+  // The geometry rules' view of this object's job values.
+  corvane::job::GeometryJob POCGeometryJob();
+
+  // --- Job state the job threads share. Each is written by the thread named and polled by others.
+  // 1 once the action thread printed the job's first pass; 0 from the job start (job start, action).
+  std::atomic<std::int32_t> m_bFirstPassPrinted{0};
+  // 1 from the job start until the action thread ends (job start, action).
+  std::atomic<std::int32_t> m_bJobActive{0};
+  // The last printed pass of the job (action thread; write thread and main program read).
+  std::atomic<std::int32_t> m_nPrintedPass{0};
+  // 1 while a Y reposition before print runs (set by its starter, cleared by the thread).
+  std::atomic<std::int32_t> m_bYRepositionBeforePrintBusy{0};
+  // The ink marks of the pass being processed (process thread; the record's ink choice and the lamps).
+  std::atomic<std::int32_t> m_bPassColorInk{0}, m_bPassWhiteInk{0}, m_bPassVarnishInk{0};
+  std::atomic<std::uint32_t> m_dwPassInkBits{0};  // 1 colour or white, 2 varnish
+  // The error code of the last refused job start (0: none), and the type-17 turn-around mode its width
+  // check chose (job start thread).
+  std::atomic<std::uint32_t> m_dwJobStartError{0};
+  std::int32_t m_nTurnAroundMode = 0;
+  // The last part's step lines of a pass split in parts (nPassStepRows holds the first part's).
+  std::int32_t m_nLastPartStepRows = 0;
+  // Per channel, the cone job's horizontal offsets (type 17, shape mode 1); made at the first such job.
+  std::unique_ptr<std::int32_t[]> m_pnConeChannelHorOffset;
+
+ private:
+  // Job start steps (job/job_start.cpp).
+  struct JobStart;
+  bool JobStartIdle();
+  bool JobStartTakeOver(JobStart& js);
+  bool JobStartChecks(JobStart& js);
+  bool JobStartRings(JobStart& js);
+  void JobStartRecordAndOpen(JobStart& js);
+  bool JobStartThreads();
+  int JobStartRefuse(JobStart& js, std::uint32_t dwCode,
+                     corvane::job::ColourForm form = corvane::job::ColourForm::kFits);
+  int JobStartExit(JobStart& js);
+  CThornbyVirtual* Statistics(const char* szOperation);
+  // Status 1, 4 or 5, or the object shuts down: every job wait ends.
+  bool JobStopped();
+  // Stand-in bodies (neighbour_stubs.cpp).
+  void JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag);
+  void ActionBodyStub(const char* szName);
+  // Set once the missing statistics plug-in was logged; once a plan index outside the layer plan was
+  // logged in the current job.
+  std::atomic<bool> m_bStatisticsMissingLogged{false};
+  std::atomic<bool> m_bPlanIndexLogged{false};
+
+ public:
   // ======================================================================================
   // ===== Motion (drive/motion/)
   // ======================================================================================
+  // --- Motor primitives (motion/motor_primitives.cpp, rules in motion/motor_rules.h). Motors: 0 X,
+  // 1 media (the scraping block when nMotoYUseMode is 1, its run count too), 2 ink stack, 3 scraper,
+  // 4 Z. Without a connection every operation returns at once: runs and waits 0, the two
+  // predicates 0 (1 for a motor above 4).
+  int POCIsMotorStop(std::uint32_t dwMotor);          // 1 stopped; 0 running or not readable
+  int POCIsMotorStopForLimit(std::uint32_t dwMotor);  // 1 when its last run ended at a limit
+  int POCStopMotor(std::uint32_t dwMotor, int nTag);  // 0; the tag shows in the media motor's log line
+  // 0 stopped (or the link is gone); 10002 when it did not stop in time (it is then stopped) or an
+  // ink-stack wait meets a pending jog stop. Returned, not posted.
+  int POCWaitMotoStop(std::uint32_t dwMotor, std::uint32_t dwSeconds);
+  // 0 started; 10004 still running (nothing sent); 10005 the board refused the run; 10053 (X, and Y on
+  // machine type 17) the collision input: lamps off, no move, posted by the carriage run only. Speed
+  // and ramp 0 take the configured values; bounded lengths get 2 pulses more.
+  int POCMotorXRunLen(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint32_t dwSpeed,
+                      std::uint16_t wRamp, int bHold);
+  int POCMotorYRunLen(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint32_t dwSpeed,
+                      std::uint16_t wRamp, int bHold, int nSpare);
+  // A run downward on the board with bMonitor 1 (or nAltimetryShowEnable) lights the height output
+  // and starts the Z monitor.
+  int POCMotorZRunLen(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint32_t dwSpeed,
+                      std::uint16_t wRamp, int bMonitor, int bHold);
+  int POCMotorInkStackRunLen(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint32_t dwSpeed,
+                             std::uint16_t wRamp);
+  int POCMotorScrapingRunLen(std::uint32_t dwDirection, std::uint32_t dwLength, std::uint32_t dwSpeed,
+                             std::uint16_t wRamp);
+  // The pulses of each motor's last run, written while connected; 0 always.
+  int POCMotorXGetRunCount(std::uint32_t* pdwCount);
+  int POCMotorYGetRunCount(std::uint32_t* pdwCount);
+  int POCMotorZGetRunCount(std::uint32_t* pdwCount);
+  int POCMotorInkStackGetRunCount(std::uint32_t* pdwCount);
+  int POCMotorScrapingGetRunCount(std::uint32_t* pdwCount);
+  // Positions: 1 read; 0 not connected or the board read failed.
+  int POCGetXRasterPosition(std::int32_t* pRaster);  // 0 when not connected
+  int POCGetCurXPositionPulse(std::int32_t* pPulse);
+  int POCGetCurYPositionPulse(std::int32_t* pPulse);
+  int POCSetCurYPositionPulse(std::int32_t nPulse);
+  int POCGetCurZPositionPulse(std::int32_t* pPulse);  // negated with Z polarity 1 or 4
+  int POCSetCurZPositionPulse(std::int32_t nPulse);
+  int POCGetZLimitStatus(std::uint8_t* pbyFirst, std::uint8_t* pbySecond);
+
+  // The Z board selector (m_wZBoardSelect) is the base's m_wZMotorLocation.
+  // Logical direction of the last Z run requested; Z runs write it, the Z monitor reads it.
+  std::atomic<std::int32_t> m_nLastZDirection{0};
+  // 1 from a watched Z run's start until its monitor ends; Z runs set it, the monitor clears it.
+  std::atomic<std::int32_t> m_bZMonitorRunning{0};
+  // Set by the jog stops (UI thread); every waiting thread reads it: an ink-stack wait gives up.
+  std::atomic<std::int32_t> m_bJogStopPending{0};
+  // 1 while no media homing runs; the homing thread clears and sets it, the end signal waits on it.
+  std::atomic<std::int32_t> m_bYRepositionExit{1};
+
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
   int POCReposition(int nMode);
   int POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries);
   int POCZMoveToPosition(double dbPositionMM);
-  int POCWaitMotoStop(std::uint32_t dwMotor, std::uint32_t dwSeconds);
-  int POCGetXRasterPosition(std::int32_t* pRaster);
-  int POCGetCurYPositionPulse(std::int32_t* pPulse);
-  int POCSetCurYPositionPulse(std::int32_t nPulse);
   int POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2);
+
+  // Launchers of the motion threads (job/job_threads.cpp; see the job pipeline's launchers).
+  void CreateThreadMovetoLeft();
+  void CreateThreadMovetoRight();
+  void CreateThreadMovetoAhead();
+  void CreateThreadMovetoBackwards();
+  void CreateThreadYMovetoAhead();
+  void CreateThreadYMovetoBackwards();
+  void CreateThreadXReposition();  // nothing calls it: POCReposition starts the entry routine itself
+  void CreateThreadYReposition();  // nothing calls it
+  void CreateThreadZReposition();  // nothing calls it
   void CreateYLimitSwitchCheck();
   void CreateThreadLimitMovingYMotor();
   void CreateThreadZAxisMoveMent();
+  void CreateThreadZMotoMonitor();
+  // Sets status 1 without motion, as the homing does at its end.
+  int POCInitPrintReposition();
+  int POCYReposition(int nArg1, int nArg2);
+  void CreateThreadYRepositionBeforePrint();
+  void CreateThreadYRepositionBeforePrintAndSpecialAction();
+  void CreateThreadYPositioning();
+  void CreateThreadYPositioningAndSpecialAction();
+  void CreateThreadZPositioning();
+  void CreateThreadXBackToOrigin();
+  void CreateThreadTestPaperWidth();       // nothing calls it: POCTestPaterWidth starts the entry itself
+  void CreateThreadSocketCommunication();  // nothing calls it: POCInitPrinterDrive starts the entry itself
+  // Motion thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it
+  // ran and logs once; the homing and pre-print bodies also clear the flag their end clears.
+  void DoThreadMovetoLeft();
+  void DoThreadMovetoRight();
+  void DoThreadMovetoAhead();
+  void DoThreadMovetoBackwards();
+  void DoThreadYMovetoAhead();
+  void DoThreadYMovetoBackwards();
+  void DoThreadXReposition();
+  void DoThreadYReposition();
+  void DoThreadZReposition();
+  void DoThreadYLimitSwitchCheck();
+  void DoThreadLimitMovingYMotor();
+  void DoThreadZAxisMoveMent();
+  void DoThreadZMotoMonitor();
+  void DoThreadYRepositionBeforePrint();
+  void DoThreadYRepositionBeforePrintAndSpecialAction();
+  void DoThreadYPositioning(int nMode);
+  void DoThreadYPositioningAndSpecialAction();
+  void DoThreadZPositioning();
+  void DoThreadXBackToOrigin();
+  void DoThreadTestPaperWidth();
 
+ private:
+  int ReadMotorState(std::uint32_t dwMotor, std::uint16_t* pwState);
+  int ReadRunCount(std::uint32_t dwMotor, std::uint32_t* pdwCount);
+  bool MediaOnScraper() const { return stPocPrintParam.nMotoYUseMode == 1; }
+  std::uint16_t ZBoardSelect() const { return m_wZMotorLocation.load(); }
+  void CollisionLampsOff();
+
+ public:
   // ======================================================================================
   // ===== Head maintenance (drive/maintenance/)
   // ======================================================================================
+  // --- Ink supply, ink stack and spitting (maintenance/ink_supply.cpp, tables in
+  // maintenance/ink_supply_rules.h). Without a connection each does nothing and gives its listed
+  // result; the ink-pressure forwarders and the fill-ink mode need no connection.
+  int POCSetFlashSwitch(int bOn, std::uint16_t wFrequencyIndex);  // 0 when not connected
+  int POCGetFlashSwitchStatus(int* pbOn);                         // *pbOn 0 when not connected
+  int POCSetFlashArea(std::int32_t nStart, std::int32_t nEnd);
+  int POCSetFlashPassageChoose(int nChannel, int bOn);
+  int POCSetInkPumpSwitch(std::uint16_t wOutput, int bOn);       // board output 0..9; 1 always
+  int POCGetInkPumpSwitch(std::uint16_t wOutput, int* pbOn);     // 1 always
+  int POCSetSingleInkPumpSwitch(int nSignal, int bOn);           // signal 1..10 is output signal - 1
+  int POCSetCleanPump(std::uint8_t byOn);                        // the clean pumps of the heads in use
+  int POCSetInkPumpSw(std::uint32_t dwHead, std::uint8_t byOn);  // the clean pumps of one head index
+  int POCStartLoadInk(std::uint32_t dwHead, int nIgnored);       // status 23
+  int POCStopLoadInk(std::uint32_t dwHead, int bToSpittingPosition);
+  // A full lowering (the configured travel) waits for the lower limit: 1 always; m_bInkStackDown 1 at
+  // the limit, 0 with 10002 posted after six attempts that never reached it.
+  int POCInkStackMoveDown(std::uint32_t dwDistance, int nSpeed, int nAcceleration);
+  int POCInkStackMoveUp(std::uint32_t dwDistance, int nSpeed, int nAcceleration);  // 1 always
+  void POC17MotorInkStackRun(int nFrom, int nTo);  // machine type 17: from one head height to another
+  int POCGetInkStatus(std::uint16_t* pwBits);
+  int POCGetInkAlarmStatus(int* pnAlarm);
+  int POCGetFillInkMode();
+  void POCSetWhiteInkMixingTime(std::uint16_t wWork, std::uint16_t wInterval);
+  int POC_ZELQ_Init_Comm();
+  int POC_ZELQ_Open_Comm();
+  int POC_ZELQ_LineConnectionJudgment();
+  int POC_ZELQ_GetPressureThresholdSet(float* pf0, float* pf1, float* pf2, float* pf3);
+  int POC_ZELQ_SetPressureThresholdSet(float f0, float f1, float f2, float f3);
+  int POC_ZELQ_SavePressureThresholdSet();
+  int POC_ZELQ_GetPressureAcquisition(float* pf0, float* pf1, float* pf2, float* pf3);
+  int POC_ZELQ_PushInkA();
+  int POC_ZELQ_PushInkB();
+  int POC_ZELQ_PushInkBoth();
+  int POC_ZELQ_PushInkCancel();
+
+  // The spitting state to restore (m_bFlashSwitchState) is the base's m_bFlashSwitch.
+  // Ink-stack state: written by the maintenance sequences, the manual moves and the main window's
+  // spitting toggle, read by the ink-stack status thread and the idle pumping.
+  std::atomic<std::int32_t> m_bInkStackDown{0};     // 1 down at its limit, the heads uncovered
+  std::atomic<std::int32_t> m_bInkStackProtect{0};  // 1 at its protective height
+  std::atomic<std::uint32_t> m_dwInkStackTick{0};   // tick from which the carriage's rest is counted
+  // Stored by the settings plug-in's slot, read back by it.
+  std::atomic<std::int32_t> m_nFillInkMode{0};
+
+  // --- Head wave and temperature (maintenance/head_wave.cpp, conversions in
+  // maintenance/head_temperature.h).
+  int POCSetWaveParam(std::uint16_t wIndex, float fValue);  // no connection test
+  // Spitting off, the waveform of nPointMode, the wave mode (its DC component kept), the wave-change
+  // pulse, and spitting back when bRestoreSpitting; 1 when every step whose result counts succeeded.
+  int POCSetWave(int bRestoreSpitting);
+  std::uint16_t POCGetDefaultDCcomponent();
+  int POCSetWaveOffset(int nHead, std::uint16_t wOffset);
+  // The head type's conversion of the raw reading; another head type leaves *pfDegrees alone.
+  int POCGetHeadTemperature(int nHead, float* pfDegrees);
+  float POCCalculatedTemperatureEPSON(std::uint16_t wRaw);
+  float POCCalculatedTemperatureRICOH(std::uint16_t wRaw);
+  // Written by POCSetWave, read by POCGetDefaultDCcomponent (any thread).
+  std::atomic<std::uint16_t> m_wDCComponent{0};
+
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
   int POCCleaning(int nSelection, int nMode, int nDepth);
-  int POCSetCleanPump(std::uint8_t byOn);
-  int POCSetFlashSwitch(int bOn, std::uint16_t wFrequencyIndex);
-  int POCSetSingleInkPumpSwitch(int nOutput, int bOn);
-  int POCInkStackMoveDown(std::uint32_t dwDistance, int nArg1, int nArg2);
-  int POCInkStackMoveUp(std::uint32_t dwDistance, int nArg1, int nArg2);
   void CreateThreadInkStackStatus();
   void CreateThreadProtectHead();
   void DoThreadFreeTimePumpInk();
   void DoThreadFreeTimeFlash();
   void DoThreadWhiteInkMixing();
+  // Sets status 1 without motion, as the moisturising does when done.
+  int POCNozzleMoisturizer(int nArg);
+  void POCSetPrintSpecialHeadStatus();
+  void POCSetPrintSpecialImage();
 
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)

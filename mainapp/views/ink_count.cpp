@@ -115,8 +115,15 @@ Outcome CountFile(const std::filesystem::path& path, const TaskImage& image, con
     out.end = End::ShortLine;
     return out;
   }
-  auto line = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(lineBytes) + 1);
   std::vector<ChannelCount> counts(std::min(image.colours, kMaxCountedChannels));
+  if (lineBytes == 0) {
+    // Lines without bytes hold no dots: a header claiming billions of them must not keep the worker
+    // spinning until the operator stops it.
+    out.end = End::Counted;
+    out.channels = std::move(counts);
+    return out;
+  }
+  auto line = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(lineBytes));
 
   for (std::uint32_t y = 0; y < image.height; ++y) {
     if (cancel.load(std::memory_order_relaxed)) {

@@ -38,5 +38,23 @@ TEST_F(CorvaneTest, CompanionFileOperationsReachTheFiles) {
   EXPECT_EQ(p.nColorChannel, nullptr);
 }
 
+// The configuration object logs through the process logger the object was handed: a restored backup
+// refuses the exit writes, and says so.
+TEST_F(CorvaneTest, ConfigurationRefusalsReachTheProcessLog) {
+  ReadConfiguration();
+  Connect();
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCReadMediaIni(Folder(), "..", "default"), 0);
+  EXPECT_TRUE(
+      WaitForLog(LOG_LEVEL_ERROR, "media profile \"default\" of group \"..\" refused: not a plain name"));
+
+  const testsupport::ScratchDir chosen("pc-forwards-backup");
+  ASSERT_EQ(poc.POCBackupConfigFile(chosen.Path().string() + "/"), 1);
+  ASSERT_EQ(poc.POCLoadBackupConfigFile(chosen.Path().string() + "/"), 1);
+  EXPECT_EQ(poc.POCWriteConfigIni(Folder(), "Config.ini"), 0);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR,
+                         "Config.ini not written: a configuration backup was restored, restart the program"));
+}
+
 }  // namespace
 }  // namespace corvanetest

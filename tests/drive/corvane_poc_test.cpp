@@ -1,13 +1,21 @@
 // The printer object's life: its initial state, the plug-in loaders over the libraries of the program
-// folder, the thread owner, and destruction without an orderly shutdown.
+// folder (the statistics object fed by the pass processing), the thread owner, and destruction without
+// an orderly shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
+#include "common/print_task_info.h"
 #include "corvane_fixture.h"
 #include "platform/dynamic_library.h"
+#include "statistics/ravelin_result_file.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +75,54 @@ TEST_F(CorvaneTest, LoadersCreateTheRealPluginsAndReportAMissingOne) {
   fs::create_symlink(testsupport::DefaultProgramFolder() / "Thornby.so", folder_ / "Thornby.so");
   EXPECT_EQ(poc.InitRavelinProc(), 1);
   EXPECT_NE(poc.m_pThornby, nullptr);
+}
+
+// The statistics object the loader made from Thornby.so, fed by the pass processing's ink step: each
+// channel's block lands in its own column of the result file.
+TEST_F(CorvaneTest, TheLoadedStatisticsPluginCountsThePassDataItIsHanded) {
+  folder_.Write("Record/RavelinResult.bin", "");  // a fresh machine: empty totals that count
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.InitRavelinProc(), 1);
+  __PRINT_TASK_INFO task;
+  _VUNT_Prn_Image_Info h;
+  h.dwXDpi = 720;
+  h.dwYDpi = 600;
+  h.dwWidth = 1000;
+  h.dwBytesPerLine = 250;  // 2 bits per dot
+  h.dwHeight = 500;
+  h.dwColorNum = 4;
+  std::memcpy(task.byPrnFileHeader, &h, sizeof h);
+  task.stTaskParam.nPassMode = 4;
+  ASSERT_EQ(poc.m_pThornby->InitStatistics(&task, 257, 0), 1);
+
+  // One pass of four channel blocks of 180 nozzles x 48 bytes: all value 3, empty, value 1, value 2.
+  poc.stPocPrintParam.stVersionManagerParam.wNozzlesPerRow = 180;
+  poc.wHeadsPerColor = 1;
+  poc.nChannelNum = 4;
+  constexpr std::size_t kBlock = 180 * 48;
+  std::vector<std::uint8_t> pass(4 * kBlock, 0);
+  std::fill_n(pass.begin(), kBlock, 0xFF);
+  std::fill_n(pass.begin() + 2 * kBlock, kBlock, 0x55);
+  std::fill_n(pass.begin() + 3 * kBlock, kBlock, 0xAA);
+  poc._POCInkStatistics(pass.data(), 48);
+  ASSERT_EQ(poc.m_pThornby->StartPrintOutputStatistics(1), 1);
+  ASSERT_EQ(poc.m_pThornby->EndStatistics(1), 1);
+
+  std::ifstream in(folder_.Path() / "Record/RavelinResult.bin", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(file.size(), ravelin::ResultFileSize(1));
+  EXPECT_STREQ(file.c_str() + ravelin::kNamesOffset, "720*600");
+  auto completedInk = [&](int channel) {
+    double v = 0;
+    std::memcpy(&v, file.data() + ravelin::kNamesOffset + ravelin::kTextSize + 8 * channel, sizeof v);
+    return v;
+  };
+  // Dot mode 0: 14, 7 and 3 pL; four pixels a byte.
+  EXPECT_NEAR(completedInk(0), kBlock * 4 * (14 + 7 + 3) * 1e-9, 1e-12);
+  EXPECT_EQ(completedInk(1), 0.0);
+  EXPECT_NEAR(completedInk(2), kBlock * 4 * 3 * 1e-9, 1e-12);
+  EXPECT_NEAR(completedInk(3), kBlock * 4 * 7 * 1e-9, 1e-12);
+  EXPECT_EQ(completedInk(4), 0.0);
 }
 
 // An object made from the build's own copy of a plug-in, so that the program folder's file of that
@@ -170,7 +226,6 @@ TEST_F(CorvaneTest, StandInThreadStartsLeaveTheFlagsAsTheirThreadsEnd) {
   for (const Case& c :
        {Case{&CCorvanePoc::CreateThreadInkStackStatus, &poc.m_bIsOpenInkStackStatus, 1, 0},
         Case{&CCorvanePoc::CreateThreadProtectHead, &poc.m_bIsOpenProtectHead, 1, 0},
-        Case{&CCorvanePoc::CreateThreadLimitMovingYMotor, &poc.m_bIsLimitMovingYMotor, 1, 0},
         Case{&CCorvanePoc::DoThreadFreeTimePumpInk, &poc.m_bIsEndFreeTimePumpInkThread, 0, 1},
         Case{&CCorvanePoc::DoThreadFreeTimeFlash, &poc.m_bIsEndFreeTimeFlashThread, 0, 1},
         Case{&CCorvanePoc::DoThreadWhiteInkMixing, &poc.m_bIsEndThreadWhiteInkMixing, 0, 1}}) {

@@ -24,6 +24,7 @@
 #include "fuzz/fuzz_support.h"
 #include "mainapp/preview/preview_builder.h"
 #include "outside/boardsim/nvm.h"
+#include "outside/lanthorn/protocol.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
 #include "reader/garnock_virtual.h"
@@ -146,6 +147,7 @@ void Texts() {
   Seed("small_settings", "kestrin_usb2", Byte(2) + "[Kestrin]\nUsbPlugin=Kestrin_2_0\n");
   for (const char* lgl : {"lg_chs.lgl", "lg_enu.lgl"})
     Seed("small_settings", lgl, Byte(3) + Slurp(g_source / "data/Language" / lgl));
+  Seed("small_settings", "corvane_tcp_server", Byte(4) + "[TcpServer]\nAddress=192.168.1.20\n");
   int n = 0;
   for (const char* s :
        {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",
@@ -350,17 +352,59 @@ void DriveFiles() {
        Byte(10) + Byte(0) + Byte(0) + "[360x360]\ndbXMoveSpeedLimit[0]=120.5\n");
 }
 
-// Statistics result files as the statistics plug-in writes them.
-void StatisticsResults() {
+// The statistics: result files as the plug-in saves them (new, two resolutions, the stored sum
+// changed by hand) and print files as the ink page counts them.
+void InkStatistics() {
+  Seed("ink_statistics", "result_empty", Byte(0));
   ravelin::RavelinResult r;
-  r.timeText = "0D:1H:2M:3S";
-  r.areaText = "1.250000";
-  r.names = {"720*600", "1440*1200"};
-  r.tables.completedInk[0][0] = 1.5;
-  r.tables.otherInk[1][3] = 0.25;
-  r.tables.printedArea[0] = 1.25;
-  Seed("ravelin_result", "two_resolutions", ravelin::SerializeRavelinResult(r));
-  Seed("ravelin_result", "new", ravelin::SerializeRavelinResult(ravelin::RavelinResult{}));
+  r.timeText = "1D:2H:3M:4S";
+  r.areaText = "12.500000";
+  r.names = {"720*600", "360*720"};
+  r.tables.completedInk[0][0] = 0.25;
+  r.tables.otherInk[1][3] = 0.125;
+  r.tables.printedArea[0] = 1.5;
+  r.tables.unprintedArea[1] = 0.5;
+  const std::string file = ravelin::SerializeRavelinResult(r);
+  Seed("ink_statistics", "result_two_resolutions", Byte(0) + file);
+  std::string changed = file;
+  changed[changed.size() - 1] ^= 0x40;
+  Seed("ink_statistics", "result_sum_changed", Byte(0) + changed);
+  for (int dialect = 1; dialect <= 4; ++dialect)
+    Seed("ink_statistics", "print_d" + std::to_string(dialect),
+         Byte(1) + PrintFile(dialect, 64, 20, 4, 2, 20));
+  Seed("ink_statistics", "print_1bit_cut_short", Byte(1) + PrintFile(1, 64, 20, 6, 1, 7));
+}
+
+// A sender's link as the receiver's protocol frames it, and the job messages of the mailslot.
+void Messages() {
+  const auto h = testsupport::MakePrnHeader(40, 300, 4);
+  for (int dialect : {1, 3}) {
+    std::vector<std::uint8_t> header(prn::HeaderSize(dialect));
+    prn::EncodeHeader(dialect, h, header.data());
+    std::string link;
+    const auto add = [&](const std::vector<std::uint8_t>& f) { link.append(f.begin(), f.end()); };
+    add(lanthorn::EncodeJob(12, "poster", header));
+    for (std::uint32_t k = 0; k < 2; ++k) {
+      const std::uint64_t bytes = (k == 0 ? 256 : 44) * prn::BytesPerLineAllColours(h);
+      add(lanthorn::EncodeSectionHeader(k, bytes));
+      link.append(bytes, static_cast<char>(0x11 * (k + 1)));
+    }
+    add(lanthorn::EncodeFrame(lanthorn::kEnd, {}));
+    const std::string d = std::to_string(dialect);
+    Seed("lanthorn_message", "job_dialect" + d, Byte(63) + link);
+    Seed("lanthorn_message", "job_in_small_chunks_dialect" + d, Byte(6) + link);
+    Seed("lanthorn_message", "two_jobs_dialect" + d, Byte(63) + link + link);
+  }
+
+  std::string record(296, '\0');
+  record[0] = 0;
+  const std::string path = "/tmp/jobs/poster.prn";
+  record.replace(1, path.size(), path);
+  record[261] = 1;
+  Seed("mailslot_message", "add_job_296", Byte(0) + record);
+  Seed("mailslot_message", "add_job_300", Byte(0) + record + "tail");
+  Seed("mailslot_message", "cut_10", Byte(0) + record.substr(0, 10));
+  Seed("mailslot_message", "cancel_read_short", Byte(250) + Byte(1) + std::string(295, '\0'));
 }
 
 }  // namespace
@@ -386,6 +430,7 @@ int main(int argc, char** argv) {
   BoardReplies();
   Previews();
   DriveFiles();
-  StatisticsResults();
+  InkStatistics();
+  Messages();
   return 0;
 }

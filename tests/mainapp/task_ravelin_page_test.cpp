@@ -204,6 +204,8 @@ TEST_F(PageTest, TasksAndFilesThatAreNotCountedShowHundredPercentAndZeros) {
       {"file shorter than its header says", FileSpec{.colours = 2, .height = 5}, 0, file},
       // bytes per line × colours above 4 GiB: sized in 64 bits and refused before any allocation.
       {"giant line", FileSpec{.bytesPerLine = 0x40000000, .colours = 8}, 0, file},
+      // Lines of no bytes hold no dots, however many the header claims.
+      {"four billion empty lines", FileSpec{.bytesPerLine = 0, .height = 0xFFFFFFFF}, 0, file},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

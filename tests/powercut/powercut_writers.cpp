@@ -1,19 +1,30 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "common/clean_programme_file.h"
 #include "common/grey_bitmap.h"
 #include "common/log_client.h"
+#include "common/print_task_info.h"
 #include "dataproc/debug_dump.h"
 #include "drive/print_config_file.h"
+#include "mainapp/preview/bmp_file.h"
+#include "mainapp/preview/preview_builder.h"
 #include "outside/boardsim/nvm.h"
+#include "outside/lanthorn/link_session.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
@@ -27,6 +38,19 @@ namespace {
 
 constexpr int kActions = 40;
 int g_cutLines = 0;
+
+constexpr std::size_t kLogFill = 100;
+
+// A log record as the child writes it, byte by byte: 'D' a digit, 'V' the version.
+std::string LogRecordShape() {
+  return "\r\nDDDD年DD月DD日DD:DD:DD record V " + std::string(kLogFill, 'x') + "|";
+}
+bool FitsShape(char shape, char c) {
+  if (shape == 'D') return c >= '0' && c <= '9';
+  if (shape == 'V') return c == '0' || c == '1';
+  return c == shape;
+}
+
 constexpr std::uint32_t kFlash = 256 * 1024, kEeprom = 64 * 1024;
 constexpr int kImageWidth = 2000, kImageRows = 400;
 
@@ -55,6 +79,16 @@ std::vector<std::uint8_t> Image(int v) {
   std::vector<std::uint8_t> data(stride * kImageRows);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * (v + 3));
   return data;
+}
+
+// Section 000 of a received job: its header and 256 lines that tell the versions apart.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> Section(int v) {
+  const auto h = testsupport::MakePrnHeader(2048, 600, 4, 2);
+  std::vector<std::uint8_t> header(64);
+  prn::EncodeHeader(1, h, header.data());
+  std::vector<std::uint8_t> lines(256 * prn::BytesPerLineAllColours(h));
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<std::uint8_t>(i * (v + 5));
+  return {header, lines};
 }
 
 CCleanProgramme Programme(int v) {
@@ -105,8 +139,9 @@ platform::ObjectPtr<CPrintDeviceSerialPortVirtual> Port() {
 }  // namespace
 
 const std::vector<std::string>& Kinds() {
-  static const std::vector<std::string> kinds = {"config_ini", "chac", "chac_n", "tamsel_saved", "nvm",
-                                                 "edge",       "dump", "bmp",    "log"};
+  static const std::vector<std::string> kinds = {"config_ini", "chac",    "chac_n", "tamsel_saved",
+                                                 "nvm",        "edge",    "dump",   "bmp",
+                                                 "preview",    "section", "log"};
   return kinds;
 }
 
@@ -120,6 +155,8 @@ fs::path FileOf(std::string_view kind) {
   if (kind == "edge") return f / "MultipleEclosionTemp/t_2_Down.msep";
   if (kind == "dump") return f / "dump/E/pass.bmp";
   if (kind == "bmp") return f / "temp/mask.bmp";
+  if (kind == "preview") return f / "prints/job.prn.bmp";
+  if (kind == "section") return f / "temp/NetJob_1.prn~section000.emp";
   return f / "Log/logItSelf.txt";
 }
 
@@ -143,6 +180,12 @@ void Prepare(std::string_view kind) {
           .WriteWhole(f / "tiles" / ("t_2_v" + std::to_string(v) + ".prn"));
     }
     testsupport::PrnFileWriter(1, TileHeader(0)).WriteWhole(f / "tiles/t_6.prn");
+  } else if (kind == "preview") {
+    // Two print files of different widths: two different pictures beside the same path.
+    fs::create_directories(f / "prints");
+    for (int v = 0; v < 2; ++v)
+      testsupport::PrnFileWriter(1, testsupport::MakePrnHeader(1200 + 400 * v, 300, 4, 2))
+          .WriteWhole(f / "prints" / ("job_v" + std::to_string(v) + ".prn"));
   }
 }
 
@@ -205,8 +248,22 @@ void WriteVersion(std::string_view kind, int v) {
     if (reader->SaveBmpFile(FileOf(kind).c_str(), data.data(), kImageWidth, kImageRows, 2, 0) != 0) {
       throw std::runtime_error("bmp not written");
     }
+  } else if (kind == "preview") {
+    auto task = std::make_unique<__PRINT_TASK_INFO>();
+    const std::string prn =
+        (platform::ProgramFolder() / "prints" / ("job_v" + std::to_string(v) + ".prn")).string();
+    std::snprintf(task->stTaskParam.szPrnFilePath, sizeof task->stTaskParam.szPrnFilePath, "%s", prn.c_str());
+    std::snprintf(task->szPreviewBmpPath, sizeof task->szPreviewBmpPath, "%s", FileOf(kind).c_str());
+    const std::atomic<int> keepGoing{1};
+    if (preview::BuildTaskPreview(*task, keepGoing) != preview::BuildEnd::Built)
+      throw std::runtime_error("preview not built");
+  } else if (kind == "section") {
+    const auto [header, lines] = Section(v);
+    if (!lanthorn::WriteSectionFile(FileOf(kind).string(), header, lines)) {
+      throw std::runtime_error("section not written");
+    }
   } else {
-    WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
+    WriteLogItSelf("record " + std::to_string(v) + " " + std::string(kLogFill, 'x') + "|");
   }
 }
 
@@ -272,6 +329,21 @@ int ReadVersion(std::string_view kind) {
     const std::string bytes = Slurp(file);
     return bytes.size() > 64 ? 0 : -1;
   }
+  if (kind == "preview") {
+    // As the task image view and the open-file dialog read it.
+    const std::string bytes = Slurp(file);
+    return preview::ParseBmp(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) ? 0 : -1;
+  }
+  if (kind == "section") {
+    const std::string bytes = Slurp(file);
+    for (int v = 0; v < 2; ++v) {
+      const auto [header, lines] = Section(v);
+      std::string want(header.begin(), header.end());
+      want.append(lines.begin(), lines.end());
+      if (bytes == want) return v;
+    }
+    return -1;
+  }
   if (kind == "dump" || kind == "bmp") {
     std::string reason;
     const auto bmp = greybitmap::Load(file, reason);
@@ -279,20 +351,23 @@ int ReadVersion(std::string_view kind) {
     return 0;
   }
   // The log: after its mark, records "\r\n<time> record <v> xxx...|". Each record is one write of a
-  // file opened for appending, so records never mix and every line starts whole; a kill can still cut
-  // the last bytes of the record being written where it crosses a page of the file (the kernel stops
-  // a write between pages for a fatal signal). Such lines are counted, not refused.
+  // file opened for appending, so records never mix and every one starts whole. A kill can still stop
+  // the write where the record crosses a page of the file (the kernel ends a write between pages for a
+  // fatal signal), anywhere in the record, its time included: a record cut short ends on a page
+  // boundary, and the next begins right after it. Such records are counted, not refused.
   const std::string text = Slurp(file);
   if (text.rfind("\xEF\xBB\xBF", 0) != 0) return text.empty() ? 0 : -1;
+  const std::string shape = LogRecordShape();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   std::size_t at = 3;
   while (at < text.size()) {
-    if (text.compare(at, 2, "\r\n") != 0) return -1;
-    const std::size_t next = text.find("\r\n", at + 2);
-    const std::string record = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    const std::size_t mark = record.find(" record ");
-    if (mark == std::string::npos || record.find("日") > mark) return -1;
-    if (record.back() != '|') ++g_cutLines;
-    at = next == std::string::npos ? text.size() : next;
+    std::size_t n = 0;
+    while (n < shape.size() && at + n < text.size() && FitsShape(shape[n], text[at + n])) ++n;
+    if (n < shape.size()) {
+      if (n == 0 || (at + n) % page != 0) return -1;
+      ++g_cutLines;
+    }
+    at += n;
   }
   return 0;
 }

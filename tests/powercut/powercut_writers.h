@@ -10,7 +10,8 @@
 
 namespace powercut {
 
-// The kinds of file: "config_ini", "chac", "chac_n", "tamsel_saved", "nvm", "edge", "dump", "bmp", "log".
+// The kinds of file: "config_ini", "chac", "chac_n", "tamsel_saved", "nvm", "edge", "dump", "bmp",
+// "preview", "section", "log".
 const std::vector<std::string>& Kinds();
 
 // The program folder (the current override) gets what the writer needs besides the file itself.

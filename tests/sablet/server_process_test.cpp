@@ -137,6 +137,22 @@ TEST_F(ServerProcessTest, ACrashLeavesAReportAndANewServerStartsCleanly) {
   EXPECT_EQ(LogItSelf(), "");  // no stale lock, no bad count: the channel was new
 }
 
+TEST_F(ServerProcessTest, AChannelThatCannotBeMadeIsNotedAndEndsTheServerWithOne) {
+  // A folder of the segment's name stands in its way: it can be neither removed nor opened.
+  const fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm)) GTEST_SKIP() << "shared memory is not kept in /dev/shm here";
+  const fs::path blocker = shm / platform::SharedMemoryName(LOG_MEMSHARE_NAME).substr(1);
+  ASSERT_TRUE(fs::create_directory(blocker)) << blocker;
+  const int code = WaitExit(StartServer("stderr.txt"));
+  std::error_code ec;
+  fs::remove(blocker, ec);
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(platform::NamedMutex::Exists(LOG_SERVER_MUTEX_NAME));
+  const std::string note = "Sablet: cannot create the log channel LOG_MEMSHARE_PARAM: ";
+  EXPECT_NE(LogItSelf().find(note), std::string::npos) << LogItSelf();
+  EXPECT_NE(ReadBytes(folder_ / "stderr.txt").find(note), std::string::npos);
+}
+
 TEST_F(ServerProcessTest, BothEndingsDrainWhatWritersLeftEvenBehindADeadWritersLock) {
   struct Ending {
     const char* what;

@@ -1,17 +1,22 @@
 // small_settings: the small settings files, chosen by the first byte: the language configuration
 // Language/lgcfg.cfg (read by the print-drive library and by the language selector), the cleaning
 // tool's Language/langCfg.ini, the transport library's config/Kestrin.ini (read at every open of the
-// board) and a language file Language/*.lgl as the language selector lists it.
+// board), a language file Language/*.lgl as the language selector lists it, and the print-drive
+// library's config/Corvane.ini (the TCP server address of machine type 16).
+#include <arpa/inet.h>
+
 #include <memory>
 #include <string>
 
 #include "common/text_codec.h"
 #include "drive/print_config_file.h"
+#include "drive/startup/startup_rules.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "outside/cyapi/backend.h"
 #include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
+#include "platform/program_folder.h"
 #include "tools/Mirrow/mirrow_files.h"
 #include "tools/Wystan/wystan_texts.h"
 
@@ -37,7 +42,7 @@ CKestrinInfaceVirtual* Transport() {
 
 PC_FUZZ_TARGET(small_settings) {
   pcfuzz::Input in(data, size);
-  const int which = in.Byte() % 4;
+  const int which = in.Byte() % 5;
   const std::string_view bytes = in.Rest();
   if (which == 0) {
     pcfuzz::PutFile("Language\\lgcfg.cfg", bytes);
@@ -63,6 +68,13 @@ PC_FUZZ_TARGET(small_settings) {
                  textcodec::IsValidUtf8(language->strLanguage));
     }
     pcfuzz::RemoveFile("Language\\lg_fuzz.lgl");
+  } else if (which == 4) {
+    pcfuzz::PutFile(corvane::startup::kStartupSettingsFile, bytes);
+    const std::string address =
+        corvane::startup::TcpServerAddress(platform::ProgramPath(corvane::startup::kStartupSettingsFile));
+    in_addr parsed{};
+    FUZZ_CHECK(inet_pton(AF_INET, address.c_str(), &parsed) == 1);
+    pcfuzz::RemoveFile(corvane::startup::kStartupSettingsFile);
   } else {
     pcfuzz::PutFile("config\\Kestrin.ini", bytes);
     cyapi::ScopedBackend none(std::make_shared<NoDevices>());
