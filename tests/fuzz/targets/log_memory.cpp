@@ -1,7 +1,7 @@
 // log_memory: any bytes as the start of a log channel segment left by another process (lock word,
 // count, texts): the server's drain (once bare, once as the log server runs it, with its stale-lock
 // rule) and the writers' append never read or write outside it, and every record handed on is a text
-// of at most 1023 bytes.
+// of at most one slot (1024 bytes: a slot another process filled to the brim is read to its end).
 #include "common/log_memory.h"
 
 #include <cstring>
@@ -19,7 +19,7 @@ PC_FUZZ_TARGET(log_memory) {
   if (plan & 0x80) {
     int seen = 0;
     const int handed = DrainLogMemoryBytes(data + 1, size - 1, [&seen](std::uint32_t, std::string_view text) {
-      FUZZ_CHECK(text.size() < LOG_TEXT_SIZE);
+      FUZZ_CHECK(text.size() <= LOG_TEXT_SIZE);
       ++seen;
     });
     FUZZ_CHECK(handed == seen && seen <= LOG_MEM_SLOT_COUNT);
