@@ -259,43 +259,7 @@ int CCorvanePoc::POCStopMoveToBackwards() { return Stub("POCStopMoveToBackwards"
 int CCorvanePoc::POCStopMoveToUp() { return Stub("POCStopMoveToUp", {}, 0); }
 int CCorvanePoc::POCStopMoveToDown() { return Stub("POCStopMoveToDown", {}, 0); }
 
-// ----- Head maintenance.
-
-int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
-  return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
-}
-
-void CCorvanePoc::CreateThreadInkStackStatus() {
-  Stub("CreateThreadInkStackStatus", {}, 0);
-  m_bIsOpenInkStackStatus.store(0);
-}
-
-void CCorvanePoc::CreateThreadProtectHead() {
-  Stub("CreateThreadProtectHead", {}, 0);
-  m_bIsOpenProtectHead.store(0);
-}
-
-void CCorvanePoc::DoThreadFreeTimePumpInk() {
-  Stub("DoThreadFreeTimePumpInk", {}, 0);
-  m_bIsEndFreeTimePumpInkThread.store(1);
-}
-
-void CCorvanePoc::DoThreadFreeTimeFlash() {
-  Stub("DoThreadFreeTimeFlash", {}, 0);
-  m_bIsEndFreeTimeFlashThread.store(1);
-}
-
-void CCorvanePoc::DoThreadWhiteInkMixing() {
-  Stub("DoThreadWhiteInkMixing", {}, 0);
-  m_bIsEndThreadWhiteInkMixing.store(1);
-}
-
-// As the homing stand-in: the moisturising machines end their start-up through it.
-int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
-  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
-  POCSetPrinterStatus(PRINTER_STATUS_READY);
-  return result;
-}
+// ----- Special prints of job start.
 
 int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }
 int CCorvanePoc::POCPrintHeadVerticalCalibration() { return Stub("POCPrintHeadVerticalCalibration", {}, 0); }

@@ -2,7 +2,7 @@
 // it (configuration chain, the panel flag's address, POCInitPrinterDrive, then InitFenwold), through
 // the real Drumlin.so and Kestrin.so on one simulated board (tests/drive's fixture). The test plays the
 // operator through the board's keypad and touch-screen hooks and waits on the host's panel cycles,
-// never on time. The neighbour stand-ins (moves, cleaning, calibration prints) record their calls.
+// never on time. The neighbour stand-ins (moves, calibration prints) record their calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -117,7 +117,9 @@ class PanelTest : public corvanetest::CorvaneTest {
 
   // The next n panel reads of words 0..4 fail; the transport tries each read this often.
   static constexpr std::uint32_t kTransportTries = 10;
-  void FailPanelReads(std::uint32_t n) { Board().InjectFault(boardsim::Fault::kPanelReadFail, n * kTransportTries); }
+  void FailPanelReads(std::uint32_t n) {
+    Board().InjectFault(boardsim::Fault::kPanelReadFail, n * kTransportTries);
+  }
 
   std::size_t Calls(const std::string& name) { return Poc().m_StubTrace.CallsOf(name).size(); }
   std::vector<std::string> CallNames() { return Poc().m_StubTrace.Names(); }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
+#include "clean_programme_fixture.h"
 #include "panel_fixture.h"
 
 namespace paneltest {
@@ -65,16 +67,33 @@ TEST_F(TouchTest, ResumeActsOnlyOnAPauseAndPauseOnlyWhilePrinting) {
   }
 }
 
+// Each head index of the cleaning file has its own programme, told apart by the motor its one action
+// waits for (100 + the index); 16 channels make menu head 2 (heads 1 and 2) file head 2.
 TEST_F(TouchTest, CleaningOnAPausedJobWithSixteenChannelsCleansHeadsOneAndTwo) {
-  PanelPoc& poc = StartUp(2, [](PanelPoc& p) { p.stPocPrintParam.wUsableHeadNumber = 16; });
+  for (int h = 0; h <= 5; ++h)
+    corvanetest::WriteProgramme(
+        folder_.Path(), "config/chac.c", 0, 0, h,
+        corvanetest::MakeProgramme({1}, {{CLEAN_ACTION_WAIT_MOTOR_STOP, 0, 100 + h}}));
+  // Outlives the test body: the observer runs on the printer object's cleaning thread.
+  static std::atomic<int> firstMotor;
+  firstMotor.store(-1);
+  PanelPoc& poc = StartUp(2, [](PanelPoc& p) {
+    p.stPocPrintParam.wUsableHeadNumber = 16;
+    p.stPocPrintParam.nCleanFileChoose = 7;  // no such file: config/chac.c
+    p.m_CleanPrintHeadProc.SetActionObserver([](const CCleanPrintHeadProc::ActionReport& r) {
+      int none = -1;
+      firstMotor.compare_exchange_strong(none, r.action->nWaitMotorStop);
+    });
+  });
   SetStatus(PRINTER_STATUS_PAUSED);
   poc.ClearStatuses();
   Board().TouchKey(8);
-  ASSERT_TRUE(Eventually([&] { return Calls("POCCleaning") > 0; }));
+  ASSERT_TRUE(Eventually([&] { return poc.m_CleanPrintHeadProc.ProgrammesStarted() > 0; }));
   Board().ReleaseTouchKey();
   ASSERT_TRUE(WaitTouchSteps(2));
+  ASSERT_TRUE(Eventually([&] { return poc.m_CleanPrintHeadProc.IsProgrammeRunning() == 0; }));
   EXPECT_EQ(poc.Statuses().front(), PRINTER_STATUS_CLEANING_PAUSED);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCCleaning").front().args, (std::vector<double>{2, 0, 0}));
+  EXPECT_EQ(firstMotor.load(), 102);
 }
 
 // The status thread writes register 304 once a second of process time; the read steps meanwhile go on
