@@ -194,3 +194,4 @@ void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
 }
 
 int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
+
