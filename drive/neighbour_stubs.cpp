@@ -205,8 +205,8 @@ void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
 int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
 
 // ----- Stand-ins of the main frame's calls into start-up, motion and head maintenance, for the lead to
-// reconcile with those areas. The link state is the real thing already: the reconnect thread and the
-// status timer poll it, so its readers are not traced.
+// reconcile with those areas. The link state is the real thing already and not traced: the reconnect
+// thread sets and polls it every 50 ms.
 
 void CCorvanePoc::POCSetPocPrintParam(std::int32_t* pbInitFenwold) {
   m_pbInitFenwold = pbInitFenwold;
@@ -224,7 +224,6 @@ int CCorvanePoc::POCReconnectionPrinter() { return Stub("POCReconnectionPrinter"
 void CCorvanePoc::POCSetUSBStatus(int nState) {
   m_nUSBStatus.store(nState);
   if (nState == 2) m_bIsUSBBreak.store(1);
-  Stub("POCSetUSBStatus", {double(nState)}, 0);
 }
 
 int CCorvanePoc::POCGetUSBStatus() { return m_nUSBStatus.load(); }
