@@ -177,8 +177,8 @@ TEST_F(CommandTest, DeletingHistoryEntriesLetsEveryViewGoOfThem) {
 
 TEST_F(CommandTest, AReceivedJobsCancelTouchesOnlyThatJobWhicheverListIsShown) {
   auto tasks = Tasks({TASK_READY, TASK_READY, TASK_PRINTING});
+  for (std::uint32_t i = 0; i < 3; ++i) tasks[i]->stTaskParam.uiSerialNumber = 4710 + i;  // ticks may repeat
   tasks[1]->stTaskParam.byJobType = 3;
-  tasks[1]->stTaskParam.uiSerialNumber = 4711;
   AddHistory(*tasks[0]);
   ShowTab(1);
   Select(view->HistoryList(), {0});
@@ -189,12 +189,11 @@ TEST_F(CommandTest, AReceivedJobsCancelTouchesOnlyThatJobWhicheverListIsShown) {
   EXPECT_EQ(view->PendingStopRequests(), 1u);
 
   // The job being received is printing: it is cancelled, not removed.
-  tasks[2]->stTaskParam.uiSerialNumber = 4712;
   view->SetReceiveSerial(4712);
   poc->Status(2);
   view->DeleteTasks(1);
   EXPECT_EQ(tasks[2]->nTaskState, TASK_CANCELLED);
-  view->SetReceiveSerial(1);  // no such task: nothing happens
+  view->SetReceiveSerial(0xFFFFFFF0u);  // no such task: nothing happens
   view->DeleteTasks(1);
   EXPECT_EQ(view->PrintTasks().size(), 2u);
 }
