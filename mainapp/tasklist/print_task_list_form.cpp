@@ -155,7 +155,6 @@ void CPrintTaskListForm::InitTaskList(const ui::Font* pFont, __POC_PRINT_PARAM* 
   SetTimer(kTimerScheduler, 500);
   SetTimer(kTimerSectionCleanUp, 5000);
   SetTimer(kTimerIdle, 3000);
-  ApplyColumnWidths(ClientRect().Width());
 }
 
 void CPrintTaskListForm::InsertColumns(CTaskListCtrl& list, bool bHistory) {
