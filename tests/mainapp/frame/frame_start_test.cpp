@@ -177,6 +177,16 @@ TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {
   EXPECT_EQ(Frame().Text(), title);
 }
 
+// The initialisation thread still runs (it polls the panel flag, a member of the frame) when the
+// window goes at once: the frame's members must outlive it.
+TEST_F(StartTest, AFrameClosedWhileThePrinterInitialisesOutlivesItsThreads) {
+  for (int i = 0; i < 5; ++i) {
+    frame_ = std::make_unique<CMainFrame>(views_);
+    ASSERT_TRUE(Frame().Create());
+    frame_.reset();
+  }
+}
+
 TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {
   ASSERT_TRUE(Start(false));
   ViewCalls().Clear();
