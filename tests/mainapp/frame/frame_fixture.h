@@ -282,9 +282,11 @@ class FrameTest : public ::testing::Test {
   // printer is ready. Without connect the link is then taken down (connected flag 0, status offline),
   // as the frame finds it after a lost board.
   bool Start(bool connect = true) {
+    const std::size_t before = Initialisations();
     frame_ = std::make_unique<CMainFrame>(views_);
-    // The start's initialisation logged too, so that Initialisations() counts from 1.
-    if (!frame_->Create() || !WaitReady() || !Eventually([&] { return Initialisations() > 0; })) return false;
+    // The start's initialisation has logged too, so that Initialisations() counts on from it.
+    if (!frame_->Create() || !WaitReady() || !Eventually([&] { return Initialisations() > before; }))
+      return false;
     if (!connect) {
       Poc().POCSetInitPrinterStatus(0);
       Poc().POCSetPrinterStatus(PRINTER_STATUS_OFFLINE);
