@@ -351,10 +351,17 @@ class FrameTest : public ::testing::Test {
     return out;
   }
 
-  // Waits in wall time (bounded) while pumping the UI thread's posted work.
+  // Waits in wall time (bounded) while pumping the UI thread's posted work, on either face.
   bool PumpUntil(const std::function<bool()>& pred,
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return Face().RunUntil(pred, limit);
+    if (ui::Headless* headless = ui::Headless::Current()) return headless->RunUntil(pred, limit);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      app_.RunPosted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   testsupport::TempProgramFolder folder_;
