@@ -262,6 +262,12 @@ void CCorvanePoc::JobStartRecordAndOpen(JobStart& js) {
   if (Connected() && m_pDrumlin) m_pDrumlin->ResetPrintState();
   m_bFirstPassPrinted.store(0);
   m_bPlanIndexLogged.store(false);
+  ResetJobThreadCounters();
+  // The pass steps the job threads' geometry sets, before they run.
+  std::uint32_t combin = 1, divisor = 1;
+  int override = 0;
+  POCCalculateHorCombin(&combin, &divisor, &override);
+  POCCalculatePrintDataLine(divisor, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The thread set of the job.
