@@ -284,7 +284,7 @@ class CDataProcessing : public CBasicPrintVirtual {
   // ----- Print-drive state kept here; only the print-drive object uses it. Flags that one thread
   // writes and others poll are atomics.
   std::atomic<std::int32_t> m_nInitPrinterStatus{0};
-  std::int32_t m_bFlashSwitch = 0;
+  std::atomic<std::int32_t> m_bFlashSwitch{0};
   std::atomic<std::uint16_t> m_wZMotorLocation{0};
   std::atomic<std::int32_t> m_nUSBStatus{0};
   std::atomic<std::int32_t> m_bIsUSBBreak{0};

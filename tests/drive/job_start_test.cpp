@@ -22,12 +22,14 @@
 #include "drive/printer_codes.h"
 #include "fakes/fake_garnock.h"
 #include "fakes/fake_thornby.h"
+#include "outside/boardsim/registers.h"
 #include "ui/application.h"
 #include "ui/headless.h"
 
 namespace {
 
 namespace job = corvane::job;
+namespace simreg = boardsim::reg;
 using job::ColourForm;
 using job::ThreadSet;
 
@@ -91,9 +93,10 @@ class JobStartTest : public corvanetest::CorvaneTest {
 
   // A new object over the default machine set-up, with its board command object (and so its logger),
   // connected to the simulated board or not; the printer status 26, so that a refusal that leaves it
-  // alone shows.
+  // alone shows. Every job start saves the record it changed: the files go back to their defaults.
   void Fresh(bool connect) {
     DestroyPoc();
+    for (const char* rel : {"Config.ini", "config"}) folder_.CopyFromDefault(rel);
     ReadConfiguration();
     if (connect)
       Connect();
@@ -392,6 +395,8 @@ TEST_F(JobStartTest, ASecondCallDuringAJobLeavesThatJobAlone) {
   const __TASK_PARAM_TO_PRINT block = Poc().stTaskParam;
   const _VUNT_Prn_Image_Info header = Poc().stPrnImageInfo;
   const std::vector<std::string> calls = StubNames();
+  ASSERT_NE(Poc().stPocPrintParam.nColorChannel[0], 7);
+  Poc().pChannelOrder[0] = 7;  // as the running job may have rearranged it
 
   __PRINT_TASK_INFO second = Task(1, 99);
   _VUNT_Prn_Image_Info h = Header(second);
@@ -403,7 +408,7 @@ TEST_F(JobStartTest, ASecondCallDuringAJobLeavesThatJobAlone) {
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
   EXPECT_EQ(std::memcmp(&Poc().stTaskParam, &block, sizeof block), 0);
   EXPECT_EQ(std::memcmp(&Poc().stPrnImageInfo, &header, sizeof header), 0);
-  EXPECT_EQ(Poc().m_StubTrace.CallsOf("POCCopyPrintParam").size(), 1u);
+  EXPECT_EQ(Poc().pChannelOrder[0], 7);
   EXPECT_EQ(reader_->CountOf("ClosePrintFile"), 0);
   EXPECT_GE(StubNames().size(), calls.size());
 
@@ -442,6 +447,7 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     CCorvanePoc& poc = Poc();
     poc.stPocPrintParam.nSpecialPrinterType = r.machineType;
     poc.stPocPrintParam.stSignalPrintParam17.nPrintMode = r.rotate;
+    poc.stPocPrintParam.stSignalPrintParam17.dbObjectDiameter = 60;  // the rotated copy's width
     Gate gate;
     HoldJobBodies(gate);
     __PRINT_TASK_INFO t = Task(r.printType);
@@ -478,28 +484,37 @@ TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
   poc.stPocPrintParam.nPowerFailureRecoveryPrintingMode = 1;
   poc.m_bFirstPassPrinted.store(1);
   std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).store(0);
-  auto resetPulses = [this] {
-    int n = 0;
-    for (const boardsim::HostAction& a : Board().Record())
-      n += a.kind == boardsim::HostAction::Kind::kRegisterWrite && a.reg == 6 && (a.value & 0x40) != 0;
-    return n;
+  // The start's board writes, in order: the pass length and the address of the print data, the print
+  // state reset.
+  auto boardWrites = [this] {
+    std::vector<std::string> out;
+    std::uint16_t low = 0;
+    for (const boardsim::HostAction& a : Board().Record()) {
+      if (a.kind != boardsim::HostAction::Kind::kRegisterWrite) continue;
+      const std::string whole = std::to_string(std::uint32_t{a.value} << 16 | low);
+      if (a.reg == simreg::kPassLength || a.reg == simreg::kReadPointer) low = a.value;
+      if (a.reg == simreg::kPassLength + 1) out.push_back("length " + whole);
+      if (a.reg == simreg::kReadPointer + 1) out.push_back("address " + whole);
+      if (a.reg == simreg::kControl && (a.value & 0x40) != 0) out.push_back("print state reset");
+    }
+    return out;
   };
+  // What the first job thread finds.
   struct Seen {
     std::uint32_t status = 0;
     std::int32_t writeEnable = -1, firstPass = -1;
-    int pass = -1, progress = -1, resetPulses = -1, nice = 99;
-    std::size_t bodies = 99;
+    int pass = -1, progress = -1, nice = 99;
+    std::vector<std::string> board;
   } seen;
-  poc.m_StubTrace.Script("POCSetPrintDataAddress",
-                         {1, {}, [&] {
+  poc.m_StubTrace.Script("DoThreadNormalPrintReadDataProcess",
+                         {0, {}, [&] {
                             seen.status = poc.POCGetPrinterStatus();
                             seen.writeEnable = std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
                             seen.firstPass = poc.m_bFirstPassPrinted.load();
                             int runPaper = 0;
                             poc.POCReadPowerFailureRecoveryPrintingPrintInformation(
                                 &seen.pass, &seen.progress, &runPaper);
-                            seen.resetPulses = resetPulses();
-                            seen.bodies = JobBodiesRun().size();
+                            seen.board = boardWrites();
                             errno = 0;
                             seen.nice = ::getpriority(PRIO_PROCESS, 0);
                           }});
@@ -508,9 +523,8 @@ TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
   EXPECT_EQ(seen.pass, 0);
   EXPECT_EQ(seen.progress, 2);
   EXPECT_EQ(seen.writeEnable, 1);
-  EXPECT_EQ(seen.firstPass, 1);  // cleared last
-  EXPECT_EQ(seen.resetPulses, 0);
-  EXPECT_EQ(seen.bodies, 0u);
+  EXPECT_EQ(seen.firstPass, 0);
+  EXPECT_EQ(seen.board, (std::vector<std::string>{"length 0", "address 0", "print state reset"}));
   if (seen.nice != -10) {  // an unprivileged user: the refusal is logged and the job goes on
     EXPECT_TRUE(Eventually([&] {
       for (const std::string& text : LogTexts(LOG_LEVEL_ERROR))
@@ -518,11 +532,6 @@ TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
       return false;
     }));
   }
-  const std::vector<corvane::StubCall> address = poc.m_StubTrace.CallsOf("POCSetPrintDataAddress");
-  ASSERT_EQ(address.size(), 1u);
-  EXPECT_EQ(address[0].args, (std::vector<double>{0, 0}));
-  EXPECT_EQ(resetPulses(), 1);
-  EXPECT_EQ(poc.m_bFirstPassPrinted.load(), 0);
   errno = 0;
   EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0);  // the job's end lowered it again
 }

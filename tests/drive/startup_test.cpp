@@ -268,8 +268,9 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
        },
        [](boardsim::Board& board, CCorvanePoc& poc) {
          EXPECT_EQ(board.Read16(kRegFlags16) & 0x7, 0x7);
-         EXPECT_EQ(poc.m_StubTrace.CallsOf("CreateYLimitSwitchCheck").size(), 1u);
-         EXPECT_EQ(poc.m_bIsYLimitSwitchCheck.load(), 1);
+         EXPECT_TRUE(
+             Eventually([&] { return poc.m_StubTrace.CallsOf("DoThreadYLimitSwitchCheck").size() == 1; }));
+         EXPECT_EQ(poc.m_bIsYLimitSwitchCheck.load(), 1);  // marked until the shutdown
        }},
       {"moisturiser machine away from the ready position", [](auto& b) { b.limits[0].start = 100000; },
        [](auto& c) {
