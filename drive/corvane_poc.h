@@ -698,6 +698,8 @@ class CCorvanePoc : public CDataProcessing {
   void DumpBlock(const std::uint8_t* pData, std::uint32_t dwLength, std::uint16_t wSubBlock);
   // A job thread's wait for a condition of the other side: false when the job stops first.
   bool YieldUntil(const std::function<bool()>& ready);
+
+ public:
   // The pass geometry the read and the process thread take at their start, by the geometry
   // functions in their order, and the buffer both hand a pass over in.
   struct PassShape {
@@ -719,6 +721,8 @@ class CCorvanePoc : public CDataProcessing {
   };
   // False (logged) when the job values give no pass geometry.
   bool JobPassShape(PassShape& s, bool bOffNozzle);
+
+ private:
   // One pass on its way through the pass steps (process thread, off-nozzle read thread).
   struct PassWork {
     std::uint8_t* pass = nullptr;       // as read

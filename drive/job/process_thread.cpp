@@ -193,9 +193,18 @@ bool CCorvanePoc::ProcessTakePass(ProcessThread& t) {
          t.processed ? 1 : 0);
   if (!YieldUntil([this] {
         return m_nPassesDelivered.load(std::memory_order_acquire) >
-               nProcessedPasses.load(std::memory_order_relaxed);
+                   nProcessedPasses.load(std::memory_order_relaxed) ||
+               m_bIsEndReadDataProcessThread.load() == 1;
       }))
     return false;
+  if (m_nPassesDelivered.load(std::memory_order_acquire) <=
+      nProcessedPasses.load(std::memory_order_relaxed)) {
+    // The read thread ended short of this side's end of the job: a fault, not a wait without end.
+    PocLog(LOG_LEVEL_ERROR, "process thread: the read thread ended before pass %d",
+           nProcessedPasses.load() + 1);
+    t.code = pocerror::kDataThreadFault;
+    return false;
+  }
   const bool firstBlock = t.counters.subBlock == 0 && t.counters.stepIndex == 0;
   if (t.processed) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -449,7 +458,8 @@ void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   if (t.code != 0) {
     POCSetLastError(t.code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else {
+  } else if (!JobStopped()) {
+    // A thread that stopped with the job leaves the code that stopped it.
     POCSetLastError(0);
   }
   // The hand-over passes are the read thread's until it has ended.

@@ -239,11 +239,12 @@ bool CCorvanePoc::ReadPass(ReadThread& t) {
 // The hand-over: once the previous pass is consumed, the pass changes places with the hand-over
 // pass; the blank flag goes first, delivered last.
 bool CCorvanePoc::ReadHandOver(ReadThread& t) {
-  // A process thread that has ended takes no further pass.
+  // A process thread that has written its END takes no further pass. (Its exit flag would not do: it
+  // is still 1 until that thread's launcher runs, after this one's.)
   if (!YieldUntil([this] {
         return m_nPassesDelivered.load(std::memory_order_relaxed) ==
                    nProcessedPasses.load(std::memory_order_acquire) ||
-               m_bIsEndDataProcessThread.load() == 1;
+               m_bProcessDone.load(std::memory_order_acquire) == 1;
       }) ||
       m_nPassesDelivered.load(std::memory_order_relaxed) != nProcessedPasses.load(std::memory_order_acquire))
     return false;
@@ -352,7 +353,8 @@ void CCorvanePoc::ReadEnd(ReadThread& t) {
   if (t.code != 0) {
     POCSetLastError(t.code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else {
+  } else if (!JobStopped()) {
+    // A thread that stopped with the job leaves the code that stopped it.
     POCSetLastError(0);
   }
   pMirrorLineBuf.reset();

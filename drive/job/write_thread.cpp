@@ -113,7 +113,7 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
   } else {
     nTotalPasses.store(_POCGetPassCounts());
-    POCSetLastError(0);
+    if (!JobStopped()) POCSetLastError(0);  // a stopped job keeps the code that stopped it
   }
   t.block.reset();
   // The ring is the process thread's to write until it has ended.
@@ -216,7 +216,7 @@ int CCorvanePoc::WriteBlockToBoard(const std::uint8_t* pData, std::uint32_t dwLe
   if (code != 0) {
     POCSetLastError(code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else {
+  } else if (done) {
     POCSetLastError(0);
   }
   return result;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "corvane_fixture.h"
@@ -43,6 +44,7 @@ class Reader : public dpfakes::FakeGarnock {
   // The read thread's first call of each pass; held at the gate when one is set.
   int GetHeaderKind() override;
   std::atomic<Gate*> hold{nullptr};
+  std::function<void()> probe;  // runs once, on the read thread's first reader call
   void ClosePrintFile(int deleteSections) override {
     statusAtClose.push_back(poc_.POCGetPrinterStatus());
     FakeGarnock::ClosePrintFile(deleteSections);
@@ -72,6 +74,7 @@ class Gate {
 };
 
 int Reader::GetHeaderKind() {
+  if (probe) std::exchange(probe, nullptr)();
   if (Gate* g = hold.load()) g->Hold(poc_);
   return FakeGarnock::GetHeaderKind();
 }
@@ -506,18 +509,16 @@ TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
     int pass = -1, progress = -1, nice = 99;
     std::vector<std::string> board;
   } seen;
-  poc.m_StubTrace.Script("DoThreadNormalPrintReadDataProcess",
-                         {0, {}, [&] {
-                            seen.status = poc.POCGetPrinterStatus();
-                            seen.writeEnable = std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
-                            seen.firstPass = poc.m_bFirstPassPrinted.load();
-                            int runPaper = 0;
-                            poc.POCReadPowerFailureRecoveryPrintingPrintInformation(
-                                &seen.pass, &seen.progress, &runPaper);
-                            seen.board = boardWrites();
-                            errno = 0;
-                            seen.nice = ::getpriority(PRIO_PROCESS, 0);
-                          }});
+  reader_->probe = [&] {
+    seen.status = poc.POCGetPrinterStatus();
+    seen.writeEnable = std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
+    seen.firstPass = poc.m_bFirstPassPrinted.load();
+    int runPaper = 0;
+    poc.POCReadPowerFailureRecoveryPrintingPrintInformation(&seen.pass, &seen.progress, &runPaper);
+    seen.board = boardWrites();
+    errno = 0;
+    seen.nice = ::getpriority(PRIO_PROCESS, 0);
+  };
   RunJob(Task());
   EXPECT_EQ(seen.status, PRINTER_STATUS_PRINTING);
   EXPECT_EQ(seen.pass, 0);
