@@ -513,4 +513,175 @@ TEST_F(DataThreadsTest, ACancelAtAnyWaitEndsAllThreeAndReleasesBothRings) {
   }
 }
 
+// ----- The read thread over a reader of its own.
+
+// A job arriving in sections: the bytes stored so far are the test's; every section call is noted.
+class ArrivingReader : public dpfakes::FakeGarnock {
+ public:
+  std::atomic<std::uint64_t> stored{0};
+  std::atomic<int> failReads{0};  // ReadColorRow fails while this is above 0 (counted down)
+  int SetSectionMode(int mode, std::uint32_t lines) override {
+    return Note("SetSectionMode", {mode, lines}), 1;
+  }
+  int GetStoredByteCount(std::uint64_t* out) override {
+    Note("GetStoredByteCount", {});
+    *out = stored.load();
+    return 1;
+  }
+  int CountCompleteSections() override { return Note("CountCompleteSections", {}), 0; }
+  void ArmSectionScan(int arm) override { Note("ArmSectionScan", {arm}); }
+  void SetGrowingFile(int growing) override { Note("SetGrowingFile", {growing}); }
+  void SetAllSectionsReceived() override { Note("SetAllSectionsReceived", {}); }
+  void DeleteUsedSections(int line) override {
+    Note("DeleteUsedSections", {line});
+    std::lock_guard lock(m_);
+    deleted.push_back(line);
+  }
+  int ReadColorRow(int line, void* dst, int colour) override {
+    if (failReads.load() > 0) {
+      failReads.fetch_sub(1);
+      return 0;
+    }
+    return FakeGarnock::ReadColorRow(line, dst, colour);
+  }
+  std::vector<std::string> Names() {
+    std::lock_guard lock(m_);
+    return names;
+  }
+  std::vector<std::int64_t> Deleted() {
+    std::lock_guard lock(m_);
+    return deleted;
+  }
+
+ private:
+  void Note(const char* name, std::vector<std::int64_t> args) {
+    std::lock_guard lock(m_);
+    std::string n = name;
+    for (std::int64_t a : args) n += " " + std::to_string(a);
+    names.push_back(n);
+  }
+  std::mutex m_;  // protects names and deleted
+  std::vector<std::string> names;
+  std::vector<std::int64_t> deleted;
+};
+
+class ArrivingJobTest : public DataThreadsTest {
+ protected:
+  // A received job (kind 1) of 1200 x 2400 pixels in sections of 100 lines, served from memory.
+  __PRINT_TASK_INFO ArrivingTask() {
+    header_ = testsupport::MakePrnHeader(1200, 2400, Config().wColorNumber);
+    header_.dwXDpi = header_.dwYDpi = 720;
+    header_.dwPassNum = 1;
+    lineBytes_ = std::uint64_t{header_.dwColorNum} * header_.dwBytesPerLine;
+    std::vector<std::uint8_t> image(lineBytes_ * header_.dwHeight);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 300 + 1);
+    auto reader = std::make_unique<ArrivingReader>();
+    reader->SetImage(header_, std::move(image));
+    reader_ = reader.get();
+    Poc().m_pGarnock = std::move(reader);
+    __PRINT_TASK_INFO t;
+    std::memcpy(t.byPrnFileHeader, &header_, sizeof header_);
+    t.stTaskParam.ptdPrintType = PRINT_TYPE_NORMAL;
+    t.stTaskParam.nPassMode = 1;
+    t.stTaskParam.byJobType = 1;
+    t.stTaskParam.dwLinePerBlock = 100;
+    t.stTaskParam.uiSerialNumber = 90;
+    std::snprintf(t.stTaskParam.szPrnFilePath, sizeof t.stTaskParam.szPrnFilePath, "arriving.prn");
+    return t;
+  }
+  std::size_t Waits() { return CountLog(LOG_LEVEL_ERROR, "预读数据,正在等待RIP的数据"); }
+
+  ArrivingReader* reader_ = nullptr;
+  std::uint64_t lineBytes_ = 0;
+};
+
+TEST_F(ArrivingJobTest, TheReadThreadWaitsForEachPassesLinesAndDeletesUsedSections) {
+  __PRINT_TASK_INFO t = ArrivingTask();
+  reader_->stored.store(64 + 100 * lineBytes_);  // one section: not enough for the first pass
+  ConsumeRecords();
+  ASSERT_EQ(Poc().POCPrintImage(&t), 1);
+  ASSERT_TRUE(Eventually([&] { return Waits() >= 3; }));
+  EXPECT_EQ(Poc().m_nPassesDelivered.load(), 0);
+  // Each turn of the wait, in order: the used sections, the section mode, the bytes stored and the
+  // complete sections, the section scan armed; then 10 ms.
+  const std::vector<std::string> names = reader_->Names();
+  ASSERT_GE(names.size(), 6u);
+  const std::vector<std::string> turn(names.begin(), names.begin() + 5);
+  EXPECT_EQ(turn[1], "SetSectionMode 1 100");
+  EXPECT_EQ(turn[2], "GetStoredByteCount");
+  EXPECT_EQ(turn[3], "CountCompleteSections");
+  EXPECT_EQ(turn[4], "ArmSectionScan 1");
+  EXPECT_EQ(turn[0].rfind("DeleteUsedSections ", 0), 0u);
+  // More than the next pass needs: the reader is told the file grows, and the job goes on; the whole
+  // file: every section is in.
+  reader_->stored.store(64 + 1400 * lineBytes_);
+  ASSERT_TRUE(Eventually([&] { return Poc().m_nPassesDelivered.load() >= 2; }));
+  reader_->stored.store(64 + 2400 * lineBytes_);
+  ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), 8);
+  const std::vector<std::string> all = reader_->Names();
+  EXPECT_NE(std::find(all.begin(), all.end(), "SetGrowingFile 1"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "SetAllSectionsReceived"), all.end());
+  // Sections are deleted below (read line - 2 x (step + feathering / pass mode)) x interleave - the
+  // largest channel offset: one step further each pass once the first cycle is over.
+  CCorvanePoc::PassShape s;
+  ASSERT_TRUE(poc.JobPassShape(s, false));
+  std::uint32_t leadIn = 0, readLine = 0, partRead[4];
+  std::int64_t partLeadIn[4];
+  poc.POCCalculateStartLine(s.passLines, s.featherLines, &leadIn, &readLine, partLeadIn, s.partLines,
+                            s.partStep, partRead);
+  const std::vector<std::int64_t> deleted = reader_->Deleted();
+  ASSERT_FALSE(deleted.empty());
+  std::int64_t largest = 0;
+  for (std::uint32_t i = 0; i < Config().stVersionManagerParam.dwChannelCount; ++i)
+    largest = std::max<std::int64_t>(largest, std::int64_t{poc.pnChannelYOffset[i]} * poc.nYInterlaceCount /
+                                                  std::max<int>(poc.wHeadsPerColor, 1));
+  EXPECT_EQ(deleted.front(),
+            job::DeleteSectionsLine(readLine, s.stepLines, s.featherLines, poc.stTaskParam.nPassMode,
+                                    poc.nYInterlaceCount, largest));
+  for (std::size_t i = 1; i < deleted.size(); ++i) {
+    if (deleted[i] != deleted[i - 1]) {
+      EXPECT_EQ(deleted[i] - deleted[i - 1], std::int64_t{s.stepLines} * poc.nYInterlaceCount) << i;
+    }
+  }
+}
+
+TEST_F(ArrivingJobTest, ACancelEndsTheWaitForARipThatStoppedSending) {
+  __PRINT_TASK_INFO t = ArrivingTask();
+  reader_->stored.store(64);
+  ConsumeRecords();
+  ASSERT_EQ(Poc().POCPrintImage(&t), 1);
+  ASSERT_TRUE(Eventually([&] { return Waits() >= 3; }));
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+  EXPECT_EQ(Poc().POCGetLastError(), 0u);
+  EXPECT_EQ(Poc().m_nPassesDelivered.load(), 0);
+  EXPECT_EQ(Poc().POCGetErrorHistorySize(), 0u);
+}
+
+TEST_F(ArrivingJobTest, ASeventhFailedReadPostsItsCodeOnce) {
+  struct Row {
+    int failures;
+    std::uint32_t code;
+  };
+  for (const Row& r : {Row{6, 0}, Row{7, pocerror::kPrintFileDataTimeout}}) {
+    SCOPED_TRACE(r.failures);
+    DestroyPoc();
+    records_.clear();
+    SetUp();
+    __PRINT_TASK_INFO t = ArrivingTask();
+    t.stTaskParam.byJobType = 0;  // a whole file
+    reader_->stored.store(64 + 2400 * lineBytes_);
+    reader_->failReads.store(r.failures);
+    ConsumeRecords();
+    ASSERT_EQ(Poc().POCPrintImage(&t), 1);
+    ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+    EXPECT_EQ(Poc().POCGetLastError(), r.code);
+    EXPECT_EQ(CountInHistory(pocerror::kPrintFileDataTimeout), r.code != 0 ? 1u : 0u);
+    EXPECT_EQ(Poc().m_nPassesDelivered.load(), r.code != 0 ? 0 : 8);
+  }
+}
+
 }  // namespace
