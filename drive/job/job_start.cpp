@@ -274,8 +274,13 @@ void CCorvanePoc::JobStartRecordAndOpen(JobStart& js) {
 bool CCorvanePoc::JobStartThreads() {
   using corvane::job::ThreadSet;
   const __POC_PRINT_PARAM& c = stPocPrintParam;
-  switch (corvane::job::ChooseThreadSet(static_cast<int>(stTaskParam.ptdPrintType), nJobDecryptMode,
-                                        c.nSpecialPrinterType, bRotatePrint != 0, bCloseNozzle != 0)) {
+  const ThreadSet set =
+      corvane::job::ChooseThreadSet(static_cast<int>(stTaskParam.ptdPrintType), nJobDecryptMode,
+                                    c.nSpecialPrinterType, bRotatePrint != 0, bCloseNozzle != 0);
+  // The read thread takes the process flag's 1 for a process thread that has ended: it goes to 0
+  // before the read thread starts, not only at its own launch after it.
+  if (set != ThreadSet::kTest) m_bIsEndDataProcessThread.store(0);
+  switch (set) {
     case ThreadSet::kTest:
       CreateThreadTestPrintDataProcess();
       CreateThreadNormalPrintWriteData();

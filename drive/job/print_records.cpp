@@ -7,10 +7,13 @@
 #include "common/log_client.h"
 #include "drive/corvane_poc.h"
 #include "drive/job/job_thread_rules.h"
+#include "platform/clock.h"
 
 namespace job = corvane::job;
 
 namespace {
+
+constexpr std::uint32_t kRingDrainStepMs = 5;
 
 // The origin and end of a printed stretch by flash-tank mode, in mm.
 struct Stretch {
@@ -59,7 +62,12 @@ void CCorvanePoc::POCSetProcessNormalDataParam(
   r.nPassIndex = _POCGetPassCounts();
   r.nSubBlock = nSubBlock;
   r.nCommand = COMMAND_PRINT;
-  if (type == kRotaryMachine && m_nType17PassCounter.load() != 1) m_PassDataPool.Restart();
+  if (type == kRotaryMachine && m_nType17PassCounter.load() != 1) {
+    // A restart drops what the ring holds: the blocks not yet taken go to the board first.
+    while (m_PassDataPool.GetReadDataCount() != m_PassDataPool.GetWriteDataCount() && !JobStopped())
+      platform::clock::Sleep(kRingDrainStepMs);
+    m_PassDataPool.Restart();
+  }
   r.dwBoardAddress = type == kDirectionMachine ? 0 : static_cast<std::int32_t>(POCPassDataBoardAddress());
   r.nPrintOriginPulse = r.nRunOriginPulse = POCXMMtoPulse(s.origin);
   r.nPrintEndPulse = r.nRunEndPulse = POCXMMtoPulse(s.end);

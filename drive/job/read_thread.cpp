@@ -239,12 +239,11 @@ bool CCorvanePoc::ReadPass(ReadThread& t) {
 // The hand-over: once the previous pass is consumed, the pass changes places with the hand-over
 // pass; the blank flag goes first, delivered last.
 bool CCorvanePoc::ReadHandOver(ReadThread& t) {
-  // A process thread that has written its END takes no further pass. (Its exit flag would not do: it
-  // is still 1 until that thread's launcher runs, after this one's.)
+  // A process thread that has ended takes no further pass.
   if (!YieldUntil([this] {
         return m_nPassesDelivered.load(std::memory_order_relaxed) ==
                    nProcessedPasses.load(std::memory_order_acquire) ||
-               m_bProcessDone.load(std::memory_order_acquire) == 1;
+               m_bIsEndDataProcessThread.load() == 1;
       }) ||
       m_nPassesDelivered.load(std::memory_order_relaxed) != nProcessedPasses.load(std::memory_order_acquire))
     return false;

@@ -391,6 +391,19 @@ TEST_F(DataThreadsTest, AResumedJobWritesNothingBelowItsResumePassButCountsIt) {
   EXPECT_EQ(poc.POCGetLastError(), 0u);
 }
 
+// The rotary machine's ring starts over before each pass while its action side has not counted one:
+// only once the write thread has taken every block, so that none is lost.
+TEST_F(DataThreadsTest, TheRotaryMachinesRingStartsOverOnlyOnceDrained) {
+  Config().nSpecialPrinterType = 17;
+  RunJob(Task(1200, 2400, 1));
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(CountInHistory(pocerror::kRingMagic), 0u);
+  ASSERT_EQ(Prints().size(), 8u);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), 8);
+  EXPECT_EQ(BulkWrites(), static_cast<int>(Prints().size()));
+}
+
 // ----- The board write.
 
 TEST_F(DataThreadsTest, TheBoardWritePostsOnlyFiveFailuresOfAKindInARow) {
