@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -621,6 +622,17 @@ class CCorvanePoc : public CDataProcessing {
   // the ring (process thread; write thread).
   std::atomic<std::int32_t> m_nPassesProduced{0};
   std::atomic<std::int32_t> m_bProcessDone{0};
+  // Per block in ring order, as the process thread counted it: whether it completed its pass and the
+  // sub-block counter after it. The write thread takes one per block it counts, so both count the
+  // same blocks across layer runs (process thread; write thread).
+  struct BlockBook {
+    bool completes = true;
+    std::int32_t subBlockAfter = 0;
+  };
+  std::mutex m_BlockBooksMutex;  // protects m_qBlockBooks
+  std::deque<BlockBook> m_qBlockBooks;
+  void PushBlockBook(BlockBook book);
+  bool TakeBlockBook(BlockBook& book);
   // Passes whose data the write thread has delivered, and the index of its next block of a pass sent
   // in several blocks (write thread; action thread).
   std::atomic<std::int32_t> m_nPassesWritten{0};
@@ -688,6 +700,7 @@ class CCorvanePoc : public CDataProcessing {
   bool ProcessPass(ProcessThread& t);
   bool ProcessRecordAndData(ProcessThread& t);
   bool ProcessLayerRunEnd(ProcessThread& t, bool& bDone);
+  BlockBook NextBlockBook(const ProcessThread& t) const;
   void ProcessEnd(ProcessThread& t);
   void RunProcessThread(bool bOffNozzle);
   void RunReadThread(bool bOffNozzle);

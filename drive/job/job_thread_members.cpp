@@ -105,6 +105,21 @@ void CCorvanePoc::ResetJobThreadCounters() {
   m_qwProcessBusyUs.store(0);
   m_qwWriteBusyUs.store(0);
   m_bOriginPosLogged.store(false);
+  std::lock_guard lock(m_BlockBooksMutex);
+  m_qBlockBooks.clear();
+}
+
+void CCorvanePoc::PushBlockBook(BlockBook book) {
+  std::lock_guard lock(m_BlockBooksMutex);
+  m_qBlockBooks.push_back(book);
+}
+
+bool CCorvanePoc::TakeBlockBook(BlockBook& book) {
+  std::lock_guard lock(m_BlockBooksMutex);
+  if (m_qBlockBooks.empty()) return false;
+  book = m_qBlockBooks.front();
+  m_qBlockBooks.pop_front();
+  return true;
 }
 
 bool CCorvanePoc::YieldUntil(const std::function<bool()>& ready) {

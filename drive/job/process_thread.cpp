@@ -199,6 +199,7 @@ bool CCorvanePoc::ProcessTakePass(ProcessThread& t) {
     return false;
   if (m_nPassesDelivered.load(std::memory_order_acquire) <=
       nProcessedPasses.load(std::memory_order_relaxed)) {
+    if (JobStopped()) return false;
     // The read thread ended short of this side's end of the job: a fault, not a wait without end.
     PocLog(LOG_LEVEL_ERROR, "process thread: the read thread ended before pass %d",
            nProcessedPasses.load() + 1);
@@ -378,16 +379,27 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
              _POCGetPassCounts(), t.length, dwPassDataBytes);
       t.board.resize(t.length, 0);
     }
+    PushBlockBook(NextBlockBook(t));
     if (POCWritePassDataBlock(t.board.data(), t.length, nullptr) == 0) return false;
     PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
            static_cast<long>(_POCGetPassCounts()), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
            static_cast<long>(t.length));
   }
+  if (!t.processed) PushBlockBook(NextBlockBook(t));  // counted by the write thread without a block
   if (job::AdvanceBlock(t.rule, t.counters)) m_nPassesProduced.fetch_add(1, std::memory_order_release);
   if (job::TogglesDirection(t.directionMode, blank, t.complete, t.layers.repeatMode)) t.direction ^= 1;
   t.firstPass = false;
   m_qwProcessBusyUs.fetch_add(MicrosSince(t0));
   return true;
+}
+
+// How the write thread is to count this block: the block rule over this thread's counters.
+CCorvanePoc::BlockBook CCorvanePoc::NextBlockBook(const ProcessThread& t) const {
+  job::BlockCounters after = t.counters;
+  BlockBook book;
+  book.completes = job::AdvanceBlock(t.rule, after);
+  book.subBlockAfter = job::PlanStepped(t.rule.layers) ? after.stepIndex : after.subBlock;
+  return book;
 }
 
 // Step 16 and 17: the end of a layer run, the END record or the next run.

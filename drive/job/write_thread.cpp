@@ -31,8 +31,6 @@ struct CCorvanePoc::WriteThread {
   std::uint32_t code = 0;
   std::unique_ptr<std::uint8_t[]> block;
   std::uint32_t capacity = 0;
-  job::BlockRuleJob rule;
-  job::BlockCounters counters;
   job::ResumeState resume;
 };
 
@@ -48,7 +46,6 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
     if (!t.block) {
       t.code = pocerror::kRingMemory;
     } else {
-      t.rule = BlockRuleJobOf(JobLayerValues());
       t.resume = JobResumeState();
       for (;;) {
         bool skip = false;
@@ -89,13 +86,16 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
             break;
           }
         }
-        // Passes written only moves once the block is on the board.
-        if (job::AdvanceBlock(t.rule, t.counters)) {
+        // Passes written only moves once the block is on the board. The block is counted as the process
+        // thread counted it, whose plan index alone follows the layer runs.
+        BlockBook book;  // none: a block of its own pass
+        if (!TakeBlockBook(book))
+          PocLog(LOG_LEVEL_ERROR, "write thread: a block the process thread did not count");
+        if (book.completes) {
           m_nSubBlockWritten.store(0);
           m_nPassesWritten.fetch_add(1, std::memory_order_release);
         } else {
-          m_nSubBlockWritten.store(job::PlanStepped(t.rule.layers) ? t.counters.stepIndex
-                                                                   : t.counters.subBlock);
+          m_nSubBlockWritten.store(book.subBlockAfter);
         }
         PocLog(LOG_LEVEL_ERROR, "结束写数据,已经处理数据:%d,当前写到板卡数据的PSS数:%d_%d",
                m_nPassesProduced.load(), m_nPassesWritten.load(), m_nSubBlockWritten.load());

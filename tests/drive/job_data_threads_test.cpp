@@ -533,6 +533,11 @@ class ArrivingReader : public dpfakes::FakeGarnock {
  public:
   std::atomic<std::uint64_t> stored{0};
   std::atomic<int> failReads{0};  // ReadColorRow fails while this is above 0 (counted down)
+  std::function<void()> onOpen;   // runs as the job start opens the file, after its set-up
+  int OpenPrintFile(const char* path, int kind) override {
+    if (onOpen) onOpen();
+    return FakeGarnock::OpenPrintFile(path, kind);
+  }
   int SetSectionMode(int mode, std::uint32_t lines) override {
     return Note("SetSectionMode", {mode, lines}), 1;
   }
@@ -695,6 +700,50 @@ TEST_F(ArrivingJobTest, ASeventhFailedReadPostsItsCodeOnce) {
     EXPECT_EQ(CountInHistory(pocerror::kPrintFileDataTimeout), r.code != 0 ? 1u : 0u);
     EXPECT_EQ(Poc().m_nPassesDelivered.load(), r.code != 0 ? 0 : 8);
   }
+}
+
+// A layered white plan (mode 1, two layer runs, a white step of two blocks): each run prints its
+// passes, the first ends with WHITEINK_YMOTOBACK naming the next run's plan index, the last with END.
+TEST_F(ArrivingJobTest, ALayeredWhitePlanReturnsTheMediaBetweenRunsAndEndsAfterTheLast) {
+  __PRINT_TASK_INFO t = ArrivingTask();
+  t.stTaskParam.byJobType = 0;
+  reader_->stored.store(64 + 2400 * lineBytes_);
+  CCorvanePoc& poc = Poc();
+  // What the white-ink mode file gives the job: a colour step, then a white step of two blocks.
+  reader_->onOpen = [&poc] {
+    poc.bWhiteInkJob = 1;
+    poc.wJobWhiteRepeatPrintMode = 1;
+    poc.nWhiteRepeat = 2;
+    poc.nVarnishRepeat = 0;
+    poc.nRepeatFactor = 2;
+    poc.ppnLayerRoleFlags = {{0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}};
+  };
+  ConsumeRecords();
+  ASSERT_EQ(poc.POCPrintImage(&t), 1);
+  ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+  // The run's first block of the white step has no white to print: a blank block that holds its pass,
+  // noted as a skip run before the pass's printed block.
+  std::vector<int> commands, printed;
+  int returns = 0;
+  for (const Record& r : Records()) {
+    if (r.info.nCommand == COMMAND_PRINT) printed.push_back(r.info.nPassIndex);
+    if (r.info.nCommand == COMMAND_WHITEINK_YMOTOBACK) {
+      ++returns;
+      EXPECT_EQ(r.info.nPrintColor, 1);     // the next run's plan index
+      EXPECT_EQ(r.info.dwBoardAddress, 0);  // no back print
+      EXPECT_EQ(printed.size(), 10u);       // after the first run's passes
+    }
+    commands.push_back(r.info.nCommand);
+  }
+  EXPECT_EQ(returns, 1);
+  EXPECT_EQ(commands.front(), COMMAND_BEGIN);
+  EXPECT_EQ(commands.back(), COMMAND_END);
+  ASSERT_EQ(printed.size(), 19u);
+  for (std::size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i], static_cast<int>(i + 1));
+  // The write thread counts the blocks as the process thread did, across the layer runs.
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(poc.m_nPassesProduced.load(), 19);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), 19);
 }
 
 }  // namespace
