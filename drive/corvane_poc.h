@@ -253,6 +253,9 @@ class CCorvanePoc : public CDataProcessing {
   // starts it without looking at the flag. The shutdown joins it.
   void CreateThreadSaveConfigParam();
   void DoThreadSaveConfigParam();
+  // Waits until no save thread runs (or the driver shuts down): the job set-up changes the record the
+  // thread is writing.
+  void WaitConfigParamSaved();
 
   // The task take-over at job start: the whole job block and header, the head values, and on the
   // rotary machine the region alignment, the print file's open or the rotated print's preparation.

@@ -102,6 +102,8 @@ bool CCorvanePoc::JobStartTakeOver(JobStart& js) {
 
   POCReadOffNozzleConfigFile();
   if (m_bIsSaveConfigParamRunning.exchange(1) == 0) CreateThreadSaveConfigParam();
+  // The files get the record as it stood before this job: the set-up below changes it.
+  WaitConfigParamSaved();
   if (type == 19) {
     POCSetSingleInkPumpSwitch(c.stSignalPrintParam19.nPrintEndSignal, 0);
     POCSetSingleInkPumpSwitch(c.stSignalPrintParam19.nErrorSignal, 0);

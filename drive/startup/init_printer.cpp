@@ -10,6 +10,7 @@
 #include "drive/conversions.h"
 #include "drive/corvane_poc.h"
 #include "drive/startup/startup_rules.h"
+#include "platform/clock.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -155,6 +156,10 @@ void CCorvanePoc::POCInitDataMode() {
 void CCorvanePoc::CreateThreadSaveConfigParam() {
   if (!StartOwnedThread("DoThreadSaveConfigParam", &CCorvanePoc::DoThreadSaveConfigParam))
     m_bIsSaveConfigParamRunning.store(0);
+}
+
+void CCorvanePoc::WaitConfigParamSaved() {
+  while (m_bIsSaveConfigParamRunning.load() != 0 && m_bIsExitSoft.load() == 0) platform::clock::Sleep(1);
 }
 
 void CCorvanePoc::DoThreadSaveConfigParam() {
