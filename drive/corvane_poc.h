@@ -956,18 +956,89 @@ class CCorvanePoc : public CDataProcessing {
   // Written by POCSetWave, read by POCGetDefaultDCcomponent (any thread).
   std::atomic<std::uint16_t> m_wDCComponent{0};
 
+  // --- Cleaning (maintenance/cleaning.cpp; the engine m_CleanPrintHeadProc in
+  // maintenance/clean_print_head_proc.h, its rules in maintenance/clean_rules.h). The caller has set
+  // status 19, 20 or 21. Starts the programme (mode, depth, menu head: 0 head 1, 1 head 2, 2 both,
+  // 3 head 3, 4 head 4, 5 all) on a thread of its own; 1 always, nothing started while not
+  // connected. 10019 posted when no programme file loads (the empty programme still parks).
+  int POCCleaning(int nHead, int nMode, int nDepth);
+  // The automatic cleaning between copies, on the action thread: spitting, or a programme of mode 1
+  // whose end (status 2, or 1, 4, 5, the shutdown) it waits for; 1.
+  int POCAutoCleanPrinting();
+  // Percentage of the running cleaning, 0 to 100; written by the engine, read by the panel.
+  std::atomic<std::int32_t> m_nCleanProgress{0};
+  // The byte the panel shows: the job's progress during a job (action thread), the cleaning stage
+  // 0 to 6 during a cleaning (the engine).
+  std::atomic<std::uint8_t> m_byPrintProgress{0};
+
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
-  int POCCleaning(int nSelection, int nMode, int nDepth);
-  void CreateThreadInkStackStatus();
-  void CreateThreadProtectHead();
-  void DoThreadFreeTimePumpInk();
-  void DoThreadFreeTimeFlash();
-  void DoThreadWhiteInkMixing();
-  // Sets status 1 without motion, as the moisturising does when done.
-  int POCNozzleMoisturizer(int nArg);
   void POCSetPrintSpecialHeadStatus();
   void POCSetPrintSpecialImage();
 
+  // --- Idle-time maintenance (maintenance/idle_threads.cpp, decisions in maintenance/idle_rules.h).
+  // Launchers: each starts its thread on the owner. Idle spitting, pumping and mixing start only
+  // once the thread of the last connection has ended (waiting briefly for it); the others expect
+  // their caller to have set the flag named with them.
+  void CreateThreadFreeTimeFlash();
+  void CreateThreadFreeTimePumpInk();
+  void CreateThreadWhiteInkMixing();
+  void CreateThreadInkStackStatus();     // m_bIsOpenInkStackStatus
+  void CreateThreadProtectHead();        // m_bIsOpenProtectHead
+  void CreateThreadNozzleMoisturizer();  // m_bIsNozzleMoisturizerOut cleared
+  void CreateThreadFlashBeforePrint();   // m_bFlashBeforePrintBusy
+  // Thread bodies. The first three end also when the link is lost; every one at the shutdown.
+  void DoThreadFreeTimeFlash();
+  void DoThreadFreeTimePumpInk();
+  void DoThreadWhiteInkMixing();
+  void DoThreadInkStackStatus();
+  void DoThreadProtectHead();
+  void DoThreadNozzleMoisturizer();
+  void DoThreadFlashBeforePrint();
+  // Mode non-zero covers the heads (status 24), 0 uncovers them (status 1 at the end); 0 when not
+  // connected, else 1 with the thread started.
+  int POCNozzleMoisturizer(int nMode);
+  int POCIsKeepWetStatusReady();  // status 1 and the carriage at its ready position
+  int POCIsThreadNozzleMoisturizerOut();
+  // On the caller's thread: 0, or 10054 when machine type 17 refuses the Z move (nothing spat).
+  int POCFlashBeforePrint();
+  // Sleeps ms on the process clock in short steps; false when it ended early at the shutdown.
+  bool MaintenanceSleep(std::uint32_t ms);
+
+  // 1 when the moisturiser thread has ended; POCNozzleMoisturizer clears it, the thread sets it.
+  std::atomic<std::int32_t> m_bIsNozzleMoisturizerOut{1};
+  // The last POCNozzleMoisturizer's mode; read by the moisturiser and the idle pumping.
+  std::atomic<std::int32_t> m_nMoisturizerMode{0};
+  // 1 once the head protection acted in this ready period; its thread writes, idle pumping reads.
+  std::atomic<std::int32_t> m_bHeadProtected{0};
+  // (m_bStatusChanged is the base's m_bIsStatusChanged.) The begin command's preparation flags: it
+  // sets each, its thread clears it; the spitting before print waits for the carriage's homing.
+  std::atomic<std::int32_t> m_bFlashBeforePrintBusy{0};
+  std::atomic<std::int32_t> m_bXBackToOriginBusy{0};
+
+ private:
+  friend class CCleanPrintHeadProc;  // the engine drives the object as its owner
+  bool IdleThreadMayRun() const;
+  bool StartIdleThread(const char* szName, std::atomic<std::int32_t>& endFlag, void (CCorvanePoc::*body)());
+  // bflashSwitch, which the main window, the ink-stack cover and the idle threads share.
+  std::atomic_ref<std::int32_t> FlashSwitchSetting();
+  int FlashSwitchOn();  // the board's spitting state
+  void ZEndlessRun(std::uint32_t dwDirection);
+  bool Type17AwayFromReady();
+  void FreeTimeFlashOnce();
+  void ToSpittingStation(double dbSpeed, std::uint32_t dwWaitSeconds);
+  void FreeTimeSpit();
+  void InkStackStatusCycle();
+  void ProtectHeadOnce();
+  void MoisturizerCover();
+  void MoisturizerUncover();
+  void UncoverHeads();
+  void UncoverForPrint();
+  void AutoCleanSpit();
+  void AutoCleanProgramme();
+  // A head count without programme head is logged once per object.
+  std::atomic<bool> m_bIdleNoHeadLogged{false}, m_bAutoCleanNoHeadLogged{false};
+
+ public:
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)
   // ======================================================================================

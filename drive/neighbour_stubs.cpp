@@ -239,43 +239,7 @@ int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
   return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
 }
 
-// ----- Head maintenance.
-
-int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
-  return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
-}
-
-void CCorvanePoc::CreateThreadInkStackStatus() {
-  Stub("CreateThreadInkStackStatus", {}, 0);
-  m_bIsOpenInkStackStatus.store(0);
-}
-
-void CCorvanePoc::CreateThreadProtectHead() {
-  Stub("CreateThreadProtectHead", {}, 0);
-  m_bIsOpenProtectHead.store(0);
-}
-
-void CCorvanePoc::DoThreadFreeTimePumpInk() {
-  Stub("DoThreadFreeTimePumpInk", {}, 0);
-  m_bIsEndFreeTimePumpInkThread.store(1);
-}
-
-void CCorvanePoc::DoThreadFreeTimeFlash() {
-  Stub("DoThreadFreeTimeFlash", {}, 0);
-  m_bIsEndFreeTimeFlashThread.store(1);
-}
-
-void CCorvanePoc::DoThreadWhiteInkMixing() {
-  Stub("DoThreadWhiteInkMixing", {}, 0);
-  m_bIsEndThreadWhiteInkMixing.store(1);
-}
-
-// As the homing stand-in: the moisturising machines end their start-up through it.
-int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
-  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
-  POCSetPrinterStatus(PRINTER_STATUS_READY);
-  return result;
-}
+// ----- Special prints of job start.
 
 void CCorvanePoc::POCSetPrintSpecialHeadStatus() { Stub("POCSetPrintSpecialHeadStatus", {}, 0); }
 
