@@ -102,6 +102,7 @@ class LinkedProgramFolder {
   LinkedProgramFolder(const LinkedProgramFolder&) = delete;
   LinkedProgramFolder& operator=(const LinkedProgramFolder&) = delete;
   bool Made() const { return !path_.empty(); }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;
