@@ -52,20 +52,7 @@ fs::path PrintFile(std::uint32_t colours) {
   h.dwBitsPerPixel = 2;
   h.dwBytesPerLine = (kPixels * 2 + 31) / 32 * 4;
   h.dwPassNum = 4;
-  const fs::path path = fs::path(PC_BENCH_DIR) / "data-path-job.prn";
-  const std::uint64_t size = 64 + prn::ImageBytes(h).value();
-  std::error_code ec;
-  if (fs::file_size(path, ec) == size) return path;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::uint8_t header[64];
-  prn::EncodeHeader(1, h, header);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  std::vector<char> line(static_cast<std::size_t>(prn::BytesPerLineAllColours(h)));
-  for (std::uint32_t y = 0; y < h.dwHeight; ++y) {
-    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>((y * 131 + i * 7) >> 3);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
-  return path;
+  return JobFile(h, fs::path(PC_BENCH_DIR) / "data-path-job.prn");
 }
 
 // The printer object on the simulated board, over a program folder of its own with the default
