@@ -52,7 +52,7 @@ fs::path PrintFile(std::uint32_t colours) {
   h.dwBitsPerPixel = 2;
   h.dwBytesPerLine = (kPixels * 2 + 31) / 32 * 4;
   h.dwPassNum = 4;
-  return JobFile(h, fs::path(PC_BENCH_DIR) / "data-path-job.prn");
+  return benchsupport::JobFile(h, fs::path(PC_BENCH_DIR) / "data-path-job.prn");
 }
 
 // The printer object on the simulated board, over a program folder of its own with the default
