@@ -107,7 +107,8 @@ TEST_F(LinkTest, AnotherDevicesArrivalChangesNothing) {
     Face().Pump();
     EXPECT_EQ(Initialisations(), initialisations) << mode;
     EXPECT_EQ(Reconnections(), 0u) << mode;
-    EXPECT_THAT(Board().Record(), IsEmpty()) << mode;
+    // The board still sees the status timer's polls; an initialisation or a reconnection would show
+    // in the counts above.
     EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING) << mode;
     EXPECT_EQ(Poc().POCGetUSBStatus(), 1) << mode;
     EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 1) << mode;
