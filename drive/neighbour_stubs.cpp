@@ -92,7 +92,14 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
-void CCorvanePoc::POCCallBackCancelPrinting() { Stub("POCCallBackCancelPrinting", {}, 0); }
+void CCorvanePoc::POCCallBackCancelPrinting() {
+  m_bSkipFlashBeforePrint.store(0);
+  Stub("POCCallBackCancelPrinting", {}, 0);
+}
+
+int CCorvanePoc::POCPausePrint() { return Stub("POCPausePrint", {}, 1); }
+
+int CCorvanePoc::POCResumePrint() { return Stub("POCResumePrint", {}, 0); }
 
 int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
                                                 std::uint32_t*) {
@@ -107,7 +114,7 @@ void CCorvanePoc::JobBodyStub(const char* szName, std::atomic<std::int32_t>& exi
 }
 
 // The action thread ends the job: once the threads that feed it are done (or the object shuts down)
-// it leaves the printer ready at normal priority.
+// it releases the pass-record ring and leaves the printer ready at normal priority.
 void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(0);
   Stub(szName, {}, 0);
@@ -115,6 +122,7 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
          (m_bIsEndReadDataProcessThread.load() != 1 || m_bIsEndDataProcessThread.load() != 1 ||
           m_bIsEndWriteDataThread.load() != 1))
     platform::clock::Sleep(kActionStubStepMs);
+  m_PassParamPool.UnInit();
   m_bJobActive.store(0);
   if (!platform::SetProcessPriority(platform::ProcessPriority::kNormal))
     PocLog(LOG_LEVEL_ERROR, "normal priority refused (error %u)", platform::LastError());
@@ -122,21 +130,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(1);
 }
 
-void CCorvanePoc::DoThreadNormalPrintReadDataProcess() {
-  JobBodyStub("DoThreadNormalPrintReadDataProcess", m_bIsEndReadDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintReadDataProcess_OffNozzle() {
-  JobBodyStub("DoThreadNormalPrintReadDataProcess_OffNozzle", m_bIsEndReadDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintDataProcess() {
-  JobBodyStub("DoThreadNormalPrintDataProcess", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintDataProcess_OffNozzle() {
-  JobBodyStub("DoThreadNormalPrintDataProcess_OffNozzle", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintWriteData() {
-  JobBodyStub("DoThreadNormalPrintWriteData", m_bIsEndWriteDataThread);
-}
 void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
 void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
   JobBodyStub("DoThreadNormalDecryptPrintDataProcess", m_bIsEndDataProcessThread);
