@@ -263,3 +263,4 @@ void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
 }
 
 int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
+

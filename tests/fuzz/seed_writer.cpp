@@ -405,6 +405,20 @@ void Messages() {
   Seed("mailslot_message", "add_job_300", Byte(0) + record + "tail");
   Seed("mailslot_message", "cut_10", Byte(0) + record.substr(0, 10));
   Seed("mailslot_message", "cancel_read_short", Byte(250) + Byte(1) + std::string(295, '\0'));
+
+  // The frame's parse: the first byte says whether the complete file is there.
+  Seed("mailslot_job", "sections_job", Byte(0) + record);
+  std::string whole = record;
+  whole[261] = 0;
+  Seed("mailslot_job", "complete_file_there", Byte(1) + whole);
+  Seed("mailslot_job", "complete_file_gone", Byte(0) + whole);
+  Seed("mailslot_job", "longer_than_the_record", Byte(1) + whole + "tail");
+  Seed("mailslot_job", "cut_10", Byte(1) + whole.substr(0, 10));
+  std::string legacy = record;
+  legacy.replace(1 + path.size() - 4, 4, "\xB4\xF2\xD3\xA1");  // a GB18030 name
+  Seed("mailslot_job", "legacy_code_page_name", Byte(0) + legacy);
+  for (const char type : {'\1', '\2', '\7'})
+    Seed("mailslot_job", std::string("type_") + char('0' + type), Byte(0) + type);
 }
 
 }  // namespace
