@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "common/print_task_info.h"
 #include "common/task_param.h"
 #include "dataproc/data_processing.h"
+#include "drive/job/job_start_rules.h"
+#include "drive/job/pass_geometry.h"
+#include "drive/job/pass_record_form.h"
 #include "drive/job/print_param.h"
 #include "drive/job/socket_communication.h"
 #include "drive/job/uv_light_range_manager.h"
@@ -212,6 +216,14 @@ class CCorvanePoc : public CDataProcessing {
   // ======================================================================================
   // ===== Start-up and task take-over
   // ======================================================================================
+  // Stand-ins until this area lands (neighbour_stubs.cpp): the task take-over copies the job block,
+  // the header, the four head values and the type-17 switches, nothing more; the save thread body only
+  // clears its running flag.
+  void POCCopyPrintParam(__PRINT_TASK_INFO* pTask);
+  void DoThreadSaveConfigParam();
+  // 1 while a configuration save runs: set by the job start before it starts the save, cleared by the
+  // save thread as it ends.
+  std::atomic<std::int32_t> m_bSaveConfigParamRunning{0};
 
   // ======================================================================================
   // ===== Job set-up: offsets, POCInitPrintParam, geometry
@@ -333,6 +345,192 @@ class CCorvanePoc : public CDataProcessing {
   void SetDecryptWhite(const __PRINT_PARAM& stParam, std::int64_t llStart);
 
  public:
+  // --- Job start (job/job_start.cpp). pTask points at a __PRINT_TASK_INFO. 1 when the job's threads
+  // were started; 0 refused, with the code posted when the refusal has one. Called from one thread at
+  // a time; while a job runs it returns 0 before it touches anything.
+  int POCPrintImage(void* pTask);
+  // The job checks, 1 pass, 0 refuse (the job start posts the code).
+  int POCCheckPrintStencilWidth();  // 10041
+  int POCCheckPaperWidth();         // 10039
+  int POCCheckPrintWidth();         // 10025; on type 17 it chooses the turn-around mode
+  int POCCheckPrintLength();        // 10029
+
+  // --- Thread launchers and entry routines (job/job_threads.cpp). A launcher starts one thread of the
+  // owner on its entry routine with the object as argument; the exit flag of a job thread is cleared
+  // before the thread starts, so a job start right after sees the job running, and set back when no
+  // thread could be had. Entry routines take the object from their argument, run one body, return 0.
+  using ThreadEntryRoutine = unsigned (*)(void* pParam);
+  template <void (CCorvanePoc::*Body)()>
+  static unsigned ThreadEntry(void* pParam) {
+    (static_cast<CCorvanePoc*>(pParam)->*Body)();
+    return 0;
+  }
+  static unsigned ThreadEntryYRepositionBeforePrint(void* pParam);  // clears the busy flag after the body
+  static unsigned ThreadEntryYPositioning(void* pParam);            // the body with argument 1
+  static unsigned ThreadEntrySocketCommunication(void* pParam);     // the socket's accept loop
+  // False when the owner gives no thread (closed or none to be had); exitFlag is then set back to 1.
+  bool StartThreadEntry(const char* szName, ThreadEntryRoutine entry, std::atomic<std::int32_t>* pExitFlag);
+  void CreateThreadNormalPrintReadDataProcess();
+  void CreateThreadNormalPrintReadDataProcess_OffNozzle();
+  void CreateThreadNormalPrintDataProcess();
+  void CreateThreadNormalPrintDataProcess_OffNozzle();
+  void CreateThreadNormalPrintWriteData();
+  void CreateThreadNormalPrintActionProcess();
+  void CreateThreadNormalDecryptPrintDataProcess();
+  void CreateThreadNormalPrintDataProcess_18();
+  void CreateThreadNormalPrintDataProcess_17();
+  void CreateThreadNormalPrintWriteData_17();
+  void CreateThreadRotatePRNData_17();
+  void CreateThreadTestPrintDataProcess();
+  void CreateThreadTestPrintActionProcess();
+  void CreateThreadBidirectionPrintDataProcess();    // nothing starts it
+  void CreateThreadBidirectionPrintActionProcess();  // nothing starts it
+
+  // Job thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it ran,
+  // logs once and sets its exit flag as its end does. The action stand-ins wait for the read, process
+  // and write flags (or the shutdown), then set status 1, so a started job always ends.
+  void DoThreadNormalPrintReadDataProcess();
+  void DoThreadNormalPrintReadDataProcess_OffNozzle();
+  void DoThreadNormalPrintDataProcess();
+  void DoThreadNormalPrintDataProcess_OffNozzle();
+  void DoThreadNormalPrintWriteData();
+  void DoThreadNormalPrintActionProcess();
+  void DoThreadNormalDecryptPrintDataProcess();
+  void DoThreadNormalPrintDataProcess_18();
+  void DoThreadNormalPrintDataProcess_17();
+  void DoThreadNormalPrintWriteData17();
+  void DoThreadRotatePRNData_17();
+  void DoThreadTestPrintDataProcess();
+  void DoThreadTestPrintActionProcess();
+  void DoThreadBidirectionPrintDataProcess();
+  void DoThreadBidirectionPrintActionProcess();
+  // Stand-ins of operations of later Parts of this area (neighbour_stubs.cpp), answering as with no
+  // board: the type-17 turn-around mode (0), the pass position offset (0),
+  // the cancel clean-up (nothing).
+  int POCSetTurnAroundMode17(int nMode);
+  std::int32_t POCGetPassPositionOffset(int nAxis);
+  void POCCallBackCancelPrinting();
+
+  // --- Pass rings and their blocks (job/pass_records.cpp, job/pass_rings.cpp).
+  // Reads one record in ring form into pRecord (its array valid for the channel count); the caller has
+  // taken the header. A released ring leaves the record as it was.
+  void ReadPrintParamBufferPoolManager(__PARAMS_PASS_INFO* pRecord);
+  // Two records with zeroed arrays of nChannels ints into *ppFirst and *ppSecond: 1; 0 with nothing
+  // allocated when *ppFirst is already set or memory runs out.
+  int POCRequestParamsPassInfoMemory(int nChannels, __PARAMS_PASS_INFO** ppFirst,
+                                     __PARAMS_PASS_INFO** ppSecond);
+  void POCFreeParamsPassInfoMemory(__PARAMS_PASS_INFO* pFirst, __PARAMS_PASS_INFO* pSecond);
+  // Builds the BEGIN record into pRecord (cleared first) and writes it; 1 written (pbOneDirection 1
+  // when the direction mode is not 2), 0 when the printer status became 1, 4 or 5 first.
+  int POCGenerateBeginPrintingParameters(__PARAMS_PASS_INFO* pRecord, std::uint32_t dwFCBStartPos,
+                                         std::uint32_t dwFCBEdgeBegin, double dbPrintWidthMM,
+                                         std::uint32_t dwFCBBackPrintEndPos, int nFirstDirection,
+                                         int nDirectionMode, std::uint32_t dwRingLimit, int* pbOneDirection);
+  // The record writer: waits in 20 ms steps until header and record fit below dwRingLimit unread bytes,
+  // then writes both. 0, after POCCallBackCancelPrinting, when the status is 1, 4 or 5 (or the object
+  // shuts down) first.
+  int POCWritePassParamBlock(const __PARAMS_PASS_INFO* pRecord, std::uint32_t dwRingLimit);
+  // The data writer: waits in 50 ms steps until the block fits the pass-data ring beside the data not
+  // yet printed (m_ullPrintedDataBytes), then writes the header (pass count, board ring address, the
+  // length raised to the transfer unit) and the data, zero-padded. 0 when the status is 1, 4 or 5 (or
+  // the object shuts down) first. pdwBoardAddress, when given, gets the block's board address.
+  int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress);
+  // Where the board places the next pass-data block.
+  std::uint32_t POCPassDataBoardAddress() const;
+  // The readers: wait in 50 ms steps for a whole header, then for its body. kStopped on status 1, 4 or
+  // 5, the shutdown, or when the writer's exit flag is 1 with no whole block left; kBadBlock for a
+  // magic other than 0x1111, a record of another size or data longer than dwCapacity (the caller
+  // ends the job with 10011).
+  corvane::job::RingRead POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
+                                              std::uint32_t dwCapacity,
+                                              const std::atomic<std::int32_t>* pWriterExit);
+  corvane::job::RingRead POCReadPassParamBlock(__PARAMS_PASS_INFO* pRecord,
+                                               const std::atomic<std::int32_t>* pWriterExit);
+
+  // --- Pass geometry (job/pass_geometry.cpp): the job values turned into the line and byte model of a
+  // pass (rules in job/pass_geometry.h).
+  void POCCalculateHorCombin(std::uint32_t* pdwCombin, std::uint32_t* pdwPassDivisor, int* pnDivisorOverride);
+  void POCCalculatePrintDataLine(std::uint32_t dwPassDivisor, int* pnStepLines, int* pnFeatherLines,
+                                 std::uint32_t* pdwPassLines, std::uint32_t* pdwNozzleRows, int* pnPartLines,
+                                 int* pnPartStep, int* pnPartFeatherLines, std::uint32_t* pdwPartPassLines);
+  void POCCalculateSourceWidth(int nSourceBits, std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes);
+  void POCCalculatePartColorInfo(int nDotBits, std::uint32_t dwWidth, int* pnNozzleRows,
+                                 std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes,
+                                 std::uint32_t* pdwRowsPerHead, std::uint32_t* pdwPassSize,
+                                 std::uint32_t* pdwWidth2);
+  void POCCalculateColorBarInfo(int nDotBits, std::uint32_t dwWidthWithoutBar, std::uint32_t dwMultiple,
+                                int nNozzleRows, std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes,
+                                std::uint32_t* pdwPassSize);
+  // Allocates the bit buffer (new[], the caller delete[]s it) when the dots are widened; always 1.
+  int POCCalculateBitTransformationBuff(int nDotBits, std::uint32_t dwPassSize, std::uint32_t dwWidth,
+                                        std::uint8_t** ppbyBitBuffer, std::uint8_t** ppbyData);
+  void POCCalculateSetpBase(int nBaseStep, double* pdbStepPulses);
+  void POCCalculatePrintEdge(std::uint32_t dwWidthPixels, std::uint32_t dwFCBEdgeBegin,
+                             std::uint32_t dwFCBStartPos, std::uint32_t dwFCBBackPrintEndPos,
+                             std::uint32_t dwFCBBackPrintEdgeBegin, double* pdbRunWidthMM, double* pdbStartMM,
+                             double* pdbEnd, std::uint32_t* pdwDataStart, std::uint32_t* pdwDataEnd);
+  void POCCalculateStartLine(std::uint32_t dwPassLines, int nFeatherLines, std::uint32_t* pdwLeadIn,
+                             std::uint32_t* pdwReadLine, std::int64_t* pllPartLeadIn, const int* pnPartLines,
+                             const int* pnPartCount, std::uint32_t* pdwPartReadLine);
+  void POCCalculateVerInterpolationNum(int nPassCount, int* pnInterpolation);
+  int POCIsUpdataStartLineMode(int bWhiteOn, std::uint16_t wRepeatMode, int nLayerRuns, int nWhiteRepeat,
+                               int nVarnishRepeat, int nSubBlock, int nPlanIndex, int nStepIndex);
+  void POCUpdataStartLine(int nMode, int nStepLines, std::uint32_t* pdwReadLine, std::uint32_t* pdwLeadIn,
+                          std::int64_t* pllPartLeadIn, const int* pnPartStep, std::uint32_t* pdwPartReadLine);
+  void POCClearNoPrintData(int nPlanPosition, std::uint8_t* pbyPass, std::uint32_t dwRowBytes,
+                           std::uint32_t dwRowsPerChannel, std::uint32_t dwWidth);
+  void POCDotTransformationProcess(int nDotBits, std::uint32_t dwPassSize, int nRowsPerChannel,
+                                   std::uint32_t dwWidth, std::uint32_t dwSourceRowBytes,
+                                   std::uint8_t* pbyBitBuffer, std::uint8_t* pbyPass, std::uint8_t* pbyData,
+                                   std::uint32_t* pdwRowBytes, int nPassNumber);
+  // The geometry rules' view of this object's job values.
+  corvane::job::GeometryJob POCGeometryJob();
+
+  // --- Job state the job threads share. Each is written by the thread named and polled by others.
+  // 1 once the action thread printed the job's first pass; 0 from the job start (job start, action).
+  std::atomic<std::int32_t> m_bFirstPassPrinted{0};
+  // 1 from the job start until the action thread ends (job start, action).
+  std::atomic<std::int32_t> m_bJobActive{0};
+  // The last printed pass of the job (action thread; write thread and main program read).
+  std::atomic<std::int32_t> m_nPrintedPass{0};
+  // 1 while a Y reposition before print runs (set by its starter, cleared by the thread).
+  std::atomic<std::int32_t> m_bYRepositionBeforePrintBusy{0};
+  // The ink marks of the pass being processed (process thread; the record's ink choice and the lamps).
+  std::atomic<std::int32_t> m_bPassColorInk{0}, m_bPassWhiteInk{0}, m_bPassVarnishInk{0};
+  std::atomic<std::uint32_t> m_dwPassInkBits{0};  // 1 colour or white, 2 varnish
+  // The error code of the last refused job start (0: none), and the type-17 turn-around mode its width
+  // check chose (job start thread).
+  std::atomic<std::uint32_t> m_dwJobStartError{0};
+  std::int32_t m_nTurnAroundMode = 0;
+  // The last part's step lines of a pass split in parts (nPassStepRows holds the first part's).
+  std::int32_t m_nLastPartStepRows = 0;
+  // Per channel, the cone job's horizontal offsets (type 17, shape mode 1); made at the first such job.
+  std::unique_ptr<std::int32_t[]> m_pnConeChannelHorOffset;
+
+ private:
+  // Job start steps (job/job_start.cpp).
+  struct JobStart;
+  bool JobStartIdle();
+  bool JobStartTakeOver(JobStart& js);
+  bool JobStartChecks(JobStart& js);
+  bool JobStartRings(JobStart& js);
+  void JobStartRecordAndOpen(JobStart& js);
+  bool JobStartThreads();
+  int JobStartRefuse(JobStart& js, std::uint32_t dwCode,
+                     corvane::job::ColourForm form = corvane::job::ColourForm::kFits);
+  int JobStartExit(JobStart& js);
+  CThornbyVirtual* Statistics(const char* szOperation);
+  // Status 1, 4 or 5, or the object shuts down: every job wait ends.
+  bool JobStopped();
+  // Stand-in bodies (neighbour_stubs.cpp).
+  void JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag);
+  void ActionBodyStub(const char* szName);
+  // Set once the missing statistics plug-in was logged; once a plan index outside the layer plan was
+  // logged in the current job.
+  std::atomic<bool> m_bStatisticsMissingLogged{false};
+  std::atomic<bool> m_bPlanIndexLogged{false};
+
+ public:
   // ======================================================================================
   // ===== Motion (drive/motion/)
   // ======================================================================================
@@ -391,10 +589,51 @@ class CCorvanePoc : public CDataProcessing {
   int POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries);
   int POCZMoveToPosition(double dbPositionMM);
   int POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2);
+
+  // Launchers of the motion threads (job/job_threads.cpp; see the job pipeline's launchers).
+  void CreateThreadMovetoLeft();
+  void CreateThreadMovetoRight();
+  void CreateThreadMovetoAhead();
+  void CreateThreadMovetoBackwards();
+  void CreateThreadYMovetoAhead();
+  void CreateThreadYMovetoBackwards();
+  void CreateThreadXReposition();  // nothing calls it: POCReposition starts the entry routine itself
+  void CreateThreadYReposition();  // nothing calls it
+  void CreateThreadZReposition();  // nothing calls it
   void CreateYLimitSwitchCheck();
   void CreateThreadLimitMovingYMotor();
   void CreateThreadZAxisMoveMent();
-  void CreateThreadZMotoMonitor();  // its stand-in ends the watch at once (m_bZMonitorRunning 0)
+  void CreateThreadZMotoMonitor();  // its body's stand-in ends the watch at once (m_bZMonitorRunning 0)
+  void CreateThreadYRepositionBeforePrint();
+  void CreateThreadYRepositionBeforePrintAndSpecialAction();
+  void CreateThreadYPositioning();
+  void CreateThreadYPositioningAndSpecialAction();
+  void CreateThreadZPositioning();
+  void CreateThreadXBackToOrigin();
+  void CreateThreadTestPaperWidth();       // nothing calls it: POCTestPaterWidth starts the entry itself
+  void CreateThreadSocketCommunication();  // nothing calls it: POCInitPrinterDrive starts the entry itself
+  // Motion thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it
+  // ran and logs once; the homing and pre-print bodies also clear the flag their end clears.
+  void DoThreadMovetoLeft();
+  void DoThreadMovetoRight();
+  void DoThreadMovetoAhead();
+  void DoThreadMovetoBackwards();
+  void DoThreadYMovetoAhead();
+  void DoThreadYMovetoBackwards();
+  void DoThreadXReposition();
+  void DoThreadYReposition();
+  void DoThreadZReposition();
+  void DoThreadYLimitSwitchCheck();
+  void DoThreadLimitMovingYMotor();
+  void DoThreadZAxisMoveMent();
+  void DoThreadZMotoMonitor();
+  void DoThreadYRepositionBeforePrint();
+  void DoThreadYRepositionBeforePrintAndSpecialAction();
+  void DoThreadYPositioning(int nMode);
+  void DoThreadYPositioningAndSpecialAction();
+  void DoThreadZPositioning();
+  void DoThreadXBackToOrigin();
+  void DoThreadTestPaperWidth();
 
  private:
   int ReadMotorState(std::uint32_t dwMotor, std::uint16_t* pwState);
@@ -442,7 +681,6 @@ class CCorvanePoc : public CDataProcessing {
   int POC_ZELQ_PushInkBoth();
   int POC_ZELQ_PushInkCancel();
 
-  // The spitting state to restore (m_bFlashSwitchState) is the base's m_bFlashSwitch.
   // Ink-stack state: written by the maintenance sequences, the manual moves and the main window's
   // spitting toggle, read by the ink-stack status thread and the idle pumping.
   std::atomic<std::int32_t> m_bInkStackDown{0};     // 1 down at its limit, the heads uncovered
@@ -473,6 +711,12 @@ class CCorvanePoc : public CDataProcessing {
   void DoThreadFreeTimePumpInk();
   void DoThreadFreeTimeFlash();
   void DoThreadWhiteInkMixing();
+  // Stand-ins of the two special patterns of the calibration prints the job start calls.
+  void POCSetPrintSpecialHeadStatus();
+  void POCSetPrintSpecialImage();
+  // The spitting state to restore after a job (the job start keeps the board's, or 0 without the
+  // switch; head maintenance and the main window write it too).
+  std::atomic<std::int32_t> m_bFlashSwitchState{0};
 
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)

@@ -226,7 +226,6 @@ TEST_F(CorvaneTest, StandInThreadStartsLeaveTheFlagsAsTheirThreadsEnd) {
   for (const Case& c :
        {Case{&CCorvanePoc::CreateThreadInkStackStatus, &poc.m_bIsOpenInkStackStatus, 1, 0},
         Case{&CCorvanePoc::CreateThreadProtectHead, &poc.m_bIsOpenProtectHead, 1, 0},
-        Case{&CCorvanePoc::CreateThreadLimitMovingYMotor, &poc.m_bIsLimitMovingYMotor, 1, 0},
         Case{&CCorvanePoc::DoThreadFreeTimePumpInk, &poc.m_bIsEndFreeTimePumpInkThread, 0, 1},
         Case{&CCorvanePoc::DoThreadFreeTimeFlash, &poc.m_bIsEndFreeTimeFlashThread, 0, 1},
         Case{&CCorvanePoc::DoThreadWhiteInkMixing, &poc.m_bIsEndThreadWhiteInkMixing, 0, 1}}) {

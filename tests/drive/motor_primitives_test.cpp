@@ -356,14 +356,14 @@ TEST_F(MotorPrimitivesTest, AWatchedDownwardZRunLightsTheHeightOutputFirst) {
         break;
       }
     EXPECT_LT(events[0].at, load);
-    EXPECT_EQ(StubNames(), std::vector<std::string>{"CreateThreadZMotoMonitor"});
+    EXPECT_TRUE(Eventually([&] { return StubNames() == std::vector<std::string>{"DoThreadZMotoMonitor"}; }));
   }
   // nAltimetryShowEnable watches without the argument.
   c.nZMotoDirectionPol = 0;
   c.nAltimetryShowEnable = 1;
   poc.m_StubTrace.ClearCalls();
   ASSERT_EQ(poc.POCMotorZRunLen(1, 10, 2000, 300, 0, 0), 0);
-  EXPECT_EQ(StubNames(), std::vector<std::string>{"CreateThreadZMotoMonitor"});
+  EXPECT_TRUE(Eventually([&] { return StubNames() == std::vector<std::string>{"DoThreadZMotoMonitor"}; }));
 }
 
 TEST_F(MotorPrimitivesTest, AZRunWaitsForTheMonitorOfThePreviousOne) {

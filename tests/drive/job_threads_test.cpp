@@ -1,0 +1,111 @@
+// The thread launchers: each starts its body on a thread of the object's owner, the job launchers
+// clear their exit flag before the thread exists and set it back when no thread can be had.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "corvane_fixture.h"
+
+namespace {
+
+class JobThreadsTest : public corvanetest::CorvaneTest {};
+
+using Launcher = void (CCorvanePoc::*)();
+
+struct Launch {
+  Launcher start;
+  const char* body;
+};
+
+const Launch kLaunchers[] = {
+    {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess, "DoThreadNormalPrintReadDataProcess"},
+    {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess_OffNozzle,
+     "DoThreadNormalPrintReadDataProcess_OffNozzle"},
+    {&CCorvanePoc::CreateThreadNormalPrintDataProcess, "DoThreadNormalPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_OffNozzle, "DoThreadNormalPrintDataProcess_OffNozzle"},
+    {&CCorvanePoc::CreateThreadNormalPrintWriteData, "DoThreadNormalPrintWriteData"},
+    {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
+    {&CCorvanePoc::CreateThreadNormalDecryptPrintDataProcess, "DoThreadNormalDecryptPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, "DoThreadNormalPrintDataProcess_18"},
+    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_17, "DoThreadNormalPrintDataProcess_17"},
+    {&CCorvanePoc::CreateThreadNormalPrintWriteData_17, "DoThreadNormalPrintWriteData17"},
+    {&CCorvanePoc::CreateThreadRotatePRNData_17, "DoThreadRotatePRNData_17"},
+    {&CCorvanePoc::CreateThreadTestPrintDataProcess, "DoThreadTestPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
+    {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadBidirectionPrintActionProcess, "DoThreadBidirectionPrintActionProcess"},
+    {&CCorvanePoc::CreateThreadMovetoLeft, "DoThreadMovetoLeft"},
+    {&CCorvanePoc::CreateThreadMovetoRight, "DoThreadMovetoRight"},
+    {&CCorvanePoc::CreateThreadMovetoAhead, "DoThreadMovetoAhead"},
+    {&CCorvanePoc::CreateThreadMovetoBackwards, "DoThreadMovetoBackwards"},
+    {&CCorvanePoc::CreateThreadYMovetoAhead, "DoThreadYMovetoAhead"},
+    {&CCorvanePoc::CreateThreadYMovetoBackwards, "DoThreadYMovetoBackwards"},
+    {&CCorvanePoc::CreateThreadXReposition, "DoThreadXReposition"},
+    {&CCorvanePoc::CreateThreadYReposition, "DoThreadYReposition"},
+    {&CCorvanePoc::CreateThreadZReposition, "DoThreadZReposition"},
+    {&CCorvanePoc::CreateYLimitSwitchCheck, "DoThreadYLimitSwitchCheck"},
+    {&CCorvanePoc::CreateThreadLimitMovingYMotor, "DoThreadLimitMovingYMotor"},
+    {&CCorvanePoc::CreateThreadZAxisMoveMent, "DoThreadZAxisMoveMent"},
+    {&CCorvanePoc::CreateThreadZMotoMonitor, "DoThreadZMotoMonitor"},
+    {&CCorvanePoc::CreateThreadYRepositionBeforePrint, "DoThreadYRepositionBeforePrint"},
+    {&CCorvanePoc::CreateThreadYRepositionBeforePrintAndSpecialAction,
+     "DoThreadYRepositionBeforePrintAndSpecialAction"},
+    {&CCorvanePoc::CreateThreadYPositioning, "DoThreadYPositioning"},
+    {&CCorvanePoc::CreateThreadYPositioningAndSpecialAction, "DoThreadYPositioningAndSpecialAction"},
+    {&CCorvanePoc::CreateThreadZPositioning, "DoThreadZPositioning"},
+    {&CCorvanePoc::CreateThreadXBackToOrigin, "DoThreadXBackToOrigin"},
+    {&CCorvanePoc::CreateThreadTestPaperWidth, "DoThreadTestPaperWidth"},
+};
+
+TEST_F(JobThreadsTest, EveryLauncherRunsItsBodyOnAThreadOfItsOwn) {
+  CCorvanePoc& poc = Poc();
+  std::mutex m;
+  std::map<std::string, std::thread::id> ranOn;
+  for (const Launch& l : kLaunchers) {
+    const std::string name = l.body;
+    poc.m_StubTrace.Script(name, {0, {}, [&m, &ranOn, name] {
+                                    std::lock_guard lock(m);
+                                    ranOn[name] = std::this_thread::get_id();
+                                  }});
+  }
+  for (const Launch& l : kLaunchers) (poc.*l.start)();
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard lock(m);
+    return ranOn.size() == std::size(kLaunchers);
+  }));
+  for (const auto& [name, id] : ranOn) EXPECT_NE(id, std::this_thread::get_id()) << name;
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadYPositioning")[0].args, std::vector<double>{1});
+  poc.CreateThreadSocketCommunication();  // the socket's accept loop, which ends at once here
+  EXPECT_TRUE(Eventually([&] { return poc.m_ThreadOwner.Running().empty(); }));
+  // The job threads' action stand-ins end the job they think runs.
+  EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
+}
+
+TEST_F(JobThreadsTest, WithoutAThreadTheFlagsAreSetBack) {
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.InitDrumlin(), 1);  // its logger
+  poc.m_ThreadOwner.CloseAndJoin();
+  poc.CreateThreadNormalPrintWriteData();
+  EXPECT_EQ(poc.m_bIsEndWriteDataThread.load(), 1);
+  poc.m_bYRepositionBeforePrintBusy.store(1);
+  poc.CreateThreadYRepositionBeforePrint();
+  EXPECT_EQ(poc.m_bYRepositionBeforePrintBusy.load(), 0);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadNormalPrintWriteData: no thread started"));
+  EXPECT_TRUE(poc.m_StubTrace.Calls().empty());
+}
+
+TEST_F(JobThreadsTest, TheRepositionBeforePrintIsNoLongerBusyOnceItsBodyEnded) {
+  CCorvanePoc& poc = Poc();
+  std::atomic<int> busyInBody{-1};
+  poc.m_StubTrace.Script("DoThreadYRepositionBeforePrint",
+                         {0, {}, [&] { busyInBody.store(poc.m_bYRepositionBeforePrintBusy.load()); }});
+  poc.m_bYRepositionBeforePrintBusy.store(1);
+  poc.CreateThreadYRepositionBeforePrint();
+  EXPECT_TRUE(Eventually([&] { return poc.m_bYRepositionBeforePrintBusy.load() == 0; }));
+  EXPECT_EQ(busyInBody.load(), 1);
+}
+
+}  // namespace
