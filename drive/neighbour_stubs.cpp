@@ -160,48 +160,8 @@ int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
   return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
 }
 
-std::int32_t CCorvanePoc::POCGetPassPositionOffset(int nAxis) {
-  return Stub("POCGetPassPositionOffset", {double(nAxis)}, 0);
-}
-
-void CCorvanePoc::POCCallBackCancelPrinting() { Stub("POCCallBackCancelPrinting", {}, 0); }
-
-// ----- Motion.
-
-int CCorvanePoc::POCReposition(int nMode) {
-  m_bIsXRepositionOut.store(0);
-  const int result = Stub("POCReposition", {double(nMode)}, 0);
-  m_bIsXRepositionOut.store(1);  // no homing thread runs
-  return result;
-}
-
-int CCorvanePoc::POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries) {
-  return Stub("POCXMoveToPosition", {dbPositionMM, dbSpeed, double(nTries)}, 1);
-}
-
-int CCorvanePoc::POCZMoveToPosition(double dbPositionMM) {
-  return Stub("POCZMoveToPosition", {dbPositionMM}, 1);
-}
-
-int CCorvanePoc::POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2) {
-  return Stub("POCWineBottleYMoveToPosition", {dbPositionMM, double(nArg1), double(nArg2)}, 0);
-}
-
-// The motion thread bodies; their launchers are the job pipeline's (job/job_threads.cpp).
-void CCorvanePoc::DoThreadMovetoLeft() { Stub("DoThreadMovetoLeft", {}, 0); }
-void CCorvanePoc::DoThreadMovetoRight() { Stub("DoThreadMovetoRight", {}, 0); }
-void CCorvanePoc::DoThreadMovetoAhead() { Stub("DoThreadMovetoAhead", {}, 0); }
-void CCorvanePoc::DoThreadMovetoBackwards() { Stub("DoThreadMovetoBackwards", {}, 0); }
-void CCorvanePoc::DoThreadYMovetoAhead() { Stub("DoThreadYMovetoAhead", {}, 0); }
-void CCorvanePoc::DoThreadYMovetoBackwards() { Stub("DoThreadYMovetoBackwards", {}, 0); }
-
-void CCorvanePoc::DoThreadXReposition() {
-  Stub("DoThreadXReposition", {}, 0);
-  m_bIsXRepositionOut.store(1);
-}
-
-void CCorvanePoc::DoThreadYReposition() { Stub("DoThreadYReposition", {}, 0); }
-void CCorvanePoc::DoThreadZReposition() { Stub("DoThreadZReposition", {}, 0); }
+// ----- Motion: the thread bodies of later Parts; their launchers are the job pipeline's
+// (job/job_threads.cpp).
 void CCorvanePoc::DoThreadYLimitSwitchCheck() { Stub("DoThreadYLimitSwitchCheck", {}, 0); }
 
 void CCorvanePoc::DoThreadLimitMovingYMotor() {
@@ -305,12 +265,3 @@ void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
 void CCorvanePoc::POCNozzleFillPointMode() { Stub("POCNozzleFillPointMode", {}, 0); }
 
 void CCorvanePoc::POCInitDataMode() { Stub("POCInitDataMode", {}, 0); }
-
-// Of its work only the repeat mode matters before the rotary job pipeline exists: later set-up
-// steps read it.
-void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
-  Stub("POCNotStopCarPrint", {double(nReCurPrintTimes)}, 0);
-  wJobWhiteRepeatPrintMode = stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL ? 1 : 0;
-}
-
-int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }

@@ -75,6 +75,7 @@ inline constexpr std::uint32_t kGratingValue = 10049;
 inline constexpr std::uint32_t kStoredPassLength = 10050;
 inline constexpr std::uint32_t kStoredPassChecksum = 10051;
 inline constexpr std::uint32_t kMotorRun = 10053;
+inline constexpr std::uint32_t kZRefused = 10054;  // a Z move on machine type 17 away from the ready position
 inline constexpr std::uint32_t kRotationThreadException = 10055;
 inline constexpr std::uint32_t kPrintFileOpen = 10056;
 inline constexpr std::uint32_t kXResolution = 10057;

@@ -234,12 +234,6 @@ TEST_F(CorvaneTest, StandInThreadStartsLeaveTheFlagsAsTheirThreadsEnd) {
     EXPECT_EQ(c.flag->load(), c.ended);
   }
   EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
-  EXPECT_EQ(poc.POCReposition(1), 0);
-  EXPECT_EQ(poc.POCReposition(1), 0);
-  EXPECT_EQ(poc.m_bIsXRepositionOut.load(), 1);
-  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "POCReposition: stand-in, nothing done"));
-  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "POCReposition: stand-in, nothing done"), 1u);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCReposition").size(), 2u);
 }
 
 TEST_F(CorvaneTest, LanguageFileSetsTheGratingMultipleUnlessTheGratingIsZero) {

@@ -1,8 +1,9 @@
 // The orderly shutdown POCFreeCorvanePoc over the simulated board: the parking table row by row as the
-// neighbour stand-ins saw it, the flash-off panel bit, the UV lamps and the board outputs, the waits
-// for the idle flash thread, the closing cleaning and the worker threads' flags.
+// board and the cleaning stand-in saw it, the flash-off panel bit, the UV lamps and the board outputs, the
+// waits for the idle flash thread, the closing cleaning and the worker threads' flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -20,8 +21,8 @@
 namespace corvanetest {
 namespace {
 
-// The parking as it happened: the stand-ins' calls and what reached the board (spitting, ink-stack
-// runs, outputs), in one order.
+// The parking as it happened: the cleaning stand-in's calls and what reached the board (spitting,
+// ink-stack runs, outputs, carriage and height runs "x(dir)", "z(dir)"), in one order.
 using Trace = std::vector<std::string>;
 
 std::string C(const std::string& name, const std::vector<double>& args = {}) {
@@ -63,28 +64,39 @@ class ShutdownTest : public CorvaneTest {
     return false;
   }
 
-  // The stand-ins that park, with their answers; each notes how far the board's record had come when
-  // it was called.
-  static const std::vector<std::pair<std::string, int>>& Parkers() {
-    static const std::vector<std::pair<std::string, int>> parkers = {
-        {"POCXMoveToPosition", 1}, {"POCZMoveToPosition", 1}, {"POCCleaning", 1}, {"POCReposition", 0}};
-    return parkers;
-  }
+  // The cleaning stand-in answers 1 and notes how far the board's record had come when it was called.
   void MarkStandIns() {
-    for (const auto& [name, result] : Parkers()) {
-      corvane::StubScript s;
-      s.result = result;
-      s.action = [this] { marks_.push_back(Board().Record().size()); };
-      Poc().m_StubTrace.Script(name, s);
-    }
+    corvane::StubScript s;
+    s.result = 1;
+    s.action = [this] { marks_.push_back(Board().Record().size()); };
+    Poc().m_StubTrace.Script("POCCleaning", s);
+  }
+
+  // The carriage out of home by 60 mm and the heads raised by 5 pulses, so that every park move shows
+  // (the board keeps its axes from row to row: each goes to its reference first).
+  void PlaceAxes() {
+    CCorvanePoc& poc = Poc();
+    ASSERT_EQ(poc.POCMotorXRunLen(1, 0xFFFFFFFF, 0, 0, 0), 0);
+    ASSERT_EQ(poc.POCMotorXRunLen(0, static_cast<std::uint32_t>(poc.POCXMMtoPulse(60)), 0, 0, 0), 0);
+    ASSERT_EQ(poc.POCMotorZRunLen(1, 0xFFFFFFFF, 0, 0, 0, 0), 0);
+    ASSERT_EQ(poc.POCMotorZRunLen(0, 3, 0, 0, 0, 0), 0);
+    Board().ClearRecord();
+  }
+
+  static std::vector<BoardEvent> Events(const std::vector<boardsim::HostAction>& record) {
+    std::vector<BoardEvent> events = MaintenanceEvents(record);
+    for (const auto& [base, axis] : {std::pair{simreg::kMotorX, "x"}, std::pair{simreg::kMotorZMain, "z"},
+                                     std::pair{simreg::kMotorZHead, "z"}})
+      for (const BoardRun& r : StartedRuns(record, base))
+        events.push_back({r.at, std::string(axis) + (r.towardMin ? "(1)" : "(0)")});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const BoardEvent& a, const BoardEvent& b) { return a.at < b.at; });
+    return events;
   }
 
   Trace ParkingTrace() {
-    std::vector<corvane::StubCall> calls;
-    for (const corvane::StubCall& c : Poc().m_StubTrace.Calls())
-      for (const auto& parker : Parkers())
-        if (c.name == parker.first) calls.push_back(c);
-    const std::vector<BoardEvent> events = MaintenanceEvents(Board().Record());
+    const std::vector<corvane::StubCall> calls = Poc().m_StubTrace.CallsOf("POCCleaning");
+    const std::vector<BoardEvent> events = Events(Board().Record());
     Trace out;
     std::size_t e = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -94,6 +106,13 @@ class ShutdownTest : public CorvaneTest {
     }
     for (; e < events.size(); ++e) out.push_back(events[e].text);
     return out;
+  }
+
+  // Where in the board's record the homing began: its ink-stack lowering (none: npos).
+  std::size_t HomingStart() {
+    for (const BoardEvent& e : MaintenanceEvents(Board().Record()))
+      if (e.text.rfind("ink(1,", 0) == 0) return e.at;
+    return std::string::npos;
   }
 
   std::vector<std::size_t> marks_;
@@ -123,11 +142,18 @@ void InkStack(__POC_PRINT_PARAM& p, int type, int mode) {
 }
 
 TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
-  const std::string x0 = C("POCXMoveToPosition", {0, 0, 5}), z0 = C("POCZMoveToPosition", {0});
+  // From 60 mm out and 5 pulses up: home and height 0 lie toward the minimum, 120 mm and 2.5 mm beyond.
+  const std::string x0 = "x(1)", z0 = "z(1)";
   const std::string flashOff = "flash(0,2500)";
   // Runs carry the board's two pulses; the full lowering meets the lower limit at once.
   const std::string down = "ink(1,102)", up = "ink(0,32)";
-  const std::string home = C("POCReposition", {1});
+  // The homing thread with an ink stack and spitting off: stack down, carriage home, stack to its
+  // protective height; it shows status 1 at its end.
+  const Trace home = {down, x0, up};
+  const auto with = [](Trace head, const Trace& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
   const std::string pumpOn[] = {"out(0x1)", "out(0x3)"}, pumpOff[] = {"out(0x2)", "out(0x0)"};
   const std::vector<RowCase> cases = {
       {"moisturiser shown: not parked",
@@ -144,10 +170,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          InkStack(p, 1, 2);
          p.stVersionManagerParam.wViewLayout = 1;
        },
-       {home},
-       PRINTER_STATUS_READY,
-       false,
-       0},
+       home, PRINTER_STATUS_READY, false, 0},
       {"ink 0, mode 1: no cleaning, so no wait",
        [](auto& p) {
          InkStack(p, 0, 1);
@@ -172,8 +195,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.nLiftingMode = 1;
          p.dbZFlashPosition = 2.5;
        },
-       {flashOff, C("POCXMoveToPosition", {120, 0, 5}), C("POCZMoveToPosition", {2.5}), pumpOn[0], pumpOn[1],
-        pumpOff[0], pumpOff[1], x0, z0},
+       {flashOff, "x(0)", "z(0)", pumpOn[0], pumpOn[1], pumpOff[0], pumpOff[1], x0, z0},
        PRINTER_STATUS_READY,
        true,
        1},
@@ -205,19 +227,13 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 8;
          p.nEpson4HSelectMode = 2;
        },
-       {C("POCCleaning", {1, 0, 0}), home},
-       PRINTER_STATUS_CLEANING,
-       false,
-       0},
+       with({C("POCCleaning", {1, 0, 0})}, home), PRINTER_STATUS_READY, false, 0},
       {"ink 1, mode 1, 12 heads: no cleaning to start",
        [](auto& p) {
          InkStack(p, 1, 1);
          p.wUsableHeadNumber = 12;
        },
-       {home},
-       PRINTER_STATUS_CLEANING,
-       false,
-       0},
+       home, PRINTER_STATUS_READY, false, 0},
       {"ink 1, mode 2 on a bottle machine in set-up 2: no Z",
        [](auto& p) {
          InkStack(p, 1, 2);
@@ -244,16 +260,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 32;
          p.nEpson4HSelectMode = 2;
        },
-       {C("POCCleaning", {5, 0, 0}), home},
-       PRINTER_STATUS_CLEANING,
-       false,
-       0},
-      {"ink 2, other mode: homing",
-       [](auto& p) { InkStack(p, 2, 0); },
-       {home},
-       PRINTER_STATUS_READY,
-       false,
-       0},
+       with({C("POCCleaning", {5, 0, 0})}, home), PRINTER_STATUS_READY, false, 0},
+      {"ink 2, other mode: homing", [](auto& p) { InkStack(p, 2, 0); }, home, PRINTER_STATUS_READY, false, 0},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,6 +277,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
       ASSERT_EQ(poc.m_pDrumlin->SetOutputSwitch(1, 1), 1);
       Board().ClearRecord();
     }
+    PlaceAxes();
     marks_.clear();
     MarkStandIns();
     ASSERT_TRUE(FreeWithGuard());
@@ -313,28 +322,28 @@ TEST_F(ShutdownTest, WaitsForAStartedClosingCleaningUntilReadyOrEnded) {
     CCorvanePoc& poc = Ready();
     InkStack(poc.stPocPrintParam, 2, 1);
     poc.stPocPrintParam.wUsableHeadNumber = 16;
-    auto waitedFor = std::make_shared<std::atomic<bool>>(false);
+    // How far the board's record had come when the cleaning ended.
+    auto endedAt = std::make_shared<std::atomic<std::size_t>>(std::string::npos);
     corvane::StubScript cleaning;
     cleaning.result = 1;
-    cleaning.action = [&poc, waitedFor, setsReady] {
+    cleaning.action = [this, &poc, endedAt, setsReady] {
       poc.m_CleanPrintHeadProc.m_nProgrammesStarted.fetch_add(1);
       poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(1);
-      poc.m_ThreadOwner.Start("cleaning", [&poc, waitedFor, setsReady] {
+      poc.m_ThreadOwner.Start("cleaning", [this, &poc, endedAt, setsReady] {
         platform::clock::Sleep(3000);
-        waitedFor->store(true);
+        endedAt->store(Board().Record().size());
         if (setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
         poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
       });
     };
     poc.m_StubTrace.Script("POCCleaning", cleaning);
-    // Homing follows the wait: by then the cleaning must have ended.
-    auto endedBeforeHoming = std::make_shared<std::atomic<bool>>(false);
-    corvane::StubScript home;
-    home.action = [waitedFor, endedBeforeHoming] { endedBeforeHoming->store(waitedFor->load()); };
-    poc.m_StubTrace.Script("POCReposition", home);
     ASSERT_TRUE(FreeWithGuard());
-    EXPECT_TRUE(endedBeforeHoming->load());
-    EXPECT_EQ(poc.POCGetPrinterStatus(), setsReady ? PRINTER_STATUS_READY : PRINTER_STATUS_CLEANING);
+    // Homing follows the wait: by then the cleaning must have ended. The homing ends at status 1.
+    ASSERT_NE(endedAt->load(), std::string::npos);
+    const std::size_t homing = HomingStart();
+    ASSERT_NE(homing, std::string::npos);
+    EXPECT_GE(homing, endedAt->load());
+    EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
     DestroyPoc();
   }
 }
@@ -387,24 +396,21 @@ TEST_F(ShutdownTest, WaitsForTheIdleFlashThreadBeforeParkingOnlyWhenItRuns) {
     InkStack(poc.stPocPrintParam, 2, 0);  // parks by homing only
     poc.stPocPrintParam.dbFreeTimeFlash = freeTimeFlash;
     poc.m_bIsEndFreeTimeFlashThread.store(0);
-    auto homed = std::make_shared<std::atomic<bool>>(false);
-    auto flagAtHoming = std::make_shared<std::atomic<int>>(-1);
-    corvane::StubScript home;
-    home.action = [&poc, homed, flagAtHoming] {
-      flagAtHoming->store(poc.m_bIsEndFreeTimeFlashThread.load());
-      homed->store(true);
-    };
-    poc.m_StubTrace.Script("POCReposition", home);
+    // How far the board's record had come when the idle flash thread ended.
+    auto endedAt = std::make_shared<std::atomic<std::size_t>>(std::string::npos);
     const bool waitsFirst = freeTimeFlash > 0.001;
-    ASSERT_TRUE(poc.m_ThreadOwner.Start("idle flash", [&poc, homed, waitsFirst] {
+    ASSERT_TRUE(poc.m_ThreadOwner.Start("idle flash", [this, &poc, endedAt, waitsFirst] {
       while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(10);
       // Without idle flashing the shutdown parks first; the flag follows (hang guard 20 s).
-      for (int i = 0; !waitsFirst && !homed->load() && i < 20000; ++i)
+      for (int i = 0; !waitsFirst && HomingStart() == std::string::npos && i < 20000; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      endedAt->store(Board().Record().size());
       poc.m_bIsEndFreeTimeFlashThread.store(1);
     }));
     ASSERT_TRUE(FreeWithGuard());
-    EXPECT_EQ(flagAtHoming->load(), waitsFirst ? 1 : 0);
+    const std::size_t homing = HomingStart();
+    ASSERT_NE(homing, std::string::npos);
+    EXPECT_EQ(homing > endedAt->load(), waitsFirst);
     DestroyPoc();
   }
 }
