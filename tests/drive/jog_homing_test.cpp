@@ -370,8 +370,9 @@ TEST_F(JogTest, CarriageHomingBySpittingStateAndInkStack) {
     EXPECT_EQ(poc.POCReposition(1), 1);
     ASSERT_TRUE(Eventually([&] { return poc.m_bIsXRepositionOut.load() == 1; }));
     EXPECT_NEAR(Raster(), poc.POCXMMtoOptic(k.endMM), 10);
+    // The log reaches the test's server a little after the thread has ended.
     if (k.log != nullptr) {
-      EXPECT_GE(CountLog(kThreadLog, k.log), 1u);
+      EXPECT_TRUE(WaitForLog(kThreadLog, k.log));
     }
     std::int32_t z = -1;
     ASSERT_EQ(poc.POCGetCurZPositionPulse(&z), 1);
