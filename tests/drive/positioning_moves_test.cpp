@@ -3,9 +3,11 @@
 // when the cable is pulled.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "board_record.h"
@@ -243,6 +245,76 @@ TEST_F(PositioningTest, HeightMoveByLiftingModeAndTheType17Refusal) {
   EXPECT_TRUE(Runs(Board().Record(), simreg::kMotorZMain).empty());
   ASSERT_EQ(poc.POCXMoveToPosition(0, 0, 5), 1);
   EXPECT_EQ(poc.POCMoveZBeforePrint(), 0);
+}
+
+// Table machines drive the table to the limit of the print side, then position the media; a far
+// limit at the start or both limits during the run are the table's error.
+TEST_F(PositioningTest, TableMachineRunsItsTableToTheLimitOfThePrintSide) {
+  CCorvanePoc& poc = Poc();
+  __POC_PRINT_PARAM& c = Config();
+  c.nSpecialPrinterType = 5;
+  c.dbYMarginWidthOffset = 10;
+  constexpr std::uint16_t kNear = 1u << 5, kFar = 1u << 6;  // the first and second limit inputs
+  struct Case {
+    const char* name;
+    std::uint16_t atStart;
+    std::uint16_t later;  // set 300 ms after the start (0: nothing changes)
+    std::uint32_t status;
+    int result;
+    bool positioned;
+  };
+  const std::vector<Case> cases = {
+      {"at the near limit: positions at once", kNear, 0, PRINTER_STATUS_PRINTING, 0, true},
+      {"far limit at the start", kFar, 0, PRINTER_STATUS_PRINTING, 10029, false},
+      {"runs until the near limit", 0, kNear, PRINTER_STATUS_PRINTING, 0, true},
+      {"both limits during the run", 0, kNear | kFar, PRINTER_STATUS_PRINTING, 10029, false},
+      {"a cancel ends the run", 0, 0, PRINTER_STATUS_CANCEL, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Board().SetInputBits(simreg::kInputs, kNear | kFar, false);
+    Board().SetInputBits(simreg::kInputs, k.atStart, true);
+    poc.POCSetPrinterStatus(k.status);
+    Board().ClearRecord();
+    std::thread later([&] {
+      if (k.later == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Board().SetInputBits(simreg::kInputs, k.later, true);
+    });
+    EXPECT_EQ(Bounded([&] { return poc.POCBeforePrintSpecialAction(); }), k.result);
+    later.join();
+    EXPECT_EQ(!Started(simreg::kMotorY).empty(), k.positioned);
+  }
+  Board().SetInputBits(simreg::kInputs, kNear | kFar, false);
+}
+
+// The loaders of types 1, 3 and 10 pump until the object is there; a stop status gives the load up
+// with the pump off.
+TEST_F(PositioningTest, LoaderPumpsUntilTheObjectIsThereOrTheJobStops) {
+  CCorvanePoc& poc = Poc();
+  __POC_PRINT_PARAM& c = Config();
+  c.nSpecialPrinterType = 1;
+  c.wBoardsType = 0x103;
+  poc.stTaskParam.nRePrintCopys = 3;
+  poc.stTaskParam.nReCurPrintTimes = 1;
+  constexpr std::uint16_t kTestPaper = 1u << 0, kMissingInk = 1u << 14;
+  const auto pump = [&](int output) {
+    int on = -1;
+    EXPECT_EQ(poc.m_pDrumlin->GetOutputSwitch(output, &on), 1);
+    return on;
+  };
+  poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  EXPECT_EQ(Bounded([&] { return poc.POCBeforePrintSpecialAction(); }), 0);
+  EXPECT_EQ(pump(4), 0);
+  poc.POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+  Board().SetInputBits(simreg::kInputs, kTestPaper | kMissingInk, true);
+  EXPECT_EQ(Bounded([&] { return poc.POCBeforePrintSpecialAction(); }), 1);
+  EXPECT_EQ(pump(4), 0);
+  Board().SetInputBits(simreg::kInputs, kTestPaper | kMissingInk, false);
+  // Machine type 2 switches its pump on and goes on.
+  c.nSpecialPrinterType = 2;
+  EXPECT_EQ(poc.POCBeforePrintSpecialAction(), 0);
+  EXPECT_EQ(pump(7), 1);
 }
 
 // Without the board every poll would read the motor as running for ever; each ends instead.
