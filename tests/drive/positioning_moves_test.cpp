@@ -247,6 +247,47 @@ TEST_F(PositioningTest, HeightMoveByLiftingModeAndTheType17Refusal) {
   EXPECT_EQ(poc.POCMoveZBeforePrint(), 0);
 }
 
+// Before a print the media goes to the job's margin: in locate mode 0 from the rear reference, in
+// mode 3 by the counter's difference; both end at the same place. A back-printed white mode 2 counts
+// from the media's far end.
+TEST_F(PositioningTest, MediaBeforePrintGoesToTheMarginInEitherLocateMode) {
+  CCorvanePoc& poc = Poc();
+  __POC_PRINT_PARAM& c = Config();
+  c.bYMarginWidthShowEnable = 1;
+  c.dbYMarginWidthOffset = 20;
+  poc.bJobYMarginEnable = 1;
+  poc.dbJobYMargin = 5;
+  const std::int32_t target =
+      static_cast<std::int32_t>(poc.POCYMMtoPulse(25, 1, 0)) + poc.POCGetPassPositionOffset(0);
+  c.nYLocateMode = 0;
+  Board().ClearRecord();
+  EXPECT_EQ(poc.POCMovePaperBeforePrint(), 1);
+  const std::vector<BoardRun> runs = Started(simreg::kMotorY);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(runs[0].towardMin);
+  EXPECT_EQ(runs[0].length, 0xFFFFFFFFu);
+  EXPECT_FALSE(runs[1].towardMin);
+  EXPECT_EQ(runs[1].length, static_cast<std::uint32_t>(target) + 2);
+
+  c.nYLocateMode = 3;
+  ASSERT_EQ(poc.POCSetCurYPositionPulse(target + 5000), 1);
+  EXPECT_EQ(poc.POCMovePaperBeforePrint(), 1);
+  EXPECT_NEAR(YCounter(), target, 2);
+  poc.bJobBackPrint = 1;
+  poc.nJobBackPrintMode = 2;
+  EXPECT_EQ(poc.POCMovePaperBeforePrint(), 1);
+  EXPECT_NEAR(YCounter(), static_cast<std::int32_t>(poc.POCYMMtoPulse(c.dbMaxDistanceOfYMove, 1, 0)) - target,
+              2);
+  // Other modes, or no margin: nothing moves.
+  c.nYLocateMode = 1;
+  EXPECT_EQ(poc.POCMovePaperBeforePrint(), 0);
+  c.nYLocateMode = 3;
+  poc.bJobYMarginEnable = 0;
+  Board().ClearRecord();
+  EXPECT_EQ(poc.POCMovePaperBeforePrint(), 0);
+  EXPECT_TRUE(Started(simreg::kMotorY).empty());
+}
+
 // Table machines drive the table to the limit of the print side, then position the media; a far
 // limit at the start or both limits during the run are the table's error.
 TEST_F(PositioningTest, TableMachineRunsItsTableToTheLimitOfThePrintSide) {
