@@ -288,6 +288,48 @@ TEST_F(PositioningTest, MediaBeforePrintGoesToTheMarginInEitherLocateMode) {
   EXPECT_TRUE(Started(simreg::kMotorY).empty());
 }
 
+// After a media return the carriage starts the next pass from beyond its run-up: it moves only when
+// it stands inside the run-up of the side it leaves from. Positions in X pulses.
+TEST_F(PositioningTest, CarriageStartAfterAMediaReturnClearsTheRunUp) {
+  CCorvanePoc& poc = Poc();
+  struct Case {
+    int machineType;
+    std::uint16_t direction;
+    int origin, end;  // from where the carriage stands
+    std::int32_t lOrigin, lEnd;
+    std::uint32_t length;  // 0: no move
+    bool towardMin;
+  };
+  const std::vector<Case> cases = {
+      // Toward the origin side: origin - lOrigin lies 20 short of the carriage.
+      {0, 1, 30, 0, 50, 0, 20, true},
+      {0, 1, 500, 0, 50, 0, 0, false},
+      // Toward the end side: end + lEnd lies 300 beyond it.
+      {0, 0, 0, 200, 0, 100, 300, false},
+      {0, 0, 0, -500, 0, 100, 0, false},
+      {17, 0, 0, 200, 0, 100, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << k.machineType << " direction " << k.direction << " length "
+                                    << k.length);
+    Config().nSpecialPrinterType = k.machineType;
+    ASSERT_EQ(poc.POCXMoveToPosition(100, 0, 5), 1);
+    const std::int32_t g = static_cast<std::int32_t>(poc.POCXOptictoPulse(Raster()));
+    poc.m_bJumpWhiteMoveXPending.store(1);
+    Board().ClearRecord();
+    poc.POCLastPassJumpWhiteMoveX(k.direction, g + k.origin, g + k.end, k.lOrigin, k.lEnd, 0);
+    EXPECT_EQ(poc.m_bJumpWhiteMoveXPending.load(), 0);
+    const std::vector<BoardRun> runs = Started(simreg::kMotorX);
+    if (k.length == 0) {
+      EXPECT_TRUE(runs.empty());
+      continue;
+    }
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].towardMin, k.towardMin);
+    EXPECT_EQ(runs[0].length, k.length + 2);
+  }
+}
+
 // Table machines drive the table to the limit of the print side, then position the media; a far
 // limit at the start or both limits during the run are the table's error.
 TEST_F(PositioningTest, TableMachineRunsItsTableToTheLimitOfThePrintSide) {
