@@ -330,6 +330,41 @@ TEST_F(PositioningTest, CarriageStartAfterAMediaReturnClearsTheRunUp) {
   }
 }
 
+// The pass position offset: the rows of one pass's share of the heads, with the first-pass shift of
+// a normal print, in media pulses; on the rotary machine in carriage pulses.
+TEST_F(PositioningTest, PassPositionOffsetByHeadGroupsAndShift) {
+  CCorvanePoc& poc = Poc();
+  __POC_PRINT_PARAM& c = Config();
+  poc.wJobNozzles = 181;
+  poc.wHeadsPerColor = 2;
+  poc.stTaskParam.nPassMode = 4;
+  poc.stTaskParam.ptdPrintType = PRINT_TYPE_NORMAL;
+  struct Case {
+    int machineType;
+    std::uint16_t groups;
+    int shift;  // first-pass shift rows, 0: none
+    double rows;
+  };
+  const std::vector<Case> cases = {
+      {0, 2, 0, 45 + 1},          // 362 / 2 = 181 rows: 45 per pass, 1 left
+      {0, 4, 0, 22 + 2},          // a quarter: 90 rows
+      {0, 3, 0, 90 + 2},          // all 362 rows
+      {0, 2, 8, 45 + 1 + 8 - 2},  // the shift less its per-pass share
+      {17, 2, 0, 45 + 1},         // axis 0 of a print type 0 job: carriage pulses of the rows
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << k.machineType << " groups " << k.groups << " shift "
+                                    << k.shift);
+    c.nSpecialPrinterType = k.machineType;
+    c.wHeadGroupNums = k.groups;
+    poc.bFirstPassEclosion = k.shift != 0 ? 1 : 0;
+    poc.wFirstPassShift = static_cast<std::uint16_t>(k.shift);
+    const double pulses = k.machineType == 17 ? poc.POCXPixeltoPulse(k.rows) : poc.POCYPixeltoPulse(k.rows);
+    ASSERT_GT(pulses, k.rows);
+    EXPECT_EQ(poc.POCGetPassPositionOffset(0), static_cast<std::int32_t>(pulses));
+  }
+}
+
 // Table machines drive the table to the limit of the print side, then position the media; a far
 // limit at the start or both limits during the run are the table's error.
 TEST_F(PositioningTest, TableMachineRunsItsTableToTheLimitOfThePrintSide) {
