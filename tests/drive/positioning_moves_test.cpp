@@ -365,6 +365,37 @@ TEST_F(PositioningTest, PassPositionOffsetByHeadGroupsAndShift) {
   }
 }
 
+// The double-supply media motor is chosen by one output (signals 1 to 10); the media-width measuring
+// starts only from the ready states.
+TEST_F(PositioningTest, DoubleSupplyMotorChoiceAndTheMediaWidthStart) {
+  CCorvanePoc& poc = Poc();
+  std::int32_t& signal = Config().stSignalPrintParam8.nDoubleSupplyYMotoChoose;
+  signal = 3;
+  EXPECT_EQ(poc.POCSetDoubleSupplyYMotoChoose(1), 1);
+  EXPECT_EQ(poc.POCGetDoubleSupplyYMotoChoose(), 1);
+  EXPECT_EQ(poc.POCSetDoubleSupplyYMotoChoose(0), 1);
+  EXPECT_EQ(poc.POCGetDoubleSupplyYMotoChoose(), 0);
+  ASSERT_EQ(poc.POCSetDoubleSupplyYMotoChoose(1), 1);
+  signal = 11;
+  EXPECT_EQ(poc.POCGetDoubleSupplyYMotoChoose(), 0);
+  poc.m_bIsUpdatedDoubleSupplyYMotoChoose.store(1);
+  EXPECT_EQ(poc.POCUpdataDoubleSupplyYMotoChoose(), 1);
+  EXPECT_EQ(poc.POCUpdataDoubleSupplyYMotoChoose(), 0);
+
+  for (const std::uint32_t status : {PRINTER_STATUS_PRINTING, PRINTER_STATUS_READY_AWAY}) {
+    SCOPED_TRACE(status);
+    poc.POCSetPrinterStatus(status);
+    poc.POCTestPaterWidth();
+    const bool starts = status == PRINTER_STATUS_READY_AWAY;
+    EXPECT_EQ(poc.POCGetPrinterStatus(), starts ? PRINTER_STATUS_MEASURING_WIDTH : status);
+    EXPECT_TRUE(Eventually(
+        [&] { return poc.m_StubTrace.CallsOf("DoThreadTestPaperWidth").size() == (starts ? 1u : 0u); }));
+  }
+  poc.POCSetInitPrinterStatus(0);
+  EXPECT_EQ(poc.POCSetDoubleSupplyYMotoChoose(1), 0);
+  EXPECT_EQ(poc.POCGetDoubleSupplyYMotoChoose(), 0);
+}
+
 // Table machines drive the table to the limit of the print side, then position the media; a far
 // limit at the start or both limits during the run are the table's error.
 TEST_F(PositioningTest, TableMachineRunsItsTableToTheLimitOfThePrintSide) {
