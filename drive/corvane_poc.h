@@ -214,17 +214,82 @@ class CCorvanePoc : public CDataProcessing {
 
  public:
   // ======================================================================================
-  // ===== Start-up and task take-over
+  // ===== Start-up and task take-over (drive/startup/)
   // ======================================================================================
-  // Stand-ins until this area lands (neighbour_stubs.cpp): the task take-over copies the job block,
-  // the header, the four head values and the type-17 switches, nothing more; the save thread body only
-  // clears its running flag.
-  void POCCopyPrintParam(__PRINT_TASK_INFO* pTask);
-  void DoThreadSaveConfigParam();
-  // 1 while a configuration save runs: set by the job start before it starts the save, cleared by the
-  // save thread as it ends.
-  std::atomic<std::int32_t> m_bSaveConfigParamRunning{0};
+  // init_printer.cpp: the main program's start-up calls, reconnection, link state, data mode, save
+  // thread; init_thread.cpp: the initialisation thread in its steps; copy_print_param.cpp: the task
+  // take-over, the fill-point mode, the rotary white type. Rules in startup/startup_rules.h.
 
+  // Keeps the address of the operator panel's panel-written flag; the initialisation thread of a
+  // keypad machine polls it (std::atomic_ref) and never writes it. Null counts as never written.
+  void POCSetPocPrintParam(std::int32_t* pbInitFenwold);
+  // Allocates the base's nine per-channel arrays, dwChannelCount elements each, zeroed.
+  void Init();
+  // Loads the board command library, statistics and reader, sets up the TCP server on machine type
+  // 16, opens the board, loads the wave table, status 0; then POCInitPrinter's result.
+  int POCInitPrinterDrive();
+  // Connects and starts the initialisation thread: 1 when started, when an initialisation already
+  // runs (one exchange on m_bIsInitPrinterRunning) or while the status is 8; 0 when the link did not
+  // open (status 0, connected 0).
+  int POCInitPrinter();
+  void CreateThreadInitPrinter();
+  // The initialisation thread: every wait in it also ends on m_bIsExitSoft, clearing the running flag.
+  void DoThreadInitPrinter();
+  // After a short break: 1 when an initialisation runs or the link opened and the board answered.
+  // Status, connected flag and board set-up stay as they are.
+  int POCReconnectionPrinter();
+  // 0 no link, 1 linked, 2 short break (also sets m_bIsUSBBreak, which the action thread clears).
+  void POCSetUSBStatus(int nStatus);
+  int POCGetUSBStatus();
+  int POCIsShortBreak();
+  // nHeadRowMode of the next job (job set-up calls it).
+  void POCInitDataMode();
+  // The configuration save thread: writes the media profile and the machine configuration, then
+  // clears m_bIsSaveConfigParamRunning. The job start sets the flag before it starts the thread; this
+  // starts it without looking at the flag. The shutdown joins it.
+  void CreateThreadSaveConfigParam();
+  void DoThreadSaveConfigParam();
+  // Waits until no save thread runs (or the driver shuts down): the job set-up changes the record the
+  // thread is writing.
+  void WaitConfigParamSaved();
+
+  // The task take-over at job start: the whole job block and header, the head values, and on the
+  // rotary machine the region alignment, the print file's open or the rotated print's preparation.
+  void POCCopyPrintParam(const __PRINT_TASK_INFO* pTask);
+  // bHalfStepParity for the job (job set-up calls it).
+  void POCNozzleFillPointMode();
+  // The "nWhiteType[index]" of config/WHIPC.wct, with the white flag (a layer with role 2 or 4) and the
+  // layer count; 0 and a message box when the file cannot be opened.
+  std::uint16_t POCGetReadWhiteType17(std::uint16_t wIndex, int* pbWhite, int* pnLayers);
+
+  // Running flag of the save thread (m_bIsSaveConfigParamRunning): set by the job start, cleared by
+  // the thread as it ends.
+  std::atomic<std::int32_t> m_bIsSaveConfigParamRunning{0};
+
+ private:
+  // Initialisation thread steps (init_thread.cpp), in order; false ends the thread.
+  bool InitWaitForBoard();
+  bool InitReadBoardInformation(std::uint32_t& dwTravel);
+  void InitSetXTravel(std::uint32_t dwTravel);
+  void InitZAxis();
+  bool InitWaitForPanel();
+  void InitFlashAndWave();
+  void InitIdleThreads();
+  void InitByMachineType();
+  void InitWhiteInkMixing();
+  void InitFinalPosition();
+  // Ends the thread early: clears the running flag (and marks the thread ended on shutdown).
+  void InitAbandon(bool bShutdown);
+  void StartWatchers();
+  // Starts body on an owned thread; false when none could be started.
+  bool StartOwnedThread(const char* szName, void (CCorvanePoc::*body)());
+  // Task take-over steps (copy_print_param.cpp).
+  void TakeOverRotary();
+  void AlignRegionRight();
+  void OpenTaskPrintFile();
+  void PrepareRotatedPrint();
+
+ public:
   // ======================================================================================
   // ===== Job set-up: offsets, POCInitPrintParam, geometry
   // ======================================================================================
@@ -252,8 +317,6 @@ class CCorvanePoc : public CDataProcessing {
   void POCSetPrintCalibrationParam();
   void POCSetPrintHeadStatusParam();
   void POCSetPrintBetweenNozzlesVerticalCalibration();
-  void POCNozzleFillPointMode();
-  void POCInitDataMode();
 
   // Job values of set-up the base does not hold; written by set-up, read by the job threads.
   std::uint16_t wValidNozzleRemainder = 0, wJobWhiteRepeatPrintMode = 0, wJobNozzlePositionJudgment = 0;
@@ -295,6 +358,9 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
   void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
+  // Stand-in (neighbour_stubs.cpp): answers as the operation does with the board not connected.
+  int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
+                                     std::uint32_t* pdwHeight);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
   int GetSizeParamsPassInfo() override;
   // Slot 19: appends one __PARAMS_PASS_INFO in ring form to the pass-record ring; the caller has
@@ -383,7 +449,6 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadTestPrintActionProcess();
   void CreateThreadBidirectionPrintDataProcess();    // nothing starts it
   void CreateThreadBidirectionPrintActionProcess();  // nothing starts it
-
   // Job thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it ran,
   // logs once and sets its exit flag as its end does. The action stand-ins wait for the read, process
   // and write flags (or the shutdown), then set status 1, so a started job always ends.
@@ -693,7 +758,7 @@ class CCorvanePoc : public CDataProcessing {
   void CreateYLimitSwitchCheck();
   void CreateThreadLimitMovingYMotor();
   void CreateThreadZAxisMoveMent();
-  void CreateThreadZMotoMonitor();  // its body's stand-in ends the watch at once (m_bZMonitorRunning 0)
+  void CreateThreadZMotoMonitor();
   void CreateThreadYRepositionBeforePrint();
   void CreateThreadYRepositionBeforePrintAndSpecialAction();
   void CreateThreadYPositioning();
@@ -803,6 +868,7 @@ class CCorvanePoc : public CDataProcessing {
   int POC_ZELQ_PushInkBoth();
   int POC_ZELQ_PushInkCancel();
 
+  // The spitting state to restore (m_bFlashSwitchState) is the base's m_bFlashSwitch.
   // Ink-stack state: written by the maintenance sequences, the manual moves and the main window's
   // spitting toggle, read by the ink-stack status thread and the idle pumping.
   std::atomic<std::int32_t> m_bInkStackDown{0};     // 1 down at its limit, the heads uncovered
@@ -833,12 +899,10 @@ class CCorvanePoc : public CDataProcessing {
   void DoThreadFreeTimePumpInk();
   void DoThreadFreeTimeFlash();
   void DoThreadWhiteInkMixing();
-  // Stand-ins of the two special patterns of the calibration prints the job start calls.
+  // Sets status 1 without motion, as the moisturising does when done.
+  int POCNozzleMoisturizer(int nArg);
   void POCSetPrintSpecialHeadStatus();
   void POCSetPrintSpecialImage();
-  // The spitting state to restore after a job (the job start keeps the board's, or 0 without the
-  // switch; head maintenance and the main window write it too).
-  std::atomic<std::int32_t> m_bFlashSwitchState{0};
 
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)

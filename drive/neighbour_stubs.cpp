@@ -92,6 +92,11 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
+int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
+                                                std::uint32_t*) {
+  return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
+}
+
 // The job thread bodies. A scripted action holds the thread while it runs (tests).
 void CCorvanePoc::JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag) {
   exitFlag.store(0);
@@ -221,38 +226,18 @@ void CCorvanePoc::DoThreadWhiteInkMixing() {
   m_bIsEndThreadWhiteInkMixing.store(1);
 }
 
+// As the homing stand-in: the moisturising machines end their start-up through it.
+int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
+  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
 void CCorvanePoc::POCSetPrintSpecialHeadStatus() { Stub("POCSetPrintSpecialHeadStatus", {}, 0); }
 
 void CCorvanePoc::POCSetPrintSpecialImage() { Stub("POCSetPrintSpecialImage", {}, 0); }
 
-// ----- Start-up and task take-over.
-
-// The least of the take-over: without it no job value of the task reaches set-up.
-void CCorvanePoc::POCCopyPrintParam(__PRINT_TASK_INFO* pTask) {
-  Stub("POCCopyPrintParam", {}, 0);
-  if (pTask == nullptr) return;
-  stTaskParam = pTask->stTaskParam;
-  std::memcpy(&stPrnImageInfo, pTask->byPrnFileHeader, sizeof stPrnImageInfo);
-  const __POC_PRINT_PARAM& c = stPocPrintParam;
-  wColorChannelNum = c.wColorNumber;
-  wNozzleDPI = c.stVersionManagerParam.wResolutionY;
-  wHeadsPerColor = c.wHeadGroupNums;
-  wJobNozzles = c.stVersionManagerParam.wNozzlesPerRow;
-  bRotatePrint = 0;
-  nRotateShapeMode = 0;
-  if (c.nSpecialPrinterType != kRotaryMachine) return;
-  nRotateShapeMode = c.stSignalPrintParam17.nShapeTypePrintMode;
-  bRotatePrint = c.stSignalPrintParam17.nPrintMode;
-  if (stTaskParam.ptdPrintType == 17) bRotatePrint = 1;
-  if (stTaskParam.ptdPrintType == 1) bRotatePrint = 0;
-}
-
-void CCorvanePoc::DoThreadSaveConfigParam() {
-  Stub("DoThreadSaveConfigParam", {}, 0);
-  m_bSaveConfigParamRunning.store(0);
-}
-
-// ----- Used by job set-up; built with start-up, the job pipeline and head maintenance.
+// ----- Used by job set-up; built with the job pipeline and head maintenance.
 
 void CCorvanePoc::POCSetPrintCalibrationParam() { Stub("POCSetPrintCalibrationParam", {}, 0); }
 
@@ -262,6 +247,3 @@ void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
   Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
 }
 
-void CCorvanePoc::POCNozzleFillPointMode() { Stub("POCNozzleFillPointMode", {}, 0); }
-
-void CCorvanePoc::POCInitDataMode() { Stub("POCInitDataMode", {}, 0); }

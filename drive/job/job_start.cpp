@@ -101,10 +101,9 @@ bool CCorvanePoc::JobStartTakeOver(JobStart& js) {
   const int type = c.nSpecialPrinterType;
 
   POCReadOffNozzleConfigFile();
-  if (m_bSaveConfigParamRunning.exchange(1) == 0 &&
-      !StartThreadEntry("DoThreadSaveConfigParam", &ThreadEntry<&CCorvanePoc::DoThreadSaveConfigParam>,
-                        nullptr))
-    m_bSaveConfigParamRunning.store(0);
+  if (m_bIsSaveConfigParamRunning.exchange(1) == 0) CreateThreadSaveConfigParam();
+  // The files get the record as it stood before this job: the set-up below changes it.
+  WaitConfigParamSaved();
   if (type == 19) {
     POCSetSingleInkPumpSwitch(c.stSignalPrintParam19.nPrintEndSignal, 0);
     POCSetSingleInkPumpSwitch(c.stSignalPrintParam19.nErrorSignal, 0);
@@ -211,8 +210,7 @@ bool CCorvanePoc::JobStartChecks(JobStart& js) {
   }
   if (nJobDecryptMode == 1) m_EpsonDecrypt.DPEDInit(this);
   if (POCCheckPrintStencilWidth() == 0) return JobStartRefuse(js, pocerror::kStencilWidth);
-  if (c.bTestPaperWidth != 0 && POCCheckPaperWidth() == 0)
-    return JobStartRefuse(js, pocerror::kPaperWidth);
+  if (c.bTestPaperWidth != 0 && POCCheckPaperWidth() == 0) return JobStartRefuse(js, pocerror::kPaperWidth);
   if (POCCheckPrintWidth() == 0) return JobStartRefuse(js, pocerror::kPrintWidth);
   if (type == kRotaryMachine)
     POCSetTurnAroundMode17(print == 17 ? 2 : bRotatePrint != 0 ? 0 : m_nTurnAroundMode);
@@ -236,7 +234,7 @@ bool CCorvanePoc::JobStartRings(JobStart& js) {
     statistics->InitStatistics(js.task, c.stVersionManagerParam.wHeadType, c.nPointMode);
   int flash = 0;
   if (c.bShowflashSwitchEnable != 0) POCGetFlashSwitchStatus(&flash);
-  m_bFlashSwitchState.store(flash);
+  m_bFlashSwitch = flash;  // the spitting state to restore after the job
   return true;
 }
 

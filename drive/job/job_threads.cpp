@@ -152,22 +152,28 @@ void CCorvanePoc::CreateThreadZReposition() {
   StartThreadEntry("DoThreadZReposition", &ThreadEntry<&CCorvanePoc::DoThreadZReposition>, nullptr);
 }
 
+// The watchers' running flags are set by their starters; a watcher that never started is not running.
 void CCorvanePoc::CreateYLimitSwitchCheck() {
-  StartThreadEntry("DoThreadYLimitSwitchCheck", &ThreadEntry<&CCorvanePoc::DoThreadYLimitSwitchCheck>,
-                   nullptr);
+  if (!StartThreadEntry("DoThreadYLimitSwitchCheck", &ThreadEntry<&CCorvanePoc::DoThreadYLimitSwitchCheck>,
+                        nullptr))
+    m_bIsYLimitSwitchCheck.store(0);
 }
 
 void CCorvanePoc::CreateThreadLimitMovingYMotor() {
-  StartThreadEntry("DoThreadLimitMovingYMotor", &ThreadEntry<&CCorvanePoc::DoThreadLimitMovingYMotor>,
-                   nullptr);
+  if (!StartThreadEntry("DoThreadLimitMovingYMotor", &ThreadEntry<&CCorvanePoc::DoThreadLimitMovingYMotor>,
+                        nullptr))
+    m_bIsLimitMovingYMotor.store(0);
 }
 
 void CCorvanePoc::CreateThreadZAxisMoveMent() {
-  StartThreadEntry("DoThreadZAxisMoveMent", &ThreadEntry<&CCorvanePoc::DoThreadZAxisMoveMent>, nullptr);
+  if (!StartThreadEntry("DoThreadZAxisMoveMent", &ThreadEntry<&CCorvanePoc::DoThreadZAxisMoveMent>, nullptr))
+    m_bIsZAxisMoveMent.store(0);
 }
 
+// Else the next Z run would wait for a monitor that does not exist.
 void CCorvanePoc::CreateThreadZMotoMonitor() {
-  StartThreadEntry("DoThreadZMotoMonitor", &ThreadEntry<&CCorvanePoc::DoThreadZMotoMonitor>, nullptr);
+  if (!StartThreadEntry("DoThreadZMotoMonitor", &ThreadEntry<&CCorvanePoc::DoThreadZMotoMonitor>, nullptr))
+    m_bZMonitorRunning.store(0);
 }
 
 void CCorvanePoc::CreateThreadYRepositionBeforePrint() {

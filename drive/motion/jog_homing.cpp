@@ -51,7 +51,7 @@ int CCorvanePoc::CarriageJogStart(bool bLeft) {
     return OutAtLeast(p, c.dwXUseGratingPrecision, mm);
   };
   if (bLeft && c.nPrinterOriginPos == 0 && !roomTowardHome(c.uiFlashPoPosition)) return 0;
-  POCSetFlashSwitch(c.bShowflashSwitchEnable != 0 ? m_bFlashSwitchState.load() : 0, c.wflashFrequency);
+  POCSetFlashSwitch(c.bShowflashSwitchEnable != 0 ? m_bFlashSwitch.load() : 0, c.wflashFrequency);
   if (!bLeft && c.nPrinterOriginPos == 1 &&
       !roomTowardHome(c.uiXProtectPosition != 0 ? 0 : c.uiFlashPoPosition))
     return 0;

@@ -546,8 +546,9 @@ void Board::ReadWindow(std::uint8_t* out, std::size_t n) {
 
 // ---------------------------------------------------------------- information, panel, controller
 
-void Board::InformationBlock(std::uint8_t* out, std::size_t n) {
+bool Board::InformationBlock(std::uint8_t* out, std::size_t n) {
   std::lock_guard lock(mutex_);
+  if (TakeFault(Fault::kInformationBlockFail)) return false;
   std::uint8_t block[64] = {};
   block[0] = config_.originFlag ? 1 : 0;
   for (int i = 0; i < 4; ++i) block[2 + i] = static_cast<std::uint8_t>(config_.xTravelRaster >> (8 * i));
@@ -556,6 +557,7 @@ void Board::InformationBlock(std::uint8_t* out, std::size_t n) {
   block[11] = static_cast<std::uint8_t>(config_.boardKind >> 8);
   std::memset(out, 0, n);
   std::memcpy(out, block, std::min(n, sizeof block));
+  return true;
 }
 
 bool Board::WritePanel(std::uint16_t address, const std::uint16_t* words, std::size_t count) {

@@ -82,16 +82,17 @@ struct BoardConfig {
 
 // Faults a test (or the selector file) arms; each counted fault hits the next so many occasions.
 enum class Fault : std::uint8_t {
-  kBulkFail,           // a bulk OUT transfer takes nothing and fails
-  kBulkShort,          // a bulk OUT transfer takes only half its bytes
-  kWrongLength,        // a bulk OUT transfer adds one byte too many to reg 36
-  kWrongSum,           // a bulk OUT transfer corrupts reg 38
-  kPointerReadFail,    // a read of reg 32 or 34 fails
-  kControlFail,        // a vendor request fails (stalls)
-  kNoColumns,          // the next armed pass fires nothing: its column counter stays 0
-  kRegisterWriteFail,  // a register write request fails (stalls); reads go through
+  kBulkFail,              // a bulk OUT transfer takes nothing and fails
+  kBulkShort,             // a bulk OUT transfer takes only half its bytes
+  kWrongLength,           // a bulk OUT transfer adds one byte too many to reg 36
+  kWrongSum,              // a bulk OUT transfer corrupts reg 38
+  kPointerReadFail,       // a read of reg 32 or 34 fails
+  kControlFail,           // a vendor request fails (stalls)
+  kNoColumns,             // the next armed pass fires nothing: its column counter stays 0
+  kRegisterWriteFail,     // a register write request fails (stalls); reads go through
+  kInformationBlockFail,  // a read of the board information block fails
 };
-inline constexpr std::size_t kFaultCount = 8;
+inline constexpr std::size_t kFaultCount = 9;
 
 // One thing the host did, in order.
 struct HostAction {
@@ -146,8 +147,9 @@ class Board {
   // The flash data window (reg 532): loaded before a page program, filled by a read command.
   void WriteWindow(const std::uint8_t* data, std::size_t n);
   void ReadWindow(std::uint8_t* out, std::size_t n);
-  // The 64-byte board information block; bytes past it read 0.
-  void InformationBlock(std::uint8_t* out, std::size_t n);
+  // The 64-byte board information block; bytes past it read 0. False when an injected fault fails
+  // the read.
+  bool InformationBlock(std::uint8_t* out, std::size_t n);
   static constexpr std::size_t kPanelWords = 256;
   bool WritePanel(std::uint16_t address, const std::uint16_t* words, std::size_t count);
   bool ReadPanel(std::uint16_t address, std::uint16_t* words, std::size_t count);

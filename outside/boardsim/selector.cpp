@@ -176,6 +176,7 @@ const std::vector<Key>& Keys() {
       {"Faults", "ControlFail", FaultCount(Fault::kControlFail)},
       {"Faults", "NoColumns", FaultCount(Fault::kNoColumns)},
       {"Faults", "RegisterWriteFail", FaultCount(Fault::kRegisterWriteFail)},
+      {"Faults", "InformationBlockFail", FaultCount(Fault::kInformationBlockFail)},
       {"Faults", "StuckReadPointer", Bool(&Selection::stuckReadPointer)},
       {"Faults", "OpticalLengthMismatch", Bool(&Selection::opticalLengthMismatch)},
       {"Faults", "OpticalSumMismatch", Bool(&Selection::opticalSumMismatch)},

@@ -163,8 +163,7 @@ bool UsbFront::Usb3Request(bool in, std::uint8_t request, std::uint16_t value, s
       return ReadRegisters(RegistersFor(value, index, length), data, length);
     case 3:
       if (!in || value != 1) return false;
-      board_->InformationBlock(data, length);
-      return true;
+      return board_->InformationBlock(data, length);
     case 4:
     case 5:
       return PanelWords(*board_, in, request == 4, value, data, length);
@@ -221,8 +220,7 @@ bool UsbFront::Usb2Request(bool in, std::uint8_t request, std::uint16_t value, s
     }
     case 0xB3:
       if (!in || value != 1) return false;
-      board_->InformationBlock(data, length);
-      return true;
+      return board_->InformationBlock(data, length);
     case 0xB5:
       if (in || value != reg::kFlashWindow) return false;
       board_->WriteWindow(data, length);

@@ -604,8 +604,7 @@ TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
   EXPECT_EQ(StubNames(),
             (std::vector<std::string>{"POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
-                                      "POCSetPrintBetweenNozzlesVerticalCalibration",
-                                      "POCNozzleFillPointMode", "POCInitDataMode"}));
+                                      "POCSetPrintBetweenNozzlesVerticalCalibration"}));
 }
 
 // ----- Whole configurations, every value worked out by hand from the steps.

@@ -22,12 +22,14 @@
 #include "drive/printer_codes.h"
 #include "fakes/fake_garnock.h"
 #include "fakes/fake_thornby.h"
+#include "outside/boardsim/registers.h"
 #include "ui/application.h"
 #include "ui/headless.h"
 
 namespace {
 
 namespace job = corvane::job;
+namespace simreg = boardsim::reg;
 using job::ColourForm;
 using job::ThreadSet;
 
@@ -82,9 +84,10 @@ class JobStartTest : public corvanetest::CorvaneTest {
 
   // A new object over the default machine set-up, with its board command object (and so its logger),
   // connected to the simulated board or not; the printer status 26, so that a refusal that leaves it
-  // alone shows.
+  // alone shows. Every job start saves the record it changed: the files go back to their defaults.
   void Fresh(bool connect) {
     DestroyPoc();
+    for (const char* rel : {"Config.ini", "config"}) folder_.CopyFromDefault(rel);
     ReadConfiguration();
     if (connect)
       Connect();
@@ -360,6 +363,8 @@ TEST_F(JobStartTest, ASecondCallDuringAJobLeavesThatJobAlone) {
   const __TASK_PARAM_TO_PRINT block = Poc().stTaskParam;
   const _VUNT_Prn_Image_Info header = Poc().stPrnImageInfo;
   const std::vector<std::string> calls = StubNames();
+  ASSERT_NE(Poc().stPocPrintParam.nColorChannel[0], 7);
+  Poc().pChannelOrder[0] = 7;  // as the running job may have rearranged it
 
   __PRINT_TASK_INFO second = Task(1, 99);
   _VUNT_Prn_Image_Info h = Header(second);
@@ -371,7 +376,7 @@ TEST_F(JobStartTest, ASecondCallDuringAJobLeavesThatJobAlone) {
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
   EXPECT_EQ(std::memcmp(&Poc().stTaskParam, &block, sizeof block), 0);
   EXPECT_EQ(std::memcmp(&Poc().stPrnImageInfo, &header, sizeof header), 0);
-  EXPECT_EQ(Poc().m_StubTrace.CallsOf("POCCopyPrintParam").size(), 1u);
+  EXPECT_EQ(Poc().pChannelOrder[0], 7);
   EXPECT_EQ(reader_->CountOf("ClosePrintFile"), 0);
   EXPECT_GE(StubNames().size(), calls.size());
 
@@ -410,6 +415,7 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     CCorvanePoc& poc = Poc();
     poc.stPocPrintParam.nSpecialPrinterType = r.machineType;
     poc.stPocPrintParam.stSignalPrintParam17.nPrintMode = r.rotate;
+    poc.stPocPrintParam.stSignalPrintParam17.dbObjectDiameter = 60;  // the rotated copy's width
     Gate gate;
     HoldJobBodies(gate);
     __PRINT_TASK_INFO t = Task(r.printType);
@@ -438,65 +444,53 @@ TEST_F(JobStartTest, NoLaunchedThreadOutlivesTheObject) {
 
 // ----- Before the threads.
 
-// The first job body to run sees what the start did before any thread: status 2, write-enable 1,
-// the power-failure progress, the print-data address (0, 0) set before the print-state reset, and
-// the first-pass flag cleared last.
 TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
   Fresh(true);
   CCorvanePoc& poc = Poc();
   poc.stPocPrintParam.nPowerFailureRecoveryPrintingMode = 1;
   poc.m_bFirstPassPrinted.store(1);
   std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).store(0);
-  // Record indexes of the address writes (45 the length, 34 the address) and of the reset pulses.
-  struct Traffic {
-    std::vector<std::size_t> address, reset;
-    bool zero = true;
-  };
-  auto traffic = [this] {
-    Traffic t;
-    const std::vector<boardsim::HostAction> record = Board().Record();
-    for (std::size_t i = 0; i < record.size(); ++i) {
-      const boardsim::HostAction& a = record[i];
+  // The start's board writes, in order: the pass length and the address of the print data, the print
+  // state reset.
+  auto boardWrites = [this] {
+    std::vector<std::string> out;
+    std::uint16_t low = 0;
+    for (const boardsim::HostAction& a : Board().Record()) {
       if (a.kind != boardsim::HostAction::Kind::kRegisterWrite) continue;
-      if (a.reg == 6 && (a.value & 0x40) != 0) t.reset.push_back(i);
-      if (a.reg == 34 || a.reg == 35 || a.reg == 45 || a.reg == 46) {
-        t.address.push_back(i);
-        t.zero = t.zero && a.value == 0;
-      }
+      const std::string whole = std::to_string(std::uint32_t{a.value} << 16 | low);
+      if (a.reg == simreg::kPassLength || a.reg == simreg::kReadPointer) low = a.value;
+      if (a.reg == simreg::kPassLength + 1) out.push_back("length " + whole);
+      if (a.reg == simreg::kReadPointer + 1) out.push_back("address " + whole);
+      if (a.reg == simreg::kControl && (a.value & 0x40) != 0) out.push_back("print state reset");
     }
-    return t;
+    return out;
   };
+  // What the first job thread finds.
   struct Seen {
     std::uint32_t status = 0;
     std::int32_t writeEnable = -1, firstPass = -1;
     int pass = -1, progress = -1, nice = 99;
-    Traffic board;
+    std::vector<std::string> board;
   } seen;
-  std::atomic<bool> taken{false};
-  for (const char* name : kJobBodies)
-    poc.m_StubTrace.Script(name, {0, {}, [&] {
-                                    if (taken.exchange(true)) return;
-                                    seen.status = poc.POCGetPrinterStatus();
-                                    seen.writeEnable =
-                                        std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
-                                    seen.firstPass = poc.m_bFirstPassPrinted.load();
-                                    int runPaper = 0;
-                                    poc.POCReadPowerFailureRecoveryPrintingPrintInformation(
-                                        &seen.pass, &seen.progress, &runPaper);
-                                    seen.board = traffic();
-                                    errno = 0;
-                                    seen.nice = ::getpriority(PRIO_PROCESS, 0);
-                                  }});
+  poc.m_StubTrace.Script("DoThreadNormalPrintReadDataProcess",
+                         {0, {}, [&] {
+                            seen.status = poc.POCGetPrinterStatus();
+                            seen.writeEnable = std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
+                            seen.firstPass = poc.m_bFirstPassPrinted.load();
+                            int runPaper = 0;
+                            poc.POCReadPowerFailureRecoveryPrintingPrintInformation(
+                                &seen.pass, &seen.progress, &runPaper);
+                            seen.board = boardWrites();
+                            errno = 0;
+                            seen.nice = ::getpriority(PRIO_PROCESS, 0);
+                          }});
   RunJob(Task());
   EXPECT_EQ(seen.status, PRINTER_STATUS_PRINTING);
   EXPECT_EQ(seen.pass, 0);
   EXPECT_EQ(seen.progress, 2);
   EXPECT_EQ(seen.writeEnable, 1);
   EXPECT_EQ(seen.firstPass, 0);
-  ASSERT_EQ(seen.board.address.size(), 4u);  // two 32-bit values, each as two words
-  EXPECT_TRUE(seen.board.zero);
-  ASSERT_EQ(seen.board.reset.size(), 1u);
-  EXPECT_LT(seen.board.address.back(), seen.board.reset.front());
+  EXPECT_EQ(seen.board, (std::vector<std::string>{"length 0", "address 0", "print state reset"}));
   if (seen.nice != -10) {  // an unprivileged user: the refusal is logged and the job goes on
     EXPECT_TRUE(Eventually([&] {
       for (const std::string& text : LogTexts(LOG_LEVEL_ERROR))
@@ -504,7 +498,6 @@ TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
       return false;
     }));
   }
-  EXPECT_EQ(poc.m_bFirstPassPrinted.load(), 0);
   errno = 0;
   EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0);  // the job's end lowered it again
 }
@@ -604,7 +597,7 @@ TEST(JobStartRules, TheFirstMatchingRowChoosesTheThreadSet) {
         << r.printType << " " << r.decrypt << " " << r.machine << " " << r.rotate << r.offNozzle;
 }
 
-TEST(JobStartRules, WidthChecks) {
+TEST(JobStartRules, WidthAndLengthChecks) {
   const double sizes[4] = {10.0, 20.0, 0, 0};
   EXPECT_TRUE(job::StencilFits(0, 9.8, sizes));
   EXPECT_FALSE(job::StencilFits(0, 9.9, sizes));  // 9.9 and the single-precision 0.1 pass 10
@@ -655,6 +648,17 @@ TEST(JobStartRules, WidthChecks) {
   w.widthMM = 315;
   w.rotate = true;
   EXPECT_EQ(job::CheckPrintWidth(w).turnAroundMode, 1);
+
+  job::PrintLength l;  // whole pulses of length and margin, plus the pass offset
+  l.lengthPulses = 1000.7;
+  l.marginPulses = 200.9;
+  l.passOffset = 10;
+  l.maxPulses = 1210;
+  EXPECT_TRUE(job::PrintLengthFits(l));
+  l.maxPulses = 1209.5;
+  EXPECT_FALSE(job::PrintLengthFits(l));
+  l.passOffset = -20;
+  EXPECT_TRUE(job::PrintLengthFits(l));
 }
 
 }  // namespace

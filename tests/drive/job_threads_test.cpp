@@ -2,10 +2,13 @@
 // clear their exit flag before the thread exists and set it back when no thread can be had.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "corvane_fixture.h"
 
@@ -104,9 +107,20 @@ TEST_F(JobThreadsTest, WithoutAThreadTheFlagsAreSetBack) {
   poc.m_ThreadOwner.CloseAndJoin();
   poc.CreateThreadNormalPrintWriteData();
   EXPECT_EQ(poc.m_bIsEndWriteDataThread.load(), 1);
-  poc.m_bYRepositionBeforePrintBusy.store(1);
-  poc.CreateThreadYRepositionBeforePrint();
-  EXPECT_EQ(poc.m_bYRepositionBeforePrintBusy.load(), 0);
+  // The busy and running marks their starters set: no Z run waits for a monitor that never started,
+  // and a new initialisation starts the watchers again.
+  const std::pair<Launcher, std::atomic<std::int32_t>*> marked[] = {
+      {&CCorvanePoc::CreateThreadYRepositionBeforePrint, &poc.m_bYRepositionBeforePrintBusy},
+      {&CCorvanePoc::CreateYLimitSwitchCheck, &poc.m_bIsYLimitSwitchCheck},
+      {&CCorvanePoc::CreateThreadLimitMovingYMotor, &poc.m_bIsLimitMovingYMotor},
+      {&CCorvanePoc::CreateThreadZAxisMoveMent, &poc.m_bIsZAxisMoveMent},
+      {&CCorvanePoc::CreateThreadZMotoMonitor, &poc.m_bZMonitorRunning},
+  };
+  for (const auto& [start, mark] : marked) {
+    mark->store(1);
+    (poc.*start)();
+    EXPECT_EQ(mark->load(), 0);
+  }
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadNormalPrintWriteData: no thread started"));
   EXPECT_TRUE(poc.m_StubTrace.Calls().empty());
 }

@@ -483,7 +483,7 @@ TEST_F(PassGeometryObjectTest, WhereTheDotsStayAsTheyAre) {
 TEST_F(PassGeometryObjectTest, InspectionImagesOnlyBelowTheDumpRoot) {
   OneBitJob(37, 2);
   CCorvanePoc& poc = Poc();
-  testsupport::TempProgramFolder dump;
+  testsupport::ScratchDir dump("dump");
   poc.GetDumpVolume().SetRoot(dump.Path());
   poc.GetDumpVolume().SetFreeSpaceQuery([](const std::filesystem::path&) { return std::uint64_t{1} << 40; });
   const std::uint32_t passSize = 2 * 5 * 12;

@@ -1,6 +1,8 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "common/clean_programme_file.h"
@@ -35,6 +38,19 @@ namespace {
 
 constexpr int kActions = 40;
 int g_cutLines = 0;
+
+constexpr std::size_t kLogFill = 100;
+
+// A log record as the child writes it, byte by byte: 'D' a digit, 'V' the version.
+std::string LogRecordShape() {
+  return "\r\nDDDD年DD月DD日DD:DD:DD record V " + std::string(kLogFill, 'x') + "|";
+}
+bool FitsShape(char shape, char c) {
+  if (shape == 'D') return c >= '0' && c <= '9';
+  if (shape == 'V') return c == '0' || c == '1';
+  return c == shape;
+}
+
 constexpr std::uint32_t kFlash = 256 * 1024, kEeprom = 64 * 1024;
 constexpr int kImageWidth = 2000, kImageRows = 400;
 
@@ -262,7 +278,7 @@ void WriteVersion(std::string_view kind, int v) {
       throw std::runtime_error("section not written");
     }
   } else {
-    WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
+    WriteLogItSelf("record " + std::to_string(v) + " " + std::string(kLogFill, 'x') + "|");
   }
 }
 
@@ -352,20 +368,23 @@ int ReadVersion(std::string_view kind) {
     return 0;
   }
   // The log: after its mark, records "\r\n<time> record <v> xxx...|". Each record is one write of a
-  // file opened for appending, so records never mix and every line starts whole; a kill can still cut
-  // the last bytes of the record being written where it crosses a page of the file (the kernel stops
-  // a write between pages for a fatal signal). Such lines are counted, not refused.
+  // file opened for appending, so records never mix and every one starts whole. A kill can still stop
+  // the write where the record crosses a page of the file (the kernel ends a write between pages for a
+  // fatal signal), anywhere in the record, its time included: a record cut short ends on a page
+  // boundary, and the next begins right after it. Such records are counted, not refused.
   const std::string text = Slurp(file);
   if (text.rfind("\xEF\xBB\xBF", 0) != 0) return text.empty() ? 0 : -1;
+  const std::string shape = LogRecordShape();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   std::size_t at = 3;
   while (at < text.size()) {
-    if (text.compare(at, 2, "\r\n") != 0) return -1;
-    const std::size_t next = text.find("\r\n", at + 2);
-    const std::string record = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    const std::size_t mark = record.find(" record ");
-    if (mark == std::string::npos || record.find("日") > mark) return -1;
-    if (record.back() != '|') ++g_cutLines;
-    at = next == std::string::npos ? text.size() : next;
+    std::size_t n = 0;
+    while (n < shape.size() && at + n < text.size() && FitsShape(shape[n], text[at + n])) ++n;
+    if (n < shape.size()) {
+      if (n == 0 || (at + n) % page != 0) return -1;
+      ++g_cutLines;
+    }
+    at += n;
   }
   return 0;
 }
