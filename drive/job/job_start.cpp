@@ -322,7 +322,7 @@ CThornbyVirtual* CCorvanePoc::Statistics(const char* szOperation) {
 int CCorvanePoc::POCCheckPrintStencilWidth() {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const __TASK_PARAM_TO_PRINT& job = stTaskParam;
-  if (c.nSpecialPrinterType != 6 || job.ptdPrintType != PRINT_TYPE_NORMAL) return 1;
+  if (c.nSpecialPrinterType != kStencilMachine || job.ptdPrintType != PRINT_TYPE_NORMAL) return 1;
   const std::uint32_t width = stPrnImageInfo.dwWidth;
   double mm = 0;
   if (job.bRegionalPrint != 0)

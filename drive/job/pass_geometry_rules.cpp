@@ -4,13 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "common/poc_print_param.h"
 #include "drive/job/pass_geometry.h"
 
 namespace corvane::job {
 
 namespace {
 
-constexpr int kRotaryMachine = 17;
 // 25.4 as the single-precision constant the width limit was divided by.
 constexpr double kInchAsFloat = 25.399999618530273;
 

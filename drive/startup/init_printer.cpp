@@ -44,7 +44,7 @@ int CCorvanePoc::POCInitPrinterDrive() {
   InitRavelinProc();
   InitGarnock();
   __POC_PRINT_PARAM& c = stPocPrintParam;
-  if (c.nSpecialPrinterType == 16) {
+  if (c.nSpecialPrinterType == kTileMachine) {
     std::string why;
     const std::string address = corvane::startup::TcpServerAddress(
         platform::ProgramPath(corvane::startup::kStartupSettingsFile), &why);
@@ -79,7 +79,7 @@ int CCorvanePoc::POCInitPrinter() {
     return 0;
   }
   m_pDrumlin->GetBoardKind(&c.wBoardsType);
-  if (c.nSpecialPrinterType == 8 && !corvane::startup::KeepsMachineType8(c.wBoardsType)) {
+  if (c.nSpecialPrinterType == kDoubleFeedMachine && !corvane::startup::KeepsMachineType8(c.wBoardsType)) {
     c.nSpecialPrinterType = 0;
     c.nIPrintEndYRepositionMode = 0;
   }

@@ -238,7 +238,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
        [](auto& p) {
          InkStack(p, 1, 2);
          p.nLiftingMode = 1;
-         p.nSpecialPrinterType = 14;
+         p.nSpecialPrinterType = kBottleMachine2;
          p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
        },
        {flashOff, down, x0, up},

@@ -96,14 +96,12 @@ namespace pcfuzz {
 
 CGarnockVirtual* NewReader() {
   ProgramFolder();
-  static const auto library = platform::Library::Load("Garnock.dll");
-  if (!library) CheckFailed(__FILE__, __LINE__, "Garnock.so loads");
-  static const auto create = library->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-  CGarnockVirtual* reader = nullptr;
-  if (create == nullptr || create(&reader) == 0 || reader == nullptr) {
-    CheckFailed(__FILE__, __LINE__, "Garnock.so makes a reader");
-  }
-  return reader;
+  static const auto factory =
+      platform::FindFactory<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+  if (!factory) CheckFailed(__FILE__, __LINE__, "Garnock.so loads");
+  auto made = factory.Make();
+  if (!made) CheckFailed(__FILE__, __LINE__, "Garnock.so makes a reader");
+  return made.object.release();
 }
 
 }  // namespace pcfuzz

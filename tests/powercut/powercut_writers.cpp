@@ -61,21 +61,10 @@ std::string Slurp(const fs::path& p) {
 
 std::string Folder() { return platform::ProgramFolder().string(); }
 
-template <typename Fn>
-Fn Export(const char* dll, const char* name) {
-  static std::vector<platform::Library> keep;
-  auto library = platform::Library::Load(dll);
-  if (!library) throw std::runtime_error(platform::LoadError());
-  keep.push_back(*library);
-  return library->Function<Fn>(name);
-}
-
 std::unique_ptr<CGarnockVirtual> Reader() {
-  static const auto create =
-      Export<CreateObject_GARNOCKVIRTUAL_Fn>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
-  CGarnockVirtual* r = nullptr;
-  if (create == nullptr || create(&r) == 0 || r == nullptr) throw std::runtime_error("no reader");
-  return std::unique_ptr<CGarnockVirtual>(r);
+  auto loaded = platform::LoadObject<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+  if (!loaded) throw std::runtime_error(loaded.error);
+  return std::move(loaded.object);
 }
 
 int OpenTile(CGarnockVirtual& reader, const std::string& name) {
@@ -138,18 +127,13 @@ int ProgrammeVersion(const CCleanProgramme& p) {
   return -1;
 }
 
-CPrintDeviceSerialPortVirtual* Port() {
-  static const auto create = Export<PFN_CreateObjectRPSetupProc>("Tamsel.dll", kTamselFactoryName);
-  CPrintDeviceSerialPortVirtual* port = nullptr;
-  if (create == nullptr || create(&port) != 1 || port->OpenComm("COM3", 115200, 8, 0, 0, 0, 0) == 0) {
+platform::ObjectPtr<CPrintDeviceSerialPortVirtual> Port() {
+  auto loaded = platform::LoadObject<CPrintDeviceSerialPortVirtual>("Tamsel.dll", kTamselFactoryName,
+                                                                    kTamselDestroyName);
+  if (loaded.made != 1 || !loaded.warning.empty() ||
+      loaded.object->OpenComm("COM3", 115200, 8, 0, 0, 0, 0) == 0)
     throw std::runtime_error("no ink-pressure controller");
-  }
-  return port;
-}
-
-void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
-  static const auto destroy = Export<PFN_DestroyObjectRPSetupProc>("Tamsel.dll", kTamselDestroyName);
-  destroy(port);
+  return std::move(loaded.object);
 }
 
 }  // namespace
@@ -221,10 +205,11 @@ void WriteVersion(std::string_view kind, int v) {
   } else if (kind == "chac" || kind == "chac_n") {
     WriteProgramme(FileOf(kind), v);
   } else if (kind == "tamsel_saved") {
-    CPrintDeviceSerialPortVirtual* port = Port();
-    port->SetPressureThresholdSet(-1.0f - v, -0.5f, -2.0f, -0.25f - v);
-    const int ok = port->SavePressureThresholdSet();
-    DestroyPort(port);
+    const int ok = [v] {
+      const auto port = Port();
+      port->SetPressureThresholdSet(-1.0f - v, -0.5f, -2.0f, -0.25f - v);
+      return port->SavePressureThresholdSet();
+    }();
     if (!ok) throw std::runtime_error("thresholds not saved");
   } else if (kind == "nvm") {
     boardsim::Nvm nvm(kFlash, kEeprom, {});
@@ -310,10 +295,8 @@ int ReadVersion(std::string_view kind) {
     return ProgrammeVersion(p);
   }
   if (kind == "tamsel_saved") {
-    CPrintDeviceSerialPortVirtual* port = Port();
     float t[4] = {};
-    port->GetPressureThresholdSet(&t[0], &t[1], &t[2], &t[3]);
-    DestroyPort(port);
+    Port()->GetPressureThresholdSet(&t[0], &t[1], &t[2], &t[3]);
     for (int v = 0; v < 2; ++v) {
       if (t[0] == -1.0f - v && t[3] == -0.25f - v && t[1] == -0.5f && t[2] == -2.0f) return v;
     }
