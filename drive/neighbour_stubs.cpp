@@ -246,4 +246,3 @@ void CCorvanePoc::POCSetPrintHeadStatusParam() { Stub("POCSetPrintHeadStatusPara
 void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
   Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
 }
-

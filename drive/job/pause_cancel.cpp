@@ -21,7 +21,7 @@ constexpr int kParkTries = 5;
 constexpr float kZLiftAboveMM = 0.01f;
 
 bool Drying(const __POC_PRINT_PARAM& c) {
-  return (c.nSpecialPrinterType == 5 || c.nSpecialPrinterType == 13) &&
+  return (c.nSpecialPrinterType == kStationTableMachine || c.nSpecialPrinterType == kLimitStationMachine) &&
          c.stSignalPrintParam.bShowDryingCtrlShowEnable != 0 && c.stSignalPrintParam.bDryingEnable != 0;
 }
 bool LampOutputs(const __POC_PRINT_PARAM& c) {
@@ -129,24 +129,24 @@ int CCorvanePoc::POCResumePrint() {
 void CCorvanePoc::POCCallBackCancelPrinting() {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   switch (c.nSpecialPrinterType) {
-    case 2:
+    case kSpecialActionMachine:
       if (Connected()) POCSetInkPumpSwitch(7, 0);
       break;
-    case 11:
+    case kBackPrintOutputMachine:
       // Its media homing switches output 4 itself until it ends.
       while (m_bYRepositionExit.load() != 1 && m_bIsExitSoft.load() == 0 && Connected() && !LinkLost())
         platform::clock::Sleep(kCancelPollMs);
       if (Connected()) POCSetInkPumpSwitch(4, 0);
       break;
-    case 5:
-    case 13:
+    case kStationTableMachine:
+    case kLimitStationMachine:
       if (Drying(c)) {
         POCSetSingleInkPumpSwitch(c.stSignalPrintParam.nPositivePrintDryingSignal, 0);
         POCSetSingleInkPumpSwitch(c.stSignalPrintParam.nReversePrintDryingSignal, 0);
       }
       break;
-    case 9:
-    case 14:
+    case kBottleMachine:
+    case kBottleMachine2:
       if (c.stSignalPrintParam9.nSwitchingMotoSignalMode != 0)
         for (const std::int32_t signal :
              {c.stSignalPrintParam9.nSwitchingMotoSignal2, c.stSignalPrintParam9.nSwitchingMotoSignal3,

@@ -16,12 +16,11 @@ inline constexpr int kLogGeneral = 0x1;
 inline constexpr std::uint32_t kShortWaitSeconds = 20;  // motor waits of the moves
 inline constexpr std::uint32_t kLongWaitSeconds = 100;
 inline constexpr int kLogThread = 0x4000;
-inline constexpr std::int32_t kMachineType16 = 16;
 
 // Raster tolerance of a move to a stored carriage position: 10, 1 on machine type 16, scaled with a
 // grating finer than 720 per inch.
 inline double XMoveTolerance(std::uint32_t grating, std::int32_t machineType) {
-  if (machineType == kMachineType16) return 1;
+  if (machineType == kTileMachine) return 1;
   return grating > 720 ? 10.0 * (grating / 720.0) : 10.0;
 }
 
@@ -67,8 +66,7 @@ inline std::uint32_t PulsesOf(double v) {
 
 // A bottle machine (types 9, 14) in its special mode: the second media gear set, no height moves.
 inline bool BottleSpecialMode(const __POC_PRINT_PARAM& c) {
-  return (c.nSpecialPrinterType == 9 || c.nSpecialPrinterType == 14) &&
-         c.stSignalPrintParam9.nCurSpecialPrinterMode == 1;
+  return IsBottleMachine(c.nSpecialPrinterType) && c.stSignalPrintParam9.nCurSpecialPrinterMode == 1;
 }
 
 inline JogRun JogAwayFromHome(const JogGeometry& g) {

@@ -202,9 +202,9 @@ void CCorvanePoc::POCPrintbeforeMoveY() {
 double CCorvanePoc::StencilOffsetMM() const {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const auto at = [](const double(&table)[4], std::int32_t i) { return i >= 0 && i < 4 ? table[i] : 0.0; };
-  if (c.nSpecialPrinterType == 6)
+  if (c.nSpecialPrinterType == kStencilMachine)
     return at(c.stSignalPrintParam.dbStencilYMarginWidth, c.stSignalPrintParam.nSelectStencil);
-  if (c.nSpecialPrinterType == 8 && c.stSignalPrintParam8.bOpenStencilMode == 1)
+  if (c.nSpecialPrinterType == kDoubleFeedMachine && c.stSignalPrintParam8.bOpenStencilMode == 1)
     return at(c.stSignalPrintParam8.dbStencilYMarginWidth, c.stSignalPrintParam8.nSelectStencil);
   return 0;
 }
@@ -323,8 +323,8 @@ int CCorvanePoc::POCBeforePrintSpecialAction() {
   if (!Connected()) return 0;
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const int type = c.nSpecialPrinterType;
-  if ((type == 1 && ThreeBoardSet(c.wBoardsType)) ||
-      ((type == 3 || type == 10) && FourKindBoardSet(c.wBoardsType))) {
+  if ((type == kBackPrintCopiesMachine && ThreeBoardSet(c.wBoardsType)) ||
+      ((type == kLoaderMachine || type == kMarginStationMachine) && FourKindBoardSet(c.wBoardsType))) {
     if (stTaskParam.nRePrintCopys < stTaskParam.nReCurPrintTimes || stTaskParam.nRePrintCopys == 1) {
       POCMovePaperBeforePrint();
       return 0;
@@ -344,7 +344,7 @@ int CCorvanePoc::POCBeforePrintSpecialAction() {
       POCSetInkPumpSwitch(4, 0);
       return 0;
     };
-    if (type == 1) {
+    if (type == kBackPrintCopiesMachine) {
       if (!waitFor([&] {
             int alarm = 0;
             return POCGetMissingInkAlarm(&alarm) != 0 && alarm != 0;
@@ -366,11 +366,11 @@ int CCorvanePoc::POCBeforePrintSpecialAction() {
     POCSetInkPumpSwitch(4, 0);
     return 1;
   }
-  if (type == 2) {
+  if (type == kSpecialActionMachine) {
     POCSetInkPumpSwitch(7, 1);
     return 0;
   }
-  if (type == 5 || type == 13) return TableToLimit();
+  if (type == kStationTableMachine || type == kLimitStationMachine) return TableToLimit();
   return 0;
 }
 
