@@ -46,6 +46,7 @@ int LoadPluginObject(const char* dllName, const char* factoryName, std::unique_p
 
 CCorvanePoc::CCorvanePoc() {
   SetInitialState();
+  m_CleanPrintHeadProc.InitPrnPrint(this);
   InitPrintEclosion();  // without it edge feathering is off for every job
 }
 

@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "common/task_param.h"
 #include "dataproc/data_processing.h"
 #include "drive/job/job_start_rules.h"
+#include "drive/job/job_thread_rules.h"
 #include "drive/job/pass_geometry.h"
 #include "drive/job/pass_record_form.h"
 #include "drive/job/print_param.h"
@@ -358,7 +362,6 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
   void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
-  // Stand-in (neighbour_stubs.cpp): answers as the operation does with the board not connected.
   int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
                                      std::uint32_t* pdwHeight);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
@@ -449,9 +452,10 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadTestPrintActionProcess();
   void CreateThreadBidirectionPrintDataProcess();    // nothing starts it
   void CreateThreadBidirectionPrintActionProcess();  // nothing starts it
-  // Job thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it ran,
-  // logs once and sets its exit flag as its end does. The action stand-ins wait for the read, process
-  // and write flags (or the shutdown), then set status 1, so a started job always ends.
+  // Job thread bodies. The read, process and normal write threads are in job/; the others are
+  // stand-ins until their areas land (neighbour_stubs.cpp): each notes that it ran, logs once and sets
+  // its exit flag as its end does. The action stand-ins wait for the read, process and write flags (or
+  // the shutdown), then release the pass-record ring and set status 1, so a started job always ends.
   void DoThreadNormalPrintReadDataProcess();
   void DoThreadNormalPrintReadDataProcess_OffNozzle();
   void DoThreadNormalPrintDataProcess();
@@ -494,7 +498,8 @@ class CCorvanePoc : public CDataProcessing {
   void POCCallBackCancelPrinting();
   // The carriage raster read by the pause; the resume returns there (action thread only).
   std::atomic<std::int32_t> m_nPauseXRaster{0};
-  // Cleared by the cancel clean-up (job threads), read by the begin command.
+  // The begin command's spitting is left out (set by the action thread, read by the begin command);
+  // the cancel clean-up clears it.
   std::atomic<std::int32_t> m_bSkipFlashBeforePrint{0};
 
   // --- Pass rings and their blocks (job/pass_records.cpp, job/pass_rings.cpp).
@@ -527,9 +532,11 @@ class CCorvanePoc : public CDataProcessing {
   // 5, the shutdown, or when the writer's exit flag is 1 with no whole block left; kBadBlock for a
   // magic other than 0x1111, a record of another size or data longer than dwCapacity (the caller
   // ends the job with 10011).
+  // With pdwSum, the data's word sum (job_thread_rules.h) is taken piece by piece as it leaves the ring.
   corvane::job::RingRead POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
                                               std::uint32_t dwCapacity,
-                                              const std::atomic<std::int32_t>* pWriterExit);
+                                              const std::atomic<std::int32_t>* pWriterExit,
+                                              std::uint32_t* pdwSum = nullptr);
   corvane::job::RingRead POCReadPassParamBlock(__PARAMS_PASS_INFO* pRecord,
                                                const std::atomic<std::int32_t>* pWriterExit);
 
@@ -572,6 +579,90 @@ class CCorvanePoc : public CDataProcessing {
   // The geometry rules' view of this object's job values.
   corvane::job::GeometryJob POCGeometryJob();
 
+  // --- The read, process and write threads of a normal job (job/read_thread.cpp,
+  // job/process_thread.cpp, job/write_thread.cpp; their decisions in job/job_thread_rules.h).
+  // POCCalculateWhitePrintCount: the job's white-ink layer values (out pointers may be null).
+  void POCCalculateWhitePrintCount(int* pbWhiteOn, int* pnWhiteType, int* pnWhiteRepeat, int* pnVarnishRepeat,
+                                   int* pnLayerRuns);
+  // The block rule over the caller's own counters: whether the block completes its pass; the
+  // counters advanced (1 when the block completed); the plan position whose inks the block prints.
+  int POCIsPassAdd(int nSubBlock, int nPlanIndex, int nStepIndex);
+  int POCCalculateWillWritePass(int* pnSubBlock, int* pnPlanIndex, int* pnStepIndex);
+  int POCCalculateReadColorPrintCount(int nSubBlock, int nPlanIndex, int nStepIndex);
+  // 0 while a resumed job is below its resume pass (unless the Y-margin feature is on), else 1.
+  int POCIsCurProcessData();
+  // Blank and skip of the pass (the whole-pass test only where it decides).
+  void POCCalculateJumpWhite(int bReadBlank, int bLeading, int nJumpWhiteMode, std::uint32_t dwRowBytes,
+                             std::uint32_t dwNozzleRows, const std::uint8_t* pbyPass, int* pbBlank,
+                             int* pbSkip);
+  // The inks of the pass being processed (1, 2 or 3).
+  int POCGetCurPrintColor();
+  // The PRINT record of an uncropped pass, written, and its data arranged into pbyBoard; the block's
+  // length through pdwLength. Arguments in the order of the job's description.
+  void POCSetProcessNormalDataParam(std::uint8_t* pbyBoard, const std::uint8_t* pbyPass,
+                                    double dbPrintWidthMM, int nDirection, std::uint32_t dwDataStart1,
+                                    std::uint32_t dwDataStart0, int nDataOffset, int nWidthDivisor,
+                                    std::uint32_t dwDataWidth, __PARAMS_PASS_INFO* pRecord, double dbYOffset,
+                                    int bOneDirection, int nWhiteRepeat, int nVarnishRepeat, int nPlanIndex,
+                                    int nStepIndex, int nSubBlock, int nLayerRuns, std::uint32_t* pdwLength,
+                                    double dbYStep, int* pnYMoveState, int bPreviousComplete);
+  // The PRINT writer of horizontal skip-blank: cropped passes, the deferred record, blank passes.
+  void POCSetProcessJumpWhiteDataAndParam(std::uint8_t* pbyBoard, const std::uint8_t* pbyPass, int bForceSkip,
+                                          std::uint32_t dwLeft, std::uint32_t dwRight, std::uint32_t dwWidth,
+                                          int* pbRunPending, double* pdbYSum1, double* pdbYSum2,
+                                          double dbYOffset, double dbYStep, int nDirection, int* pbDeferred,
+                                          std::uint32_t dwDataStart1, std::uint32_t dwDataStart0,
+                                          int nDataOffset, std::uint32_t dwHorCombin, double dbPrintWidthMM,
+                                          __PARAMS_PASS_INFO* pDeferred, __PARAMS_PASS_INFO* pRecord,
+                                          int bOneDirection, int nWhiteRepeat, int nVarnishRepeat,
+                                          int nPlanIndex, int nStepIndex, int nSubBlock, int nLayerRuns,
+                                          std::uint32_t* pdwLength, int bComplete, int* pbPassHeld,
+                                          int* pnSkipped, int* pnYMoveState, int bPreviousComplete);
+  // A skip-blank run: IN_JUMPWHITE, the SMALL_JUMPWHITE records (mode 2 one summed, else one per
+  // queued move), OUT_JUMPWHITE; then the run's books are cleared.
+  void POCWriteJumpWhiteInFormation(int* pbRunPending, int nChannels, __PARAMS_PASS_INFO* pRecord,
+                                    std::uint32_t dwRingLimit, double* pdbYSum1, double* pdbYSum2,
+                                    int* pnSkipped, const __PARAMS_PASS_INFO* pLastPrinted, int nSubBlock);
+  // One block to the board with length and sum read back; the last attempt's result (1 when none
+  // was made). Five failures of one kind in a row post 10008, 10045 or 10046 and set status 4.
+  int POCWriteDataToBoard(const std::uint8_t* pData, std::uint32_t dwLength, std::uint32_t dwAddress,
+                          std::uint16_t wSubBlock);
+  // The action thread's wait for the block it prints: 1 once the board holds it, 0 after the cancel
+  // routine.
+  int POCWaitWriteDataToBoard(std::uint32_t dwIgnored, std::uint32_t dwSubBlock);
+
+  // The hand-over between the read and the process thread: the read thread fills its own pass and
+  // swaps it with the hand-over pass while delivered equals consumed, then raises delivered
+  // (release); the process thread swaps the hand-over pass with its own while delivered is above
+  // consumed and raises consumed (nProcessedPasses) once the block completes its pass. The blank
+  // flag is written before delivered. The job start resets the counters; the read thread allocates
+  // the passes, the process thread frees them once the read thread has ended.
+  std::unique_ptr<std::uint8_t[]> m_pbyHandOverPass;
+  std::atomic<std::int32_t> m_nPassesDelivered{0};
+  std::atomic<std::int32_t> m_bHandOverBlank{0};
+  // Passes the process thread has produced (read by the write thread), and 1 once its END record is in
+  // the ring (process thread; write thread).
+  std::atomic<std::int32_t> m_nPassesProduced{0};
+  std::atomic<std::int32_t> m_bProcessDone{0};
+  // Per block in ring order, as the process thread counted it: whether it completed its pass and the
+  // sub-block counter after it. The write thread takes one per block it counts, so both count the
+  // same blocks across layer runs (process thread; write thread).
+  struct BlockBook {
+    bool completes = true;
+    std::int32_t subBlockAfter = 0;
+  };
+  std::mutex m_BlockBooksMutex;  // protects m_qBlockBooks
+  std::deque<BlockBook> m_qBlockBooks;
+  void PushBlockBook(BlockBook book);
+  bool TakeBlockBook(BlockBook& book);
+  // Passes whose data the write thread has delivered, and the index of its next block of a pass sent
+  // in several blocks (write thread; action thread).
+  std::atomic<std::int32_t> m_nPassesWritten{0};
+  std::atomic<std::int32_t> m_nSubBlockWritten{0};
+  // Per job thread, the microseconds of real time it spent working (not waiting); the benchmark
+  // reads them after the job.
+  std::atomic<std::uint64_t> m_qwReadBusyUs{0}, m_qwProcessBusyUs{0}, m_qwWriteBusyUs{0};
+
   // --- Job state the job threads share. Each is written by the thread named and polled by others.
   // 1 once the action thread printed the job's first pass; 0 from the job start (job start, action).
   std::atomic<std::int32_t> m_bFirstPassPrinted{0};
@@ -579,6 +670,9 @@ class CCorvanePoc : public CDataProcessing {
   std::atomic<std::int32_t> m_bJobActive{0};
   // The last printed pass of the job (action thread; write thread and main program read).
   std::atomic<std::int32_t> m_nPrintedPass{0};
+  // The action thread's pass counter of a type-17 job (action thread; the PRINT writer restarts the
+  // pass-data ring unless it is 1).
+  std::atomic<std::int32_t> m_nType17PassCounter{0};
   // 1 while a Y reposition before print runs (set by its starter, cleared by the thread).
   std::atomic<std::int32_t> m_bYRepositionBeforePrintBusy{0};
   // The ink marks of the pass being processed (process thread; the record's ink choice and the lamps).
@@ -608,6 +702,91 @@ class CCorvanePoc : public CDataProcessing {
   CThornbyVirtual* Statistics(const char* szOperation);
   // Status 1, 4 or 5, or the object shuts down: every job wait ends.
   bool JobStopped();
+  // The job threads' counters back to their start, before the threads of a job run.
+  void ResetJobThreadCounters();
+  // Thread steps (job/read_thread.cpp, job/process_thread.cpp, job/write_thread.cpp).
+  struct ReadThread;
+  struct ProcessThread;
+  struct WriteThread;
+  bool ReadSetUp(ReadThread& t);
+  bool ReadWaitForData(ReadThread& t);
+  bool ReadPass(ReadThread& t);
+  bool ReadHandOver(ReadThread& t);
+  bool ReadAdvance(ReadThread& t);
+  void ReadEnd(ReadThread& t);
+  bool ReadOffNozzleProcess(ReadThread& t);
+  bool ProcessSetUp(ProcessThread& t);
+  bool ProcessTakePass(ProcessThread& t);
+  bool ProcessPass(ProcessThread& t);
+  bool ProcessRecordAndData(ProcessThread& t);
+  bool ProcessLayerRunEnd(ProcessThread& t, bool& bDone);
+  BlockBook NextBlockBook(const ProcessThread& t) const;
+  void ProcessEnd(ProcessThread& t);
+  void RunProcessThread(bool bOffNozzle);
+  void RunReadThread(bool bOffNozzle);
+  bool WriteResumeSkip(WriteThread& t, bool& bSkip);
+  // A block's transfer with its sum already taken.
+  int WriteBlockToBoard(const std::uint8_t* pData, std::uint32_t dwLength, std::uint32_t dwAddress,
+                        std::uint16_t wSubBlock, std::uint32_t dwSum);
+  void DumpBlock(const std::uint8_t* pData, std::uint32_t dwLength, std::uint16_t wSubBlock);
+  // A job thread's wait for a condition of the other side: false when the job stops first.
+  bool YieldUntil(const std::function<bool()>& ready);
+
+ public:
+  // The pass geometry the read and the process thread take at their start, by the geometry
+  // functions in their order, and the buffer both hand a pass over in.
+  struct PassShape {
+    std::uint32_t combin = 1, passDivisor = 1;
+    int divisorOverride = 0;
+    int stepLines = 0, featherLines = 0;
+    std::uint32_t passLines = 0, nozzleRows = 0;
+    int partLines[4] = {}, partStep[4] = {}, partFeather[4] = {};
+    std::uint32_t partPassLines[4] = {};
+    std::uint32_t sourceWidth = 0, sourceRowBytes = 0;
+    int rows = 0;
+    std::uint32_t width = 0, rowBytes = 0, rowsPerHead = 0, passSize = 0, width2 = 0;
+    std::uint32_t barWidth = 0, barRowBytes = 0, barPassSize = 0;
+    dataproc::PassGeometry g;
+    std::uint32_t outPixels = 0;  // the pass processor's output columns (with the colour bar)
+    std::uint32_t slotCount = 0, slotRowBytes = 0;
+    std::uint64_t slotBlock = 0;
+    std::uint64_t passBytes = 0;  // a pass as read (with the off-nozzle twin: its slots)
+  };
+  // False (logged) when the job values give no pass geometry.
+  bool JobPassShape(PassShape& s, bool bOffNozzle);
+
+ private:
+  // One pass on its way through the pass steps (process thread, off-nozzle read thread).
+  struct PassWork {
+    std::uint8_t* pass = nullptr;       // as read
+    std::uint8_t* data = nullptr;       // after the dot widening (pass itself when none)
+    std::uint8_t* bitBuffer = nullptr;  // the widening's output, or null
+    void* scratch = nullptr;
+    std::uint8_t* barOut = nullptr;
+    std::uint8_t** slots = nullptr;
+    std::uint32_t passBytes = 0, rowBytes = 0, sourceRowBytes = 0, barRowBytes = 0, lineBytes = 0;
+    std::uint32_t width = 0, barWidth = 0;
+    int rows = 0, plan = 0, passNumber = 0, reverse = 0, firstLineShift = 0;
+    std::int64_t stepBase = 0;
+    bool whiteOn = false;
+    std::uint32_t OutPixels(bool bar) const { return bar ? barWidth : width; }
+  };
+  void PassInks(const PassWork& w);
+  void PassDots(PassWork& w);
+  int PassSlots(const PassWork& w);
+  corvane::job::BlockRuleJob BlockRuleJobOf(const corvane::job::LayerValues& layers) const;
+  corvane::job::LayerValues JobLayerValues();
+  corvane::job::ResumeState JobResumeState() const;
+  // bYMove and nYMovePulse of a PRINT record.
+  void SetRecordYMove(__PARAMS_PASS_INFO& r, const corvane::job::BlockRuleJob& rule,
+                      const corvane::job::BlockCounters& b, double dbYOffset, double dbYStep,
+                      int* pnYMoveState);
+  // The board columns of a pass's direction output (process thread).
+  std::int64_t m_nRegionColumns = 0;
+  // The media moves queued by skip-blank mode 1 (process thread only).
+  std::deque<std::int32_t> m_qJumpWhiteYMoves;
+  // Set once a cropped pass met an origin side other than 0 or 1 in the current job.
+  std::atomic<bool> m_bOriginPosLogged{false};
   // Stand-in bodies (neighbour_stubs.cpp).
   void JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag);
   void ActionBodyStub(const char* szName);
@@ -736,8 +915,6 @@ class CCorvanePoc : public CDataProcessing {
   std::atomic<std::int32_t> m_bYLimitWatchEnable{1};
   // The media counter stored by the bottle move (bottle move's thread, read by the job start).
   std::atomic<std::int32_t> m_nBottleYPulse{0};
-  // 1 while the spitting before print runs (begin command); the Z move before print waits on it.
-  std::atomic<std::int32_t> m_bFlashBeforePrintBusy{0};
   // Machine type 17: the axial steps of the pass advances so far (action thread).
   std::atomic<std::int64_t> m_llRotateXStepCount{0};
   // The layer row of POCNotStopCarPrint: its layers, its first layer code (2 colour, 1 white, 3
@@ -892,18 +1069,90 @@ class CCorvanePoc : public CDataProcessing {
   // Written by POCSetWave, read by POCGetDefaultDCcomponent (any thread).
   std::atomic<std::uint16_t> m_wDCComponent{0};
 
+  // --- Cleaning (maintenance/cleaning.cpp; the engine m_CleanPrintHeadProc in
+  // maintenance/clean_print_head_proc.h, its rules in maintenance/clean_rules.h). The caller has set
+  // status 19, 20 or 21. Starts the programme (mode, depth, menu head: 0 head 1, 1 head 2, 2 both,
+  // 3 head 3, 4 head 4, 5 all) on a thread of its own; 1 always, nothing started while not
+  // connected. 10019 posted when no programme file loads (the empty programme still parks).
+  int POCCleaning(int nHead, int nMode, int nDepth);
+  // The automatic cleaning between copies, on the action thread: spitting, or a programme of mode 1
+  // whose end (status 2, or 1, 4, 5, the shutdown) it waits for; 1.
+  int POCAutoCleanPrinting();
+  // Percentage of the running cleaning, 0 to 100; written by the engine, read by the panel.
+  std::atomic<std::int32_t> m_nCleanProgress{0};
+  // The byte the panel shows: the job's progress during a job (action thread), the cleaning stage
+  // 0 to 6 during a cleaning (the engine).
+  std::atomic<std::uint8_t> m_byPrintProgress{0};
+
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
-  int POCCleaning(int nSelection, int nMode, int nDepth);
-  void CreateThreadInkStackStatus();
-  void CreateThreadProtectHead();
-  void DoThreadFreeTimePumpInk();
-  void DoThreadFreeTimeFlash();
-  void DoThreadWhiteInkMixing();
-  // Sets status 1 without motion, as the moisturising does when done.
-  int POCNozzleMoisturizer(int nArg);
   void POCSetPrintSpecialHeadStatus();
   void POCSetPrintSpecialImage();
 
+  // --- Idle-time maintenance (maintenance/idle_threads.cpp, decisions in maintenance/idle_rules.h).
+  // Launchers: each starts its thread on the owner. Idle spitting, pumping and mixing start only
+  // once the thread of the last connection has ended (waiting briefly for it); the others expect
+  // their caller to have set the flag named with them.
+  void CreateThreadFreeTimeFlash();
+  void CreateThreadFreeTimePumpInk();
+  void CreateThreadWhiteInkMixing();
+  void CreateThreadInkStackStatus();     // m_bIsOpenInkStackStatus
+  void CreateThreadProtectHead();        // m_bIsOpenProtectHead
+  void CreateThreadNozzleMoisturizer();  // m_bIsNozzleMoisturizerOut cleared
+  void CreateThreadFlashBeforePrint();   // m_bFlashBeforePrintBusy
+  // Thread bodies. The first three end also when the link is lost; every one at the shutdown.
+  void DoThreadFreeTimeFlash();
+  void DoThreadFreeTimePumpInk();
+  void DoThreadWhiteInkMixing();
+  void DoThreadInkStackStatus();
+  void DoThreadProtectHead();
+  void DoThreadNozzleMoisturizer();
+  void DoThreadFlashBeforePrint();
+  // Mode non-zero covers the heads (status 24), 0 uncovers them (status 1 at the end); 0 when not
+  // connected, else 1 with the thread started.
+  int POCNozzleMoisturizer(int nMode);
+  int POCIsKeepWetStatusReady();  // status 1 and the carriage at its ready position
+  int POCIsThreadNozzleMoisturizerOut();
+  // On the caller's thread: 0, or 10054 when machine type 17 refuses the Z move (nothing spat).
+  int POCFlashBeforePrint();
+  // Sleeps ms on the process clock in short steps; false when it ended early at the shutdown.
+  bool MaintenanceSleep(std::uint32_t ms);
+
+  // 1 when the moisturiser thread has ended; POCNozzleMoisturizer clears it, the thread sets it.
+  std::atomic<std::int32_t> m_bIsNozzleMoisturizerOut{1};
+  // The last POCNozzleMoisturizer's mode; read by the moisturiser and the idle pumping.
+  std::atomic<std::int32_t> m_nMoisturizerMode{0};
+  // 1 once the head protection acted in this ready period; its thread writes, idle pumping reads.
+  std::atomic<std::int32_t> m_bHeadProtected{0};
+  // (m_bStatusChanged is the base's m_bIsStatusChanged.) The begin command's preparation flags: it
+  // sets each, its thread clears it; the spitting before print waits for the carriage's homing, the
+  // Z move before print for the spitting.
+  std::atomic<std::int32_t> m_bFlashBeforePrintBusy{0};
+  std::atomic<std::int32_t> m_bXBackToOriginBusy{0};
+
+ private:
+  friend class CCleanPrintHeadProc;  // the engine drives the object as its owner
+  bool IdleThreadMayRun() const;
+  bool StartIdleThread(const char* szName, std::atomic<std::int32_t>& endFlag, void (CCorvanePoc::*body)());
+  // bflashSwitch, which the main window, the ink-stack cover and the idle threads share.
+  std::atomic_ref<std::int32_t> FlashSwitchSetting();
+  int FlashSwitchOn();  // the board's spitting state
+  void ZEndlessRun(std::uint32_t dwDirection);
+  bool Type17AwayFromReady();
+  void FreeTimeFlashOnce();
+  void ToSpittingStation(double dbSpeed, std::uint32_t dwWaitSeconds);
+  void FreeTimeSpit();
+  void InkStackStatusCycle();
+  void ProtectHeadOnce();
+  void MoisturizerCover();
+  void MoisturizerUncover();
+  void UncoverHeads();
+  void UncoverForPrint();
+  void AutoCleanSpit();
+  void AutoCleanProgramme();
+  // A head count without programme head is logged once per object.
+  std::atomic<bool> m_bIdleNoHeadLogged{false}, m_bAutoCleanNoHeadLogged{false};
+
+ public:
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)
   // ======================================================================================

@@ -105,7 +105,7 @@ void CCorvanePoc::JobBodyStub(const char* szName, std::atomic<std::int32_t>& exi
 }
 
 // The action thread ends the job: once the threads that feed it are done (or the object shuts down)
-// it leaves the printer ready at normal priority.
+// it releases the pass-record ring and leaves the printer ready at normal priority.
 void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(0);
   Stub(szName, {}, 0);
@@ -113,6 +113,7 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
          (m_bIsEndReadDataProcessThread.load() != 1 || m_bIsEndDataProcessThread.load() != 1 ||
           m_bIsEndWriteDataThread.load() != 1))
     platform::clock::Sleep(kActionStubStepMs);
+  m_PassParamPool.UnInit();
   m_bJobActive.store(0);
   if (!platform::SetProcessPriority(platform::ProcessPriority::kNormal))
     PocLog(LOG_LEVEL_ERROR, "normal priority refused (error %u)", platform::LastError());
@@ -120,21 +121,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(1);
 }
 
-void CCorvanePoc::DoThreadNormalPrintReadDataProcess() {
-  JobBodyStub("DoThreadNormalPrintReadDataProcess", m_bIsEndReadDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintReadDataProcess_OffNozzle() {
-  JobBodyStub("DoThreadNormalPrintReadDataProcess_OffNozzle", m_bIsEndReadDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintDataProcess() {
-  JobBodyStub("DoThreadNormalPrintDataProcess", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintDataProcess_OffNozzle() {
-  JobBodyStub("DoThreadNormalPrintDataProcess_OffNozzle", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintWriteData() {
-  JobBodyStub("DoThreadNormalPrintWriteData", m_bIsEndWriteDataThread);
-}
 void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
 void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
   JobBodyStub("DoThreadNormalDecryptPrintDataProcess", m_bIsEndDataProcessThread);
@@ -195,43 +181,7 @@ void CCorvanePoc::DoThreadZPositioning() { Stub("DoThreadZPositioning", {}, 0); 
 void CCorvanePoc::DoThreadXBackToOrigin() { Stub("DoThreadXBackToOrigin", {}, 0); }
 void CCorvanePoc::DoThreadTestPaperWidth() { Stub("DoThreadTestPaperWidth", {}, 0); }
 
-// ----- Head maintenance.
-
-int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
-  return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
-}
-
-void CCorvanePoc::CreateThreadInkStackStatus() {
-  Stub("CreateThreadInkStackStatus", {}, 0);
-  m_bIsOpenInkStackStatus.store(0);
-}
-
-void CCorvanePoc::CreateThreadProtectHead() {
-  Stub("CreateThreadProtectHead", {}, 0);
-  m_bIsOpenProtectHead.store(0);
-}
-
-void CCorvanePoc::DoThreadFreeTimePumpInk() {
-  Stub("DoThreadFreeTimePumpInk", {}, 0);
-  m_bIsEndFreeTimePumpInkThread.store(1);
-}
-
-void CCorvanePoc::DoThreadFreeTimeFlash() {
-  Stub("DoThreadFreeTimeFlash", {}, 0);
-  m_bIsEndFreeTimeFlashThread.store(1);
-}
-
-void CCorvanePoc::DoThreadWhiteInkMixing() {
-  Stub("DoThreadWhiteInkMixing", {}, 0);
-  m_bIsEndThreadWhiteInkMixing.store(1);
-}
-
-// As the homing stand-in: the moisturising machines end their start-up through it.
-int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
-  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
-  POCSetPrinterStatus(PRINTER_STATUS_READY);
-  return result;
-}
+// ----- Special prints of job start.
 
 void CCorvanePoc::POCSetPrintSpecialHeadStatus() { Stub("POCSetPrintSpecialHeadStatus", {}, 0); }
 

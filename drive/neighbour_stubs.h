@@ -1,5 +1,5 @@
 // What the stand-ins of the print-drive object's neighbour operations share: a call trace and scripted
-// answers. The operations themselves (motion, head maintenance, job slots and thread bodies that the
+// answers. The operations themselves (motion, job slots and thread bodies that the
 // core calls but that are built elsewhere) are members of CCorvanePoc defined in neighbour_stubs.cpp.
 // Each answers as its own operation does while the board is not connected, logs once that it is a
 // stand-in, and records its name and arguments here. A thread body stand-in runs on the thread its

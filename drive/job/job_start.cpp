@@ -264,14 +264,25 @@ void CCorvanePoc::JobStartRecordAndOpen(JobStart& js) {
   if (Connected() && m_pDrumlin) m_pDrumlin->ResetPrintState();
   m_bFirstPassPrinted.store(0);
   m_bPlanIndexLogged.store(false);
+  ResetJobThreadCounters();
+  // The pass steps the job threads' geometry sets, before they run.
+  std::uint32_t combin = 1, divisor = 1;
+  int override = 0;
+  POCCalculateHorCombin(&combin, &divisor, &override);
+  POCCalculatePrintDataLine(divisor, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The thread set of the job.
 bool CCorvanePoc::JobStartThreads() {
   using corvane::job::ThreadSet;
   const __POC_PRINT_PARAM& c = stPocPrintParam;
-  switch (corvane::job::ChooseThreadSet(static_cast<int>(stTaskParam.ptdPrintType), nJobDecryptMode,
-                                        c.nSpecialPrinterType, bRotatePrint != 0, bCloseNozzle != 0)) {
+  const ThreadSet set =
+      corvane::job::ChooseThreadSet(static_cast<int>(stTaskParam.ptdPrintType), nJobDecryptMode,
+                                    c.nSpecialPrinterType, bRotatePrint != 0, bCloseNozzle != 0);
+  // The read thread takes the process flag's 1 for a process thread that has ended: it goes to 0
+  // before the read thread starts, not only at its own launch after it.
+  if (set != ThreadSet::kTest) m_bIsEndDataProcessThread.store(0);
+  switch (set) {
     case ThreadSet::kTest:
       CreateThreadTestPrintDataProcess();
       CreateThreadNormalPrintWriteData();

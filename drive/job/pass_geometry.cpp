@@ -129,9 +129,10 @@ void CCorvanePoc::POCCalculatePrintDataLine(std::uint32_t dwPassDivisor, int* pn
     if (pnPartFeatherLines != nullptr) pnPartFeatherLines[k] = r.partFeatherLines[k];
     if (pdwPartPassLines != nullptr) pdwPartPassLines[k] = r.partPassLines[k];
   }
-  // The templates, colour bar and decrypt arrangement read the steps of the first and last part.
-  nPassStepRows = r.firstPartStep;
-  m_nLastPartStepRows = r.lastPartStep;
+  // The templates, colour bar and decrypt arrangement read the steps of the first and last part. The
+  // job start settles them before its threads, which then only find them equal.
+  if (nPassStepRows != r.firstPartStep) nPassStepRows = r.firstPartStep;
+  if (m_nLastPartStepRows != r.lastPartStep) m_nLastPartStepRows = r.lastPartStep;
 }
 
 void CCorvanePoc::POCCalculateSourceWidth(int nSourceBits, std::uint32_t* pdwWidth,

@@ -7,6 +7,7 @@
 #include "common/log_client.h"
 #include "dataproc/board_ring_address.h"
 #include "drive/corvane_poc.h"
+#include "drive/job/job_thread_rules.h"
 #include "drive/job/pass_record_form.h"
 #include "platform/clock.h"
 
@@ -117,7 +118,8 @@ bool WaitForHeader(CCorvanePoc& poc, const CBufferPoolManager& ring, std::uint64
 
 RingRead CCorvanePoc::POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
                                            std::uint32_t dwCapacity,
-                                           const std::atomic<std::int32_t>* pWriterExit) {
+                                           const std::atomic<std::int32_t>* pWriterExit,
+                                           std::uint32_t* pdwSum) {
   if (pHeader == nullptr) return RingRead::kStopped;
   CBufferPoolManager& ring = m_PassDataPool;
   if (!WaitForHeader(*this, ring, sizeof *pHeader, pWriterExit, &CCorvanePoc::JobStopped))
@@ -131,7 +133,21 @@ RingRead CCorvanePoc::POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uin
     return corvane::job::BodyPresent(ring.GetWriteDataCount(), ring.GetReadDataCount(), length);
   };
   if (!WaitForBytes(*this, body, pWriterExit, &CCorvanePoc::JobStopped)) return RingRead::kStopped;
-  if (length != 0 && ring.DataRead(pData, length) == 0) return RingRead::kStopped;
+  if (pdwSum == nullptr) {
+    if (length != 0 && ring.DataRead(pData, length) == 0) return RingRead::kStopped;
+    return RingRead::kRead;
+  }
+  // Pieces that stay in the cache between the copy and the sum (a multiple of 4, so each piece
+  // starts at a word of the block).
+  constexpr std::uint32_t kPiece = 256 * 1024;
+  std::uint32_t sum = 0;
+  for (std::uint32_t at = 0; at < length;) {
+    const std::uint32_t n = std::min(kPiece, length - at);
+    if (ring.DataRead(pData + at, n) == 0) return RingRead::kStopped;
+    sum = corvane::job::AddWordSum(sum, pData + at, n);
+    at += n;
+  }
+  *pdwSum = sum;
   return RingRead::kRead;
 }
 

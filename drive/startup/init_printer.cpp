@@ -59,6 +59,8 @@ int CCorvanePoc::POCInitPrinterDrive() {
   }
   m_UVLightRangeManager.UV_InitUVLightRangeManager(static_cast<std::uint8_t>(c.nPrinterOriginPos),
                                                    static_cast<float>(c.dbXAcceDistance));
+  // The cleaning tool's live try reaches the printer through the hand-over's poller; once per process.
+  m_CleanPrintHeadProc.InitShareMemoryThread();
   POCSetPrinterStatus(PRINTER_STATUS_OFFLINE);
   return POCInitPrinter();
 }

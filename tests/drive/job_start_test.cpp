@@ -1,8 +1,8 @@
 // The job start POCPrintImage over the default machine set-up: its refusals and their status effects,
 // the power-failure question, a second call during a job, the thread sets and what the start does, in
 // order, before its threads.
-// The job threads are the stand-in bodies: a started job ends by itself once its action stand-in sees
-// the others done.
+// The read, process and write threads run as they are over an in-memory image; the others are
+// stand-ins: a started job ends by itself once its action stand-in sees the others done.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "corvane_fixture.h"
@@ -36,9 +37,14 @@ using job::ThreadSet;
 constexpr const char* kQuestion = "检测到上次未打印完成";
 
 // The print-file reader notes the printer status as the common exit closes the file.
+class Gate;
 class Reader : public dpfakes::FakeGarnock {
  public:
   explicit Reader(CCorvanePoc& poc) : poc_(poc) {}
+  // The read thread's first call of each pass; held at the gate when one is set.
+  int GetHeaderKind() override;
+  std::atomic<Gate*> hold{nullptr};
+  std::function<void()> probe;  // runs once, on the read thread's first reader call
   void ClosePrintFile(int deleteSections) override {
     statusAtClose.push_back(poc_.POCGetPrinterStatus());
     FakeGarnock::ClosePrintFile(deleteSections);
@@ -66,6 +72,12 @@ class Gate {
   std::atomic<bool> open_{false};
   std::atomic<int> held_{0}, passed_{0};
 };
+
+int Reader::GetHeaderKind() {
+  if (probe) std::exchange(probe, nullptr)();
+  if (Gate* g = hold.load()) g->Hold(poc_);
+  return FakeGarnock::GetHeaderKind();
+}
 
 constexpr const char* kJobBodies[] = {
     "DoThreadNormalPrintReadDataProcess",    "DoThreadNormalPrintReadDataProcess_OffNozzle",
@@ -95,11 +107,17 @@ class JobStartTest : public corvanetest::CorvaneTest {
       ASSERT_EQ(Poc().InitDrumlin(), 1);
     auto reader = std::make_unique<Reader>(Poc());
     reader_ = reader.get();
+    // The task's image, so that a started job reads and writes every pass.
+    const _VUNT_Prn_Image_Info h = Header(Task());
+    std::vector<std::uint8_t> image(std::size_t{h.dwHeight} * h.dwColorNum * h.dwBytesPerLine);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 252);
+    reader->SetImage(h, std::move(image));
     Poc().m_pGarnock = std::move(reader);
     auto stats = std::make_unique<dpfakes::FakeThornby>();
     stats_ = stats.get();
     Poc().m_pThornby = std::move(stats);
     Poc().POCSetPrinterStatus(PRINTER_STATUS_PAGE_DONE);
+    progressMark_ = LogTexts(LOG_LEVEL_PROGRESS).size();
   }
 
   // A 720 x 720 dpi file of 1000 x 500 pixels in the machine's four colours, 4 passes.
@@ -140,24 +158,41 @@ class JobStartTest : public corvanetest::CorvaneTest {
     ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
   }
 
-  // Every job body stand-in waits at the gate.
+  // Every job body stand-in waits at the gate, the read thread in its first reader call.
   void HoldJobBodies(Gate& gate) {
     for (const char* name : kJobBodies)
       Poc().m_StubTrace.Script(name, {0, {}, [this, &gate] { gate.Hold(Poc()); }});
+    reader_->hold.store(&gate);
   }
-  std::vector<std::string> JobBodiesRun() {
+  static std::vector<std::string> OfJobBodies(const std::vector<std::string>& names) {
     std::vector<std::string> out;
-    for (const std::string& n : StubNames())
+    for (const std::string& n : names)
       for (const char* b : kJobBodies)
         if (n == b) out.push_back(n);
     std::sort(out.begin(), out.end());
     return out;
   }
+  // The job bodies that ran: the stand-ins called, the read, process and write threads by their logs.
+  std::vector<std::string> JobBodiesRun() {
+    std::vector<std::string> names = StubNames();
+    const std::vector<std::string> logged = LogTexts(LOG_LEVEL_PROGRESS);
+    for (const auto& [text, body] :
+         {std::pair{"开始正常打印预读数据线程!", "DoThreadNormalPrintReadDataProcess"},
+          std::pair{"开始正常打印数据处理线程!", "DoThreadNormalPrintDataProcess"},
+          std::pair{"开始写数据线程!", "DoThreadNormalPrintWriteData"}})
+      if (std::find(logged.begin() + static_cast<std::ptrdiff_t>(std::min(progressMark_, logged.size())),
+                    logged.end(), text) != logged.end())
+        names.emplace_back(body);
+    return OfJobBodies(names);
+  }
+  // The job threads running now.
+  std::vector<std::string> JobBodiesRunning() { return OfJobBodies(Poc().m_ThreadOwner.Running()); }
 
   ui::Headless& Face() { return static_cast<ui::Headless&>(app_.GetFace()); }
 
   ui::Application app_;
   Reader* reader_ = nullptr;
+  std::size_t progressMark_ = 0;  // progress lines logged before the current object's first job
   dpfakes::FakeThornby* stats_ = nullptr;
 };
 
@@ -420,15 +455,17 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     HoldJobBodies(gate);
     __PRINT_TASK_INFO t = Task(r.printType);
     ASSERT_EQ(poc.POCPrintImage(&t), 1) << poc.POCGetLastError();
-    // Every launched thread is held: its flag is 0, an unlaunched one's is as it was.
+    // Every launched thread is held (the process and write threads wait for data): its flag is 0, an
+    // unlaunched one's is as it was.
     EXPECT_EQ(poc.m_bIsEndReadDataProcessThread.load(), r.readLaunched ? 0 : 1);
     EXPECT_EQ(poc.m_bIsEndWriteDataThread.load(), r.writeLaunched ? 0 : 1);
     EXPECT_EQ(poc.m_bIsEndDataProcessThread.load(), 0);
     EXPECT_EQ(poc.m_bIsEndActionProcessThread.load(), 0);
-    ASSERT_TRUE(Eventually([&] { return gate.Held() == static_cast<int>(r.bodies.size()); }));
+    ASSERT_TRUE(Eventually([&] { return JobBodiesRunning().size() == r.bodies.size(); }));
+    EXPECT_EQ(JobBodiesRunning(), r.bodies);
+    poc.bPrintFileOpened.store(1);  // the rotated copy's thread is a stand-in
     gate.Release();
     ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
-    EXPECT_EQ(JobBodiesRun(), r.bodies);
   }
 }
 
@@ -437,9 +474,9 @@ TEST_F(JobStartTest, NoLaunchedThreadOutlivesTheObject) {
   HoldJobBodies(gate);
   __PRINT_TASK_INFO t = Task();
   ASSERT_EQ(Poc().POCPrintImage(&t), 1);
-  ASSERT_TRUE(Eventually([&] { return gate.Held() == 4; }));
+  ASSERT_TRUE(Eventually([&] { return JobBodiesRunning().size() == 4 && gate.Held() == 2; }));
   DestroyPoc();
-  EXPECT_EQ(gate.Passed(), 4);
+  EXPECT_EQ(gate.Passed(), 2);
 }
 
 // ----- Before the threads.
@@ -472,18 +509,16 @@ TEST_F(JobStartTest, BeforeAnyThreadStartsTheStartActsInItsOrder) {
     int pass = -1, progress = -1, nice = 99;
     std::vector<std::string> board;
   } seen;
-  poc.m_StubTrace.Script("DoThreadNormalPrintReadDataProcess",
-                         {0, {}, [&] {
-                            seen.status = poc.POCGetPrinterStatus();
-                            seen.writeEnable = std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
-                            seen.firstPass = poc.m_bFirstPassPrinted.load();
-                            int runPaper = 0;
-                            poc.POCReadPowerFailureRecoveryPrintingPrintInformation(
-                                &seen.pass, &seen.progress, &runPaper);
-                            seen.board = boardWrites();
-                            errno = 0;
-                            seen.nice = ::getpriority(PRIO_PROCESS, 0);
-                          }});
+  reader_->probe = [&] {
+    seen.status = poc.POCGetPrinterStatus();
+    seen.writeEnable = std::atomic_ref<std::int32_t>(poc.m_nWriteEnable).load();
+    seen.firstPass = poc.m_bFirstPassPrinted.load();
+    int runPaper = 0;
+    poc.POCReadPowerFailureRecoveryPrintingPrintInformation(&seen.pass, &seen.progress, &runPaper);
+    seen.board = boardWrites();
+    errno = 0;
+    seen.nice = ::getpriority(PRIO_PROCESS, 0);
+  };
   RunJob(Task());
   EXPECT_EQ(seen.status, PRINTER_STATUS_PRINTING);
   EXPECT_EQ(seen.pass, 0);

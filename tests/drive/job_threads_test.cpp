@@ -23,13 +23,8 @@ struct Launch {
   const char* body;
 };
 
+// The stand-in bodies (the read, process and write threads are real: below).
 const Launch kLaunchers[] = {
-    {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess, "DoThreadNormalPrintReadDataProcess"},
-    {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess_OffNozzle,
-     "DoThreadNormalPrintReadDataProcess_OffNozzle"},
-    {&CCorvanePoc::CreateThreadNormalPrintDataProcess, "DoThreadNormalPrintDataProcess"},
-    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_OffNozzle, "DoThreadNormalPrintDataProcess_OffNozzle"},
-    {&CCorvanePoc::CreateThreadNormalPrintWriteData, "DoThreadNormalPrintWriteData"},
     {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
     {&CCorvanePoc::CreateThreadNormalDecryptPrintDataProcess, "DoThreadNormalDecryptPrintDataProcess"},
     {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, "DoThreadNormalPrintDataProcess_18"},
@@ -99,6 +94,39 @@ TEST_F(JobThreadsTest, EveryLauncherRunsItsBodyOnAThreadOfItsOwn) {
   EXPECT_TRUE(Eventually([&] { return poc.m_ThreadOwner.Running().empty(); }));
   // The job threads' action stand-ins end the job they think runs.
   EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
+}
+
+// Without a job the real bodies end at their first step; each ran on a thread of its own and set
+// its flag last.
+TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.InitDrumlin(), 1);
+  struct Real {
+    Launcher start;
+    std::atomic<std::int32_t>* flag;
+    const char* startLine;
+    std::size_t timesLogged;  // the twins log the same line
+  };
+  const Real reals[] = {
+      {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess, &poc.m_bIsEndReadDataProcessThread,
+       "开始正常打印预读数据线程!", 1},
+      {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess_OffNozzle, &poc.m_bIsEndReadDataProcessThread,
+       "开始正常打印预读数据线程!", 2},
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 1},
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess_OffNozzle, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 2},
+      {&CCorvanePoc::CreateThreadNormalPrintWriteData, &poc.m_bIsEndWriteDataThread, "开始写数据线程!", 1},
+  };
+  for (const Real& r : reals) {
+    // The process and write threads end once the thread before them has.
+    poc.m_bIsEndReadDataProcessThread.store(1);
+    poc.m_bIsEndDataProcessThread.store(1);
+    poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    (poc.*r.start)();
+    EXPECT_TRUE(Eventually([&] { return r.flag->load() == 1 && poc.m_ThreadOwner.Running().empty(); }));
+    EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, r.startLine, r.timesLogged));
+  }
 }
 
 TEST_F(JobThreadsTest, WithoutAThreadTheFlagsAreSetBack) {

@@ -1,5 +1,5 @@
 // The orderly shutdown POCFreeCorvanePoc over the simulated board: the parking table row by row as the
-// board and the cleaning stand-in saw it, the flash-off panel bit, the UV lamps and the board outputs, the
+// board saw it, the flash-off panel bit, the UV lamps and the board outputs, the
 // waits for the idle flash thread, the closing cleaning and the worker threads' flags.
 #include <gtest/gtest.h>
 
@@ -15,25 +15,16 @@
 #include <vector>
 
 #include "board_record.h"
+#include "clean_programme_fixture.h"
 #include "corvane_fixture.h"
 #include "drive/shutdown_parking.h"
 
 namespace corvanetest {
 namespace {
 
-// The parking as it happened: the cleaning stand-in's calls and what reached the board (spitting,
+// The parking as it happened: what reached the board (spitting,
 // ink-stack runs, outputs, carriage and height runs "x(dir)", "z(dir)"), in one order.
 using Trace = std::vector<std::string>;
-
-std::string C(const std::string& name, const std::vector<double>& args = {}) {
-  std::string s = name + "(";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    char n[32];
-    std::snprintf(n, sizeof n, "%g", args[i]);
-    s += (i ? "," : "") + std::string(n);
-  }
-  return s + ")";
-}
 
 std::string Show(const Trace& trace) {
   std::string s;
@@ -58,18 +49,9 @@ class ShutdownTest : public CorvaneTest {
     if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
     ADD_FAILURE() << "the shutdown waits for ever";
     poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
-    poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
     poc.m_bIsEndFreeTimeFlashThread.store(1);
     done.wait();
     return false;
-  }
-
-  // The cleaning stand-in answers 1 and notes how far the board's record had come when it was called.
-  void MarkStandIns() {
-    corvane::StubScript s;
-    s.result = 1;
-    s.action = [this] { marks_.push_back(Board().Record().size()); };
-    Poc().m_StubTrace.Script("POCCleaning", s);
   }
 
   // The carriage out of home by 60 mm and the heads raised by 5 pulses, so that every park move shows
@@ -95,27 +77,31 @@ class ShutdownTest : public CorvaneTest {
   }
 
   Trace ParkingTrace() {
-    const std::vector<corvane::StubCall> calls = Poc().m_StubTrace.CallsOf("POCCleaning");
-    const std::vector<BoardEvent> events = Events(Board().Record());
     Trace out;
-    std::size_t e = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      for (; e < events.size() && i < marks_.size() && events[e].at < marks_[i]; ++e)
-        out.push_back(events[e].text);
-      out.push_back(C(calls[i].name, calls[i].args));
-    }
-    for (; e < events.size(); ++e) out.push_back(events[e].text);
+    for (const BoardEvent& e : Events(Board().Record())) out.push_back(e.text);
     return out;
   }
 
-  // Where in the board's record the homing began: its ink-stack lowering (none: npos).
-  std::size_t HomingStart() {
+  // Where in the board's record the homing began: its ink-stack lowering (none: npos). After a
+  // cleaning, whose parking lowers the stack too, it is the last lowering.
+  std::size_t HomingStart(bool afterCleaning = false) {
+    std::size_t at = std::string::npos;
     for (const BoardEvent& e : MaintenanceEvents(Board().Record()))
-      if (e.text.rfind("ink(1,", 0) == 0) return e.at;
-    return std::string::npos;
+      if (e.text.rfind("ink(1,", 0) == 0) {
+        at = e.at;
+        if (!afterCleaning) break;
+      }
+    return at;
   }
 
-  std::vector<std::size_t> marks_;
+  // The closing cleaning's programmes of the file's heads 1, 2 and 4 (mode 0, depth 0): each switches
+  // an output of its own on (4, 5, 6: register bits 0x40, 0x20, 0x10), so the trace shows which ran;
+  // the shutdown's last step switches it off again.
+  void ClosingProgrammes() {
+    for (const auto& [head, kind] : std::vector<std::pair<int, int>>{{1, 11}, {2, 12}, {4, 13}})
+      WriteProgramme(folder_.Path(), "config/chac.c", 0, 0, head,
+                     MakeProgramme({0, 0, 0, 0, 1}, {{kind, 0, 1}}));
+  }
 };
 
 struct RowCase {
@@ -217,8 +203,9 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 16;
          p.nEpson4HSelectMode = 0;
        },
-       {C("POCCleaning", {2, 0, 0}), down, x0, z0, up},
-       PRINTER_STATUS_CLEANING,
+       // The cleaning's parking has taken the heads home already: the second Z move runs nothing.
+       {flashOff, "out(0x20)", z0, flashOff, down, up, down, x0, up, "out(0x0)"},
+       PRINTER_STATUS_READY,
        false,
        0},
       {"ink 1, mode 1, flash off, 8 heads in select mode 2: selection 1, then homing",
@@ -227,7 +214,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 8;
          p.nEpson4HSelectMode = 2;
        },
-       with({C("POCCleaning", {1, 0, 0})}, home), PRINTER_STATUS_READY, false, 0},
+       with({flashOff, "out(0x40)", flashOff, down, up}, with(home, {"out(0x0)"})), PRINTER_STATUS_READY,
+       false, 0},
       {"ink 1, mode 1, 12 heads: no cleaning to start",
        [](auto& p) {
          InkStack(p, 1, 1);
@@ -260,9 +248,11 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 32;
          p.nEpson4HSelectMode = 2;
        },
-       with({C("POCCleaning", {5, 0, 0})}, home), PRINTER_STATUS_READY, false, 0},
+       with({flashOff, "out(0x10)", flashOff, down, up}, with(home, {"out(0x0)"})), PRINTER_STATUS_READY,
+       false, 0},
       {"ink 2, other mode: homing", [](auto& p) { InkStack(p, 2, 0); }, home, PRINTER_STATUS_READY, false, 0},
   };
+  ClosingProgrammes();
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
     CCorvanePoc& poc = Ready();
@@ -278,8 +268,6 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
       Board().ClearRecord();
     }
     PlaceAxes();
-    marks_.clear();
-    MarkStandIns();
     ASSERT_TRUE(FreeWithGuard());
     const Trace trace = ParkingTrace();
     EXPECT_EQ(trace, c.expected) << Show(trace);
@@ -314,35 +302,39 @@ TEST_F(ShutdownTest, ClosingCleaningSelectionTable) {
         << c.heads << "/" << c.mode;
 }
 
-// A cleaning that really starts is waited for until it sets status 1, or until its programme ends
-// without doing so.
+// A closing cleaning that really starts runs whole (the shutdown flag does not stop it) and is waited
+// for until it sets status 1, or until its programme ends without doing so.
 TEST_F(ShutdownTest, WaitsForAStartedClosingCleaningUntilReadyOrEnded) {
+  // Head 2 of the file (16 heads, both): a 3 s wait.
+  WriteProgramme(folder_.Path(), "config/chac.c", 0, 0, 2,
+                 MakeProgramme({1}, {{CLEAN_ACTION_WAIT, 0, 3000}}));
   for (const bool setsReady : {true, false}) {
     SCOPED_TRACE(setsReady ? "ends with status 1" : "ends without status 1");
     CCorvanePoc& poc = Ready();
     InkStack(poc.stPocPrintParam, 2, 1);
     poc.stPocPrintParam.wUsableHeadNumber = 16;
-    // How far the board's record had come when the cleaning ended.
+    // How far the board's record had come when the programme's wait had run.
     auto endedAt = std::make_shared<std::atomic<std::size_t>>(std::string::npos);
-    corvane::StubScript cleaning;
-    cleaning.result = 1;
-    cleaning.action = [this, &poc, endedAt, setsReady] {
-      poc.m_CleanPrintHeadProc.m_nProgrammesStarted.fetch_add(1);
-      poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(1);
-      poc.m_ThreadOwner.Start("cleaning", [this, &poc, endedAt, setsReady] {
-        platform::clock::Sleep(3000);
-        endedAt->store(Board().Record().size());
-        if (setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
-        poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
-      });
-    };
-    poc.m_StubTrace.Script("POCCleaning", cleaning);
+    auto waitedFor = std::make_shared<std::atomic<bool>>(false);
+    auto startTick = std::make_shared<std::atomic<std::uint64_t>>(0);
+    poc.m_CleanPrintHeadProc.SetActionObserver(
+        [this, &poc, endedAt, waitedFor, startTick, setsReady](const CCleanPrintHeadProc::ActionReport&) {
+          waitedFor->store(platform::clock::TickCount64() - startTick->load() >= 3000);
+          endedAt->store(Board().Record().size());
+          // A status set meanwhile stays: the cleaning ends without giving status 1.
+          if (!setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
+        });
+    startTick->store(platform::clock::TickCount64());
     ASSERT_TRUE(FreeWithGuard());
-    // Homing follows the wait: by then the cleaning must have ended. The homing ends at status 1.
+    // Homing follows the wait: by then the cleaning must have ended.
+    EXPECT_TRUE(waitedFor->load());
     ASSERT_NE(endedAt->load(), std::string::npos);
-    const std::size_t homing = HomingStart();
+    const std::size_t homing = HomingStart(true);
     ASSERT_NE(homing, std::string::npos);
     EXPECT_GE(homing, endedAt->load());
+    EXPECT_EQ(poc.m_CleanPrintHeadProc.ProgrammesStarted(), 1u);
+    EXPECT_EQ(poc.m_CleanPrintHeadProc.IsProgrammeRunning(), 0);
+    // The homing ends at status 1 either way.
     EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
     DestroyPoc();
   }

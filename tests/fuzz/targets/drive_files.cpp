@@ -41,22 +41,7 @@ enum Kind {
 template <typename ReadWrite>
 void SameAfterASecondRewrite(const fs::path& file, ReadWrite readWrite) {
   if (!readWrite()) return;
-  CIniFile a;
-  a.SetFileName(file.string());
-  FUZZ_CHECK(a.Load(0) != 0);
-  FUZZ_CHECK(readWrite());
-  CIniFile b;
-  b.SetFileName(file.string());
-  FUZZ_CHECK(b.Load(0) != 0);
-  std::string section;
-  for (const std::string& line : a.Lines()) {
-    if (!line.empty() && line.front() == '[') {
-      section = line.substr(1, line.find(']') - 1);
-      continue;
-    }
-    const std::string key = line.substr(0, line.find_first_of(" ="));
-    FUZZ_CHECK(a.GetString(section, key, "\x01") == b.GetString(section, key, "\x01"));
-  }
+  pcfuzz::CheckKeysKeptByRewrite(file, [&] { FUZZ_CHECK(readWrite()); });
 }
 
 // A machine record with the channel arrays the machine configuration read would have sized.
