@@ -209,6 +209,24 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Start-up and task take-over
   // ======================================================================================
 
+  // Stand-ins of the operations the main frame calls that other areas build (start-up and link state,
+  // motion, head maintenance), for the lead to reconcile with them (neighbour_stubs.cpp). The three
+  // link state ones already follow their operation on m_nUSBStatus; every other one is traced, logs
+  // once and answers as with no board unless scripted.
+  void POCSetPocPrintParam(std::int32_t* pbInitFenwold);  // keeps the address in m_pbInitFenwold
+  void Init();
+  int POCInitPrinterDrive();         // 0: as with no board
+  int POCInitPrinter();              // 0: as with no board
+  int POCReconnectionPrinter();      // 0: as with no board
+  void POCSetUSBStatus(int nState);  // 2 also sets m_bIsUSBBreak
+  int POCGetUSBStatus();
+  int POCIsShortBreak();
+  int POCGetCurZPositionPulse(std::int32_t* pPulse);
+  int POCGetYRasterPosition(std::int32_t* pRaster);
+  int POCGetFlashSwitchStatus(int* pState);  // *pState 0 unless scripted
+  int POCGetInkStatus(std::uint16_t* pwBits);
+  int POCGetInkAlarmStatus(int* pAlarm);
+
   // ======================================================================================
   // ===== Job set-up: offsets, POCInitPrintParam, geometry
   // ======================================================================================

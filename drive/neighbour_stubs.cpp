@@ -203,3 +203,51 @@ void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
 }
 
 int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
+
+// ----- Stand-ins of the main frame's calls into start-up, motion and head maintenance, for the lead to
+// reconcile with those areas. The link state is the real thing already and not traced: the reconnect
+// thread sets and polls it every 50 ms.
+
+void CCorvanePoc::POCSetPocPrintParam(std::int32_t* pbInitFenwold) {
+  m_pbInitFenwold = pbInitFenwold;
+  Stub("POCSetPocPrintParam", {}, 0);
+}
+
+void CCorvanePoc::Init() { Stub("Init", {}, 0); }
+
+int CCorvanePoc::POCInitPrinterDrive() { return Stub("POCInitPrinterDrive", {}, 0); }
+
+int CCorvanePoc::POCInitPrinter() { return Stub("POCInitPrinter", {}, 0); }
+
+int CCorvanePoc::POCReconnectionPrinter() { return Stub("POCReconnectionPrinter", {}, 0); }
+
+void CCorvanePoc::POCSetUSBStatus(int nState) {
+  m_nUSBStatus.store(nState);
+  if (nState == 2) m_bIsUSBBreak.store(1);
+}
+
+int CCorvanePoc::POCGetUSBStatus() { return m_nUSBStatus.load(); }
+
+int CCorvanePoc::POCIsShortBreak() { return m_nUSBStatus.load() == 2 ? 1 : 0; }
+
+int CCorvanePoc::POCGetCurZPositionPulse(std::int32_t* pPulse) {
+  return Stub("POCGetCurZPositionPulse", {}, 0, {pPulse});
+}
+
+int CCorvanePoc::POCGetYRasterPosition(std::int32_t* pRaster) {
+  return Stub("POCGetYRasterPosition", {}, 0, {pRaster});
+}
+
+int CCorvanePoc::POCGetFlashSwitchStatus(int* pState) {
+  if (pState != nullptr) *pState = 0;
+  return Stub("POCGetFlashSwitchStatus", {}, 0, {pState});
+}
+
+int CCorvanePoc::POCGetInkStatus(std::uint16_t* pwBits) {
+  std::int32_t bits = pwBits != nullptr ? *pwBits : 0;
+  const int result = Stub("POCGetInkStatus", {}, 0, {&bits});
+  if (pwBits != nullptr) *pwBits = static_cast<std::uint16_t>(bits);
+  return result;
+}
+
+int CCorvanePoc::POCGetInkAlarmStatus(int* pAlarm) { return Stub("POCGetInkAlarmStatus", {}, 0, {pAlarm}); }

@@ -6,8 +6,10 @@
 
 #include <climits>
 #include <memory>
+#include <utility>
 
 #include "outside/cyapi/backend.h"
+#include "outside/cyapi/libusb_hotplug.h"
 
 namespace cyapi {
 namespace {
@@ -156,6 +158,11 @@ std::string ProductString(libusb_device* dev, const libusb_device_descriptor& de
   return name;
 }
 
+std::shared_ptr<Context> TheContext() {
+  static const auto context = std::make_shared<Context>();
+  return context;
+}
+
 class LibusbBackendImpl final : public Backend {
  public:
   std::vector<std::unique_ptr<Candidate>> List() override {
@@ -176,15 +183,54 @@ class LibusbBackendImpl final : public Backend {
     libusb_free_device_list(devices, 1);
     return out;
   }
+};
+
+class Hotplug final : public LibusbHotplug {
+ public:
+  Hotplug(std::shared_ptr<Context> context, std::atomic<bool>* changed)
+      : context_(std::move(context)), changed_(changed) {}
+  ~Hotplug() override {
+    if (registered_) libusb_hotplug_deregister_callback(context_->ctx, handle_);
+  }
+
+  bool Register() {
+    const int rc = libusb_hotplug_register_callback(
+        context_->ctx,
+        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                          LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+        static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+        LIBUSB_HOTPLUG_MATCH_ANY, &Hotplug::OnEvent, this, &handle_);
+    registered_ = rc == LIBUSB_SUCCESS;
+    return registered_;
+  }
+
+  void Pump() override {
+    timeval none{0, 0};
+    libusb_handle_events_timeout_completed(context_->ctx, &none, nullptr);
+  }
 
  private:
-  static std::shared_ptr<Context> TheContext() {
-    static const auto context = std::make_shared<Context>();
-    return context;
+  // Only a flag: the watch lists the devices again on its own thread, where opening them is allowed.
+  static int LIBUSB_CALL OnEvent(libusb_context*, libusb_device*, libusb_hotplug_event, void* self) {
+    static_cast<Hotplug*>(self)->changed_->store(true);
+    return 0;
   }
+
+  std::shared_ptr<Context> context_;
+  std::atomic<bool>* changed_;
+  libusb_hotplug_callback_handle handle_ = 0;
+  bool registered_ = false;
 };
 
 }  // namespace
+
+std::unique_ptr<LibusbHotplug> WatchLibusbHotplug(std::atomic<bool>* changed) {
+  const std::shared_ptr<Context> context = TheContext();
+  if (!context->ctx || !libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) return nullptr;
+  auto hotplug = std::make_unique<Hotplug>(context, changed);
+  if (!hotplug->Register()) return nullptr;
+  return hotplug;
+}
 
 std::shared_ptr<Backend> LibusbBackend() {
   static const auto backend = std::make_shared<LibusbBackendImpl>();

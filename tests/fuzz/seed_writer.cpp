@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_support.h"
 #include "mainapp/preview/preview_builder.h"
 #include "outside/boardsim/nvm.h"
+#include "outside/lanthorn/protocol.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
 #include "reader/garnock_virtual.h"
@@ -302,6 +303,52 @@ void InkStatistics() {
   Seed("ink_statistics", "print_1bit_cut_short", Byte(1) + PrintFile(1, 64, 20, 6, 1, 7));
 }
 
+// A sender's link as the receiver's protocol frames it, and the job messages of the mailslot.
+void Messages() {
+  const auto h = testsupport::MakePrnHeader(40, 300, 4);
+  for (int dialect : {1, 3}) {
+    std::vector<std::uint8_t> header(prn::HeaderSize(dialect));
+    prn::EncodeHeader(dialect, h, header.data());
+    std::string link;
+    const auto add = [&](const std::vector<std::uint8_t>& f) { link.append(f.begin(), f.end()); };
+    add(lanthorn::EncodeJob(12, "poster", header));
+    for (std::uint32_t k = 0; k < 2; ++k) {
+      const std::uint64_t bytes = (k == 0 ? 256 : 44) * prn::BytesPerLineAllColours(h);
+      add(lanthorn::EncodeSectionHeader(k, bytes));
+      link.append(bytes, static_cast<char>(0x11 * (k + 1)));
+    }
+    add(lanthorn::EncodeFrame(lanthorn::kEnd, {}));
+    const std::string d = std::to_string(dialect);
+    Seed("lanthorn_message", "job_dialect" + d, Byte(63) + link);
+    Seed("lanthorn_message", "job_in_small_chunks_dialect" + d, Byte(6) + link);
+    Seed("lanthorn_message", "two_jobs_dialect" + d, Byte(63) + link + link);
+  }
+
+  std::string record(296, '\0');
+  record[0] = 0;
+  const std::string path = "/tmp/jobs/poster.prn";
+  record.replace(1, path.size(), path);
+  record[261] = 1;
+  Seed("mailslot_message", "add_job_296", Byte(0) + record);
+  Seed("mailslot_message", "add_job_300", Byte(0) + record + "tail");
+  Seed("mailslot_message", "cut_10", Byte(0) + record.substr(0, 10));
+  Seed("mailslot_message", "cancel_read_short", Byte(250) + Byte(1) + std::string(295, '\0'));
+
+  // The frame's parse: the first byte says whether the complete file is there.
+  Seed("mailslot_job", "sections_job", Byte(0) + record);
+  std::string whole = record;
+  whole[261] = 0;
+  Seed("mailslot_job", "complete_file_there", Byte(1) + whole);
+  Seed("mailslot_job", "complete_file_gone", Byte(0) + whole);
+  Seed("mailslot_job", "longer_than_the_record", Byte(1) + whole + "tail");
+  Seed("mailslot_job", "cut_10", Byte(1) + whole.substr(0, 10));
+  std::string legacy = record;
+  legacy.replace(1 + path.size() - 4, 4, "\xB4\xF2\xD3\xA1");  // a GB18030 name
+  Seed("mailslot_job", "legacy_code_page_name", Byte(0) + legacy);
+  for (const char type : {'\1', '\2', '\7'})
+    Seed("mailslot_job", std::string("type_") + char('0' + type), Byte(0) + type);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,5 +372,6 @@ int main(int argc, char** argv) {
   BoardReplies();
   Previews();
   InkStatistics();
+  Messages();
   return 0;
 }

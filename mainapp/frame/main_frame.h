@@ -1,0 +1,196 @@
+// CMainFrame: the main window of the main program and the owner of everything the printer software
+// shares while it runs: the print-drive object, the machine configuration it hands out, the language
+// file, the network receiver, the error display list and the operator panel. It runs the start-up
+// chain (configuration, printer, panel, views), its three timers (status panes and link loss, error
+// display, job intake), the handling of device changes with its reconnect thread, the language switch,
+// and the orderly close with its write-back.
+//
+// Threads: everything runs on the UI thread except the reconnect thread (a worker of the frame, joined
+// when the window is destroyed, before any member goes), which asks the UI thread to run the task
+// list's operations. Waits the UI thread must make (for the job threads, for the printer at close)
+// keep running posted work, so a worker waiting on the UI thread never deadlocks them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "common/ini_file.h"
+#include "drive/corvane_poc.h"
+#include "mainapp/bars/vu_tool_bar.h"
+#include "mainapp/frame/error_show_list.h"
+#include "mainapp/frame/mailslot_job_message.h"
+#include "mainapp/views/main_views.h"
+#include "outside/cyapi/device_watch.h"
+#include "outside/lanthorn/nw_receive.h"
+#include "panel/fenwold_proc.h"
+#include "platform/device_events.h"
+#include "platform/mailslot.h"
+#include "ui/frame.h"
+
+class CMainFrame : public ui::Frame {
+ public:
+  // Timers.
+  static constexpr int IDT_STATUS = 1032;
+  static constexpr unsigned kStatusPeriodMs = 1000;
+  static constexpr int IDT_ERROR_SHOW = 1033;
+  static constexpr unsigned kErrorShowPeriodMs = 100;
+  static constexpr int IDT_JOB_INTAKE = 2048;
+  static constexpr unsigned kJobIntakePeriodMs = 100;
+
+  // Bars and their elements.
+  enum : int {
+    ID_VIEW_PANE_FIRST = 0xE900,
+    ID_RIBBON = 59398,
+    ID_BAR = 59393,  // the parameter bar's and the status bar's window id
+    ID_ERROR_BAR = 34000,
+    ID_BTN_ERROR_PREVIOUS = 34001,
+    ID_BTN_ERROR_NEXT = 34002,
+    ID_BTN_ERROR_SHOW = 34003,
+    ID_BTN_ERROR_HIDE = 34004,
+    ID_PANE_POSITION = 35016,
+    ID_PANE_FLASH_JET = 35017,
+    ID_PANE_LINK = 35018,
+    ID_PANE_INK_FIRST = 35020,
+    ID_LANGUAGE_SELECTOR = 36011,
+    ID_APP_ABOUT = 57664,
+  };
+  static constexpr int kInkPanes = 9;
+  static constexpr int kInkLackTicks = 10;
+  // Reconnect thread: one cycle every 50 ms; the 60th cycle without the board is the final loss.
+  static constexpr std::uint32_t kReconnectCycleMs = 50;
+  static constexpr int kReconnectCycles = 60;
+
+  // The factory makes the four views (null: their least forms).
+  explicit CMainFrame(std::shared_ptr<CViewFactory> views = nullptr);
+  // Window gone first (reconnect thread joined); then, after a start that came through, the medium,
+  // the machine configuration and the signal parameters are written back and the printer is freed.
+  ~CMainFrame() override;
+
+  // ----- Frame life (main_frame.cpp).
+  // The start-up chain, then bars, receiver, mailslot and timers; false when the start failed (its
+  // message shown; the program ends with exit code 1 and writes nothing back).
+  bool OnCreate() override;
+  bool OnCreateClient();
+  int LoadConfiguration(const std::string& strFolder);
+  std::string LoadEngineerPassword();
+  // Asks while printing, waits for a cancel to end, then destroys the window.
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnTimer(int nIDEvent) override;
+  static int InterfaceNotifyCallback(void* pContext, int nCode, const char* s1, const char* s2,
+                                     std::intptr_t a, std::intptr_t b, std::intptr_t c);
+  bool StartFailed() const { return m_bStartFailed; }
+
+  int CreateRibbon();
+  int CreateParameterBar();
+  int CreateStatusBar();
+  int CreateErrorBar();
+
+  // ----- Status timer and link loss (frame_status.cpp).
+  void OnStatusTimer();
+  void UpdateLinkPane(int bConnected);
+  void UpdatePositionPane();
+  void UpdateFlashJetPane();
+  void CheckTestPaper();
+  void UpdateInkStatusPanes();
+  int CountInkLack(int nChannel, std::uint16_t wBits);
+  // A device-change message on the UI thread: the direct handling when configured, then the record
+  // for the reconnect thread.
+  void OnDeviceMessage(int nEvent);
+  void HandleDeviceChangeDirect();
+  int OnDeviceChange(int nEvent);
+  void StartHotPlugWatch();
+  void ReconnectThread(std::stop_token stop);
+
+  // ----- Job intake (job_intake.cpp).
+  void PollJobIntake();
+  int ReadMailslotMessage(void* pDestination, int nLength);
+  void CreateMailslot();
+
+  // ----- Language texts (frame_language.cpp).
+  int LoadLanguageFile();
+  void ApplyLanguage();
+  void ApplyLanguageToRibbon();
+  void ApplyLanguageToParameterBar();
+  void ApplyLanguageToStatusBar();
+  void ApplyLanguageToErrorBar();
+  int SaveLanguageChoice(const std::string& strCode);
+  // Command 36011 with the selector's current item; the name picks the language file.
+  void OnLanguageSelected(const std::string& strDisplayName);
+
+  // ----- Error display (frame_errors.cpp).
+  void OnErrorShowTimer();
+  void ShowErrorEntry(unsigned nNumber);
+  void ShowErrorBar(bool bShow);
+  void OnErrorPrevious();
+  void OnErrorNext();
+
+  // ----- Members with constructors, in the order they are made (and unmade in reverse).
+  std::string m_strProgramFolder;
+  std::string m_strTitle = "Lumvex";
+  CCorvanePoc m_CorvanePoc;
+  ui::Font m_Font;
+  CIniFile m_LanguageIniFile;
+  std::string m_strEngineerPassword;  // never logged or shown
+  CMFCNEWRibbonBar* m_pRibbon = nullptr;
+  CVUToolBar* m_pParameterBar = nullptr;
+  CVUToolBar* m_pStatusBar = nullptr;
+  CVUToolBar* m_pErrorBar = nullptr;
+  VUCSplitterWnd* m_pOuterSplitter = nullptr;
+  VUCSplitterWnd* m_pInnerSplitter = nullptr;
+  CNWReceive m_NWReceive;
+  CErrorShowList m_ErrorShowList;
+  CFenwoldProc m_FenwoldProc;
+  std::string m_strLanguage = "chs";
+  std::string m_strConfigName;
+  std::string m_strPauseText, m_strContinueText;
+
+  // ----- Plain members.
+  __POC_PRINT_PARAM* m_pPocPrintParam = nullptr;
+  int m_nShowConfigName = 0;
+  CPrintTaskListForm* m_pTaskList = nullptr;
+  CTaskImageForm* m_pImageView = nullptr;
+  CTaskStatusForm* m_pStatusView = nullptr;
+  CMainSetForm* m_pSetView = nullptr;
+  int m_nPauseToggle = 0;
+  std::unique_ptr<platform::Mailslot> m_pMailslot;
+  unsigned m_nErrorsTaken = 0;
+  unsigned m_nCurrentError = 0;
+  // Written by OnDeviceChange (UI thread), read and cleared by the reconnect thread.
+  std::atomic<int> m_bDeviceEventPending{0};
+  std::atomic<int> m_nLastDeviceEvent{0};
+  int m_nInkLack[kInkPanes] = {};
+  int m_nInkPaneCount = 0;
+  int m_nInkFileLoaded = 0;
+
+ private:
+  void BuildViews();
+  void InitViews();
+  void Fail(const char* szText);
+  std::string LanguageText(const char* szSection, const char* szKey);
+  // One line on the print-drive object's log (nothing before its board command library is loaded).
+  void WriteLog(int nLevel, const char* szText);
+  void PostStatusBarLayout();
+  bool DirectDeviceHandling() const;
+  // UI thread: polls done() every stepMs on the process clock, running posted work meanwhile; with
+  // tickScheduler the task list's scheduler runs every 500 ms, so that a job at status 6 reaches 7.
+  void WaitOnUiThread(const std::function<bool()>& done, std::uint32_t stepMs, bool tickScheduler);
+  bool JobThreadsEnded();
+  void ReconnectCycle(int& nCycle, std::stop_token stop);
+  void RunOnUiThread(const std::function<void()>& fn);
+
+  std::shared_ptr<CViewFactory> m_pViewFactory;
+  platform::DeviceEventSubscription m_DeviceEvents;
+  // The program's source of device changes (the USB device list watched); after the subscription so
+  // that it is stopped first.
+  std::unique_ptr<cyapi::DeviceWatch> m_pDeviceWatch;
+  bool m_bStartFailed = false;
+  bool m_bStarted = false;  // the start-up chain came through: the close writes back
+  bool m_bClosing = false;
+  bool m_bInDirectHandling = false;
+  bool m_bDirectHandlingAgain = false;
+};

@@ -1,0 +1,352 @@
+// FrameTest: the main frame on the headless face, for every suite of the main program's frame. It gives
+// the test:
+// - a temporary program folder with the default machine set-up (Config.ini, Language/, config/,
+//   system/) and the built plug-ins, and an IPC namespace of its own with a log server played by the
+//   test (LogTexts), so the mutex, the mailslot and the log never meet another run's;
+// - one simulated USB 3.0 board on the bus (Board()), the process clock scaled up;
+// - recording views (every call of the frame into the four views lands in Calls(), with the thread it
+//   came on) and the frame itself: Start() makes it and runs its start-up; with connect the start-up's
+//   POCInitPrinterDrive stand-in is scripted to bring the board up as the real start-up will (board
+//   command library loaded, board opened and connected, connected flag 1, link state 1, status 1).
+// - AddStatusPanes() puts the link, position and flash panes and ink panes into the empty status bar.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "drive/corvane_fixture.h"
+#include "mainapp/frame/main_frame.h"
+#include "ui/application.h"
+#include "ui/headless.h"
+
+namespace frametest {
+
+// Waits (hang guard: 30 s of wall time) until pred holds; false when it never did.
+template <typename Pred>
+bool Eventually(Pred pred) {
+  for (int i = 0; i < 30000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pred();
+}
+
+// Every call of the frame into a view: "Name(args)", in order, with whether it came on the UI thread.
+class Calls {
+ public:
+  void Add(std::string call) {
+    std::lock_guard lock(m_);
+    calls_.push_back(std::move(call));
+    if (ui::Application* app = ui::Application::Current(); app == nullptr || !app->IsUiThread())
+      offUi_.push_back(calls_.back());
+  }
+  std::vector<std::string> All() const {
+    std::lock_guard lock(m_);
+    return calls_;
+  }
+  // Calls whose name starts with prefix.
+  std::vector<std::string> Of(const std::string& prefix) const {
+    std::lock_guard lock(m_);
+    std::vector<std::string> out;
+    for (const auto& c : calls_)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+  std::size_t Count(const std::string& prefix) const { return Of(prefix).size(); }
+  std::vector<std::string> OffUiThread() const {
+    std::lock_guard lock(m_);
+    return offUi_;
+  }
+  void Clear() {
+    std::lock_guard lock(m_);
+    calls_.clear();
+  }
+
+ private:
+  mutable std::mutex m_;  // protects calls_ and offUi_
+  std::vector<std::string> calls_;
+  std::vector<std::string> offUi_;
+};
+
+class FakeTaskList : public CPrintTaskListForm {
+ public:
+  explicit FakeTaskList(Calls& c) : c_(c) {}
+  void SetViewPointers(CTaskImageForm*, CTaskStatusForm*, CMainSetForm*) override {
+    c_.Add("SetViewPointers");
+  }
+  void InitTaskList(const ui::Font*, __POC_PRINT_PARAM*, CCorvanePoc* p, CIniFile*) override {
+    m_pPoc = p;
+    c_.Add("InitTaskList");
+  }
+  void RecoverPowerFailureTask() override { c_.Add("RecoverPowerFailureTask"); }
+  void ApplyLanguage() override { c_.Add("TaskList::ApplyLanguage"); }
+  void CancelPrinting(int ask) override {
+    c_.Add("CancelPrinting(" + std::to_string(ask) + ")");
+    if (onCancel) onCancel();
+  }
+  int PauseTask() override {
+    c_.Add("PauseTask");
+    return 1;
+  }
+  void RunTaskStateMachine() override {
+    c_.Add("RunTaskStateMachine");
+    if (onTick) onTick();
+  }
+  void DeleteTasks(int r) override { c_.Add("DeleteTasks(" + std::to_string(r) + ")"); }
+  void SetReceiveSerial(std::uint32_t s) override {
+    serial = s;
+    c_.Add("SetReceiveSerial");
+  }
+  void AddReceivedFileTask(const std::string& p) override { c_.Add("AddReceivedFileTask(" + p + ")"); }
+  void StartFileJobThread(const std::string& p) override { c_.Add("StartFileJobThread(" + p + ")"); }
+  void StartNetworkJobThread(const std::string& p) override { c_.Add("StartNetworkJobThread(" + p + ")"); }
+  void RequestAbortFileJob() override { c_.Add("RequestAbortFileJob"); }
+  void RequestAbortNetworkJob() override { c_.Add("RequestAbortNetworkJob"); }
+  int TakeStopRipRequest(std::string& path) override {
+    if (stopRequest.empty()) return 0;
+    path = stopRequest;
+    stopRequest.clear();
+    c_.Add("TakeStopRipRequest(" + path + ")");
+    return 1;
+  }
+  void UpdateTaskRow(std::intptr_t a, std::intptr_t b) override {
+    c_.Add("UpdateTaskRow(" + std::to_string(a) + "," + std::to_string(b) + ")");
+  }
+  void ReloadTasks() override { c_.Add("ReloadTasks"); }
+  void AddFileTask(const std::string& p, int n) override {
+    c_.Add("AddFileTask(" + p + "," + std::to_string(n) + ")");
+  }
+
+  std::function<void()> onCancel, onTick;
+  std::uint32_t serial = 0;
+  std::string stopRequest;
+
+ private:
+  Calls& c_;
+};
+
+class FakeImageView : public CTaskImageForm {
+ public:
+  explicit FakeImageView(Calls& c) : c_(c) {}
+  void SetTask(__PRINT_TASK_INFO* t, std::intptr_t f) override {
+    c_.Add("SetTask(" + std::to_string(reinterpret_cast<std::intptr_t>(t)) + "," + std::to_string(f) + ")");
+  }
+  void CenterPreviewFrame() override { c_.Add("CenterPreviewFrame"); }
+
+ private:
+  Calls& c_;
+};
+
+class FakeStatusView : public CTaskStatusForm {
+ public:
+  explicit FakeStatusView(Calls& c) : c_(c) {}
+  void SetViewInfo(const ui::Font*, CIniFile*) override { c_.Add("SetViewInfo"); }
+  void ApplyLanguage() override { c_.Add("StatusView::ApplyLanguage"); }
+
+ private:
+  Calls& c_;
+};
+
+class FakeSetView : public CMainSetForm {
+ public:
+  explicit FakeSetView(Calls& c) : c_(c) {}
+  void InitPlugin(CCorvanePoc*, __POC_PRINT_PARAM*, const ui::Font*, CIniFile*) override {
+    c_.Add("InitPlugin");
+  }
+  void SetPluginCallback(HostCallback fn, void* ctx) override {
+    callback = fn;
+    context = ctx;
+    c_.Add("SetPluginCallback");
+  }
+  void RefreshPlugin() override { c_.Add("RefreshPlugin"); }
+  void ApplyLanguage() override { c_.Add("SetView::ApplyLanguage"); }
+  HostCallback callback = nullptr;
+  void* context = nullptr;
+
+ private:
+  Calls& c_;
+};
+
+class RecordingViews : public CViewFactory {
+ public:
+  std::unique_ptr<CPrintTaskListForm> MakeTaskList() override {
+    auto v = std::make_unique<FakeTaskList>(calls);
+    taskList = v.get();
+    ++made;
+    return v;
+  }
+  std::unique_ptr<CTaskImageForm> MakeImageView() override {
+    ++made;
+    return std::make_unique<FakeImageView>(calls);
+  }
+  std::unique_ptr<CTaskStatusForm> MakeStatusView() override {
+    ++made;
+    return std::make_unique<FakeStatusView>(calls);
+  }
+  std::unique_ptr<CMainSetForm> MakeSettingsView() override {
+    auto v = std::make_unique<FakeSetView>(calls);
+    setView = v.get();
+    ++made;
+    return v;
+  }
+  Calls calls;
+  int made = 0;
+  FakeTaskList* taskList = nullptr;
+  FakeSetView* setView = nullptr;
+};
+
+// Files of a folder with their bytes, for "nothing was written".
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root, ec)) {
+    if (e.is_symlink() || !e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[std::filesystem::relative(e.path(), root).string()] = bytes.str();
+  }
+  return files;
+}
+
+// Threads of this process now.
+inline std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  static constexpr double kClockScale = 50.0;
+
+  FrameTest() {
+    for (const char* rel : {"Config.ini", "Language", "config", "system"}) folder_.CopyFromDefault(rel);
+    boardsim::BoardConfig config;
+    config.motorTimeScale = 0;
+    board_ = std::make_shared<boardsim::Board>(config);
+    front_ = std::make_shared<boardsim::UsbFront>(board_, boardsim::UsbVariant::kUsb3, std::string());
+    boardsim::Attach(front_);
+    platform::clock::SetScale(kClockScale);
+    views_ = std::make_shared<RecordingViews>();
+  }
+  ~FrameTest() override {
+    frame_.reset();
+    boardsim::Detach(front_);
+    platform::clock::SetScale(1.0);
+  }
+
+  // Sets a key of the machine configuration file before the start.
+  void SetConfig(const std::string& section, const std::string& key, const std::string& value) {
+    WriteKey(folder_ / "Config.ini", section, key, value);
+  }
+  static void WriteKey(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                       const std::string& value) {
+    CIniFile ini;
+    ini.SetFileName(file.string());
+    ini.Load(0);
+    ini.WriteString(section, key, value);
+    ASSERT_TRUE(ini.Save());
+  }
+  void SetMachine(const std::string& key, const std::string& value) { SetConfig("PARAMS_PRINT", key, value); }
+
+  // Makes the frame and runs its start-up; true when it came up.
+  bool Start(bool connect = true) {
+    frame_ = std::make_unique<CMainFrame>(views_);
+    CCorvanePoc& poc = frame_->m_CorvanePoc;
+    corvane::StubScript up;
+    up.result = 1;
+    if (connect) up.action = [this] { BringUp(frame_->m_CorvanePoc); };
+    poc.m_StubTrace.Script("POCInitPrinterDrive", up);
+    return frame_->Create();
+  }
+
+  // What the start-up's POCInitPrinterDrive will do on the simulated board.
+  static void BringUp(CCorvanePoc& poc) {
+    ASSERT_EQ(poc.InitDrumlin(), 1);
+    const __POC_PRINT_PARAM& p = poc.stPocPrintParam;
+    ASSERT_EQ(poc.m_pDrumlin->InitDevice(0, 0, p.stVersionManagerParam.wHeadType, p.nReadRegisterMode,
+                                         p.nCommunicationType),
+              1);
+    ASSERT_EQ(poc.m_pDrumlin->ConnectPrinter(0, &poc.m_nWriteEnable, &poc.stPocPrintParam.dwPrinterStatus),
+              1);
+    poc.POCSetInitPrinterStatus(1);
+    poc.POCSetUSBStatus(1);
+    poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
+  }
+
+  CMainFrame& Frame() { return *frame_; }
+  CCorvanePoc& Poc() { return frame_->m_CorvanePoc; }
+  __POC_PRINT_PARAM& Config() { return *frame_->m_pPocPrintParam; }
+  FakeTaskList& Tasks() { return *views_->taskList; }
+  Calls& ViewCalls() { return views_->calls; }
+  ui::Headless& Face() { return *ui::Headless::Current(); }
+  boardsim::Board& Board() { return *board_; }
+  void Tick(std::uint64_t ms) { Face().AdvanceTime(ms); }
+
+  void AddStatusPanes(int inkPanes = 0) {
+    CVUToolBar& bar = *frame_->m_pStatusBar;
+    for (const int id :
+         {CMainFrame::ID_PANE_LINK, CMainFrame::ID_PANE_POSITION, CMainFrame::ID_PANE_FLASH_JET})
+      bar.AddPane({.id = id, .kind = ui::PaneKind::Text, .text = "-", .width = 120});
+    for (int i = 0; i < inkPanes; ++i)
+      bar.AddInkPane(
+          std::make_unique<CStatusBarInkStatusPane>(
+              CMainFrame::ID_PANE_INK_FIRST + i, "C" + std::to_string(i), true, i, ui::Color{}, ui::Color{}),
+          true);
+    frame_->m_nInkPaneCount = inkPanes;
+  }
+  std::string PaneText(int id) {
+    const ui::Pane* pane = frame_->m_pStatusBar->FindPane(id);
+    return pane ? pane->text : "<none>";
+  }
+
+  // The codes of the print-drive object's error history, in posting order.
+  std::vector<std::uint32_t> Errors() {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < Poc().POCGetErrorHistorySize(); ++i) {
+      std::uint32_t code = 0;
+      Poc().POCGetErrorHistoryEntry(i, &code);
+      out.push_back(code);
+    }
+    return out;
+  }
+  std::size_t StubCalls(const std::string& name) { return Poc().m_StubTrace.CallsOf(name).size(); }
+
+  std::vector<std::string> LogTexts(int level) {
+    std::vector<std::string> out;
+    for (const auto& [l, text] : log_.Lines())
+      if (l == level) out.push_back(text);
+    return out;
+  }
+
+  // Waits in wall time (bounded) while pumping the UI thread's posted work.
+  bool PumpUntil(const std::function<bool()>& pred,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return Face().RunUntil(pred, limit);
+  }
+
+  testsupport::TempProgramFolder folder_;
+  corvanetest::LogServer log_;
+  cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
+  std::shared_ptr<boardsim::Board> board_;
+  std::shared_ptr<boardsim::UsbFront> front_;
+  ui::Application app_;
+  std::shared_ptr<RecordingViews> views_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace frametest

@@ -1,0 +1,265 @@
+// The main program's start and close: the single-instance guard, the configuration chain's failures
+// (and that they write nothing and leave the board alone), the missing board, the title, the views and
+// the settings plug-in's callback, the close with its write-back and its question while printing.
+#include <atomic>
+
+#include "frame_fixture.h"
+#include "mainapp/frame/lumvex_app.h"
+#include "platform/named_mutex.h"
+#include "ui/services.h"
+
+namespace {
+
+using frametest::FrameTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class StartTest : public FrameTest {};
+
+struct PromptCase {
+  const char* name;
+  friend void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+  bool lgcfg;      // Language/lgcfg.cfg present (strLanguage = enu)
+  bool enuPrompt;  // lg_enu.lgl has a strPrompt
+  bool chsPrompt;  // lg_chs.lgl has a strPrompt
+  const char* shown;
+};
+
+class SecondInstance : public FrameTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(SecondInstance, ShowsOnlyThePromptAndMakesNoWindow) {
+  const PromptCase& c = GetParam();
+  const auto lang = folder_ / "Language";
+  std::filesystem::remove(lang / "lgcfg.cfg");
+  if (c.lgcfg) folder_.Write("Language/lgcfg.cfg", "[CONFIG_CFG]\nstrLanguage = enu\n");
+  folder_.Write("Language/lg_enu.lgl", std::string("[LANGUAGE_CONFIG]\nstrLanguage = enu\n") +
+                                           (c.enuPrompt ? "strPrompt = Already running\n" : ""));
+  if (c.chsPrompt)
+    folder_.Write("Language/lg_chs.lgl", "\xEF\xBB\xBF[LANGUAGE_CONFIG]\nstrPrompt = 已在运行\n");
+  else
+    std::filesystem::remove(lang / "lg_chs.lgl");
+
+  auto held = platform::NamedMutex::Create(kLumvexMutexName);
+  ASSERT_TRUE(held);
+  const auto before = frametest::Snapshot(folder_.Path());
+  Face().AnswerMessageBox(ui::IDOK);
+  CLumvexApp app;
+  app.SetViewFactory(views_);
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_EQ(Face().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Face().MessageBoxes()[0].request.text, c.shown);
+  EXPECT_EQ(Face().MessageBoxes()[0].request.style & ui::MB_ICONMASK, ui::MB_ICONERROR);
+  EXPECT_EQ(app.MainFrame(), nullptr);
+  EXPECT_EQ(Face().LiveWindows(), 0);
+  EXPECT_EQ(views_->made, 0);
+  EXPECT_EQ(frametest::Snapshot(folder_.Path()), before);
+  EXPECT_THAT(Face().Failures(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, SecondInstance,
+    ::testing::Values(PromptCase{"FromTheStoredLanguage", true, true, true, "Already running"},
+                      PromptCase{"ChineseWithoutLgcfg", false, true, true, "已在运行"},
+                      PromptCase{"BuiltInWithoutFiles", false, false, false, "已经开始Lumvex!"},
+                      PromptCase{"BuiltInWhenTheKeyIsMissing", true, false, true, "已经开始Lumvex!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each reader's file is broken together with every later reader's, so a chain that went on after the
+// first failure would show a second text.
+struct ReaderCase {
+  const char* name;
+  friend void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+  int firstBroken;  // 0 lgcfg.cfg ... 6 the special printer file
+  const char* text;
+};
+
+class FailingReader : public FrameTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(FailingReader, ShowsItsTextEndsWithExitCodeOneAndTouchesNothing) {
+  const ReaderCase& c = GetParam();
+  // Machine type 5 has a special printer file and the default set-up ships none: step 6 fails once
+  // reached. The files of the steps from the first broken one on go.
+  SetMachine("nSpecialPrinterType", "5");
+  const char* files[] = {"Language/lgcfg.cfg",
+                         "config/PTD.pdc",
+                         "Config.ini",
+                         "config/PAOF.p",
+                         "config/media/default/default.cfg",
+                         "config/SIGCFI.sg"};
+  for (int k = c.firstBroken; k < 6; ++k)
+    ASSERT_TRUE(std::filesystem::remove(folder_ / files[k])) << files[k];
+
+  const auto before = frametest::Snapshot(folder_.Path());
+  Face().AnswerMessageBox(ui::IDOK);
+  CLumvexApp app;
+  app.SetViewFactory(views_);
+  EXPECT_EQ(app.Run(), 1);
+  ASSERT_EQ(Face().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Face().MessageBoxes()[0].request.text, c.text);
+  EXPECT_FALSE(Face().MessageBoxes()[0].request.caption.has_value());
+  EXPECT_EQ(views_->made, 0);
+  EXPECT_EQ(frametest::Snapshot(folder_.Path()), before);
+  EXPECT_THAT(Board().Record(), IsEmpty());
+  EXPECT_THAT(Face().Failures(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chain, FailingReader,
+                         ::testing::Values(ReaderCase{"Language", 0, "读取语言配置文件失败"},
+                                           ReaderCase{"Version", 1, "读取版本配置文件失败"},
+                                           ReaderCase{"Machine", 2, "读取CFG配置文件失败"},
+                                           ReaderCase{"Offsets", 3, "读取偏移配置文件失败"},
+                                           ReaderCase{"Media", 4, "读取材料配置文件失败"},
+                                           ReaderCase{"Signals", 5, "读信号配置文件失败"},
+                                           ReaderCase{"SpecialPrinter", 6, "读特殊打印机参数文件失败"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartTest, WithoutABoardTheStartEndsAfterTheConfigurationAndMakesNoView) {
+  const auto before = frametest::Snapshot(folder_.Path());
+  Face().AnswerMessageBox(ui::IDOK, "Printer not found");
+  CLumvexApp app;
+  app.SetViewFactory(views_);
+  // Without a script the start-up stand-in answers as with no board; the real one needs none on the bus.
+  EXPECT_EQ(app.Run(), 1);
+  ASSERT_EQ(Face().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Face().MessageBoxes()[0].request.text, "未找到打印机!\nPrinter not found!");
+  EXPECT_EQ(views_->made, 0);
+  EXPECT_EQ(frametest::Snapshot(folder_.Path()), before);
+  EXPECT_THAT(Face().Failures(), IsEmpty());
+}
+
+TEST_F(StartTest, TheChainRunsInOrderAndTheViewsFollowTheLayoutSelector) {
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> names = Poc().m_StubTrace.Names();
+  const std::vector<std::string> startUp(names.begin(), names.begin() + 3);
+  EXPECT_THAT(startUp, ElementsAre("POCSetPocPrintParam", "Init", "POCInitPrinterDrive"));
+  EXPECT_EQ(Poc().m_pbInitFenwold, &Frame().m_FenwoldProc.m_bInitFenwold);
+  EXPECT_EQ(Frame().m_FenwoldProc.m_bInitFenwold, 1);
+  EXPECT_EQ(Poc().m_pLanguageIniFile.load(), &Frame().m_LanguageIniFile);
+  // Layout 0: settings, image, status; each initialised left to right, then the task list.
+  EXPECT_THAT(ViewCalls().All(),
+              ElementsAre("InitPlugin", "SetPluginCallback", "CenterPreviewFrame", "SetViewInfo",
+                          "SetViewPointers", "InitTaskList", "RecoverPowerFailureTask"));
+  EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 0), Frame().m_pSetView);
+  EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 2), Frame().m_pStatusView);
+  EXPECT_EQ(Frame().m_pOuterSplitter->GetPane(1, 0), Frame().m_pTaskList);
+  EXPECT_EQ(Frame().m_pTaskList->Id(), CMainFrame::ID_VIEW_PANE_FIRST + 16);
+  EXPECT_TRUE(app_.HasTimer(Frame(), CMainFrame::IDT_STATUS));
+  EXPECT_THAT(Face().Failures(), IsEmpty());
+}
+
+TEST_F(StartTest, LayoutThreeShowsTheStatusViewFirst) {
+  frame_ = std::make_unique<CMainFrame>(views_);
+  corvane::StubScript up;
+  up.result = 1;
+  up.action = [this] { Poc().stPocPrintParam.stVersionManagerParam.wViewLayout = 3; };
+  Poc().m_StubTrace.Script("POCInitPrinterDrive", up);
+  ASSERT_TRUE(Frame().Create());
+  EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 0), Frame().m_pStatusView);
+  EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 1), Frame().m_pSetView);
+  EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 2), Frame().m_pImageView);
+  EXPECT_THAT(ViewCalls().All(),
+              ElementsAre("SetViewInfo", "InitPlugin", "SetPluginCallback", "CenterPreviewFrame",
+                          "SetViewPointers", "InitTaskList", "RecoverPowerFailureTask"));
+}
+
+TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {
+  WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "1");
+  ASSERT_TRUE(Start(false));
+  const __VERSION_MANAGER_PARAM& v = Config().stVersionManagerParam;
+  EXPECT_EQ(Frame().Text(), std::string(v.szTitle1) + " " + v.szTitle2 + "_Config");
+  frame_.reset();
+  WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "0");
+  ASSERT_TRUE(Start(false));
+  EXPECT_EQ(Frame().Text(), std::string(v.szTitle1) + " " + v.szTitle2);
+}
+
+TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {
+  ASSERT_TRUE(Start(false));
+  ViewCalls().Clear();
+  auto* set = views_->setView;
+  ASSERT_NE(set->callback, nullptr);
+  EXPECT_EQ(set->context, &Frame());
+  for (int code : {2, 3, 4, 5, 6})
+    EXPECT_EQ(set->callback(set->context, code, "/jobs/a.prn", "", 1, 7, 9), 0);
+  // Code 3 passes (c, b): the values swap.
+  EXPECT_THAT(ViewCalls().All(),
+              ElementsAre("SetTask(7,9)", "UpdateTaskRow(9,7)", "ReloadTasks", "AddFileTask(/jobs/a.prn,9)"));
+}
+
+TEST_F(StartTest, TheEngineerPasswordIsReadButNeverLogged) {
+  folder_.Write("system/ASPW.bat", "[ADVANCED_SETTINGS]\nstrPassword = s3cret-Pw\n");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Frame().m_strEngineerPassword, "s3cret-Pw");
+  frame_.reset();
+  for (const auto& [level, text] : log_.Lines()) EXPECT_THAT(text, ::testing::Not(HasSubstr("s3cret")));
+  std::filesystem::remove(folder_ / "system/ASPW.bat");
+  ASSERT_TRUE(Start(false));
+  EXPECT_EQ(Frame().m_strEngineerPassword, "");
+}
+
+// ----- Close.
+
+TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
+  const std::size_t threadsBefore = frametest::ThreadCount();
+  SetMachine("nReconnectOfflineMode", "1");  // the reconnect thread runs too
+  ASSERT_TRUE(Start());
+  Config().dbXMarginWidth = 12.75;
+  Frame().OnClose();
+  frame_.reset();
+  CIniFile written;
+  written.SetFileName((folder_ / "Config.ini").string());
+  ASSERT_TRUE(written.Load(0));
+  EXPECT_DOUBLE_EQ(written.GetDouble("PARAMS_PRINT", "dbXMarginWidth", 0), 12.75);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "config/media/default/default.cfg"));
+  // The log sender of the board command library, the receiver's and the frame's own threads are gone.
+  EXPECT_TRUE(frametest::Eventually([&] { return frametest::ThreadCount() <= threadsBefore; }))
+      << frametest::ThreadCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST_F(StartTest, ClosingWhilePrintingAsksCancelKeepsTheJobOkCancelsAndClosesAtReady) {
+  ASSERT_TRUE(Start());
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+  Face().AnswerMessageBox(ui::IDCANCEL, "当前正在打印");
+  Frame().OnClose();
+  EXPECT_TRUE(Frame().IsCreated());
+  EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
+
+  // OK: the job threads see the cancel and end the job at status 1 a moment later; meanwhile one of
+  // them asks the operator something, which the waiting UI thread must still answer.
+  std::atomic<bool> asked{false};
+  std::thread job([&] {
+    while (Poc().POCGetPrinterStatus() != PRINTER_STATUS_CANCEL)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ui::MessageBox("cleanup?", std::nullopt, ui::MB_OK);
+    asked = true;
+    Poc().POCSetPrinterStatus(PRINTER_STATUS_READY);
+  });
+  Face().AnswerMessageBox(ui::IDOK, "当前正在打印");
+  Face().AnswerMessageBox(ui::IDOK, "cleanup?");
+  Frame().OnClose();
+  job.join();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(Frame().IsCreated());
+  EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_READY);
+  EXPECT_TRUE(frametest::Eventually([&] {
+    const auto texts = LogTexts(LOG_LEVEL_ERROR);
+    return std::find(texts.begin(), texts.end(), "关闭软件取消打印") != texts.end();
+  }));
+  EXPECT_THAT(Face().Failures(), IsEmpty());
+}
+
+TEST_F(StartTest, ClosingDuringACancelWaitsWithoutAsking) {
+  ASSERT_TRUE(Start());
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  std::thread job([&] {
+    platform::clock::Sleep(1000);
+    Poc().POCSetPrinterStatus(PRINTER_STATUS_READY);
+  });
+  Frame().OnClose();
+  job.join();
+  EXPECT_FALSE(Frame().IsCreated());
+  EXPECT_THAT(Face().MessageBoxes(), IsEmpty());
+}
+
+}  // namespace
