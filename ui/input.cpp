@@ -37,6 +37,7 @@ void Dispatch(const Message& m) {
         if (auto* e = dynamic_cast<Edit*>(target)) e->UserChar(static_cast<char32_t>(m.key));
       break;
     default:
+      if (Application* app = Application::Current()) app->SetPointerPos(target->ClientToScreen(m.point));
       if (m.type == MessageType::MouseMove)
         if (Application* app = Application::Current()) app->SetCursor(target->OnSetCursor(m.point));
       target->OnMouse(m);
