@@ -20,7 +20,15 @@ bool PreTranslate(const Message& m) {
 
 }  // namespace
 
-void Dispatch(const Message& m) {
+void Dispatch(const Message& message) {
+  Message m = message;
+  // A static that does not notify is transparent to the mouse: its messages reach the window below.
+  if (m.type != MessageType::KeyDown && m.type != MessageType::KeyUp && m.type != MessageType::Char)
+    for (auto* s = dynamic_cast<Static*>(m.target); s && !s->Notifies() && s->Parent();
+         s = dynamic_cast<Static*>(m.target)) {
+      m.point = {m.point.x + s->WindowRect().left, m.point.y + s->WindowRect().top};
+      m.target = s->Parent();
+    }
   Window* target = m.target;
   if (!target) return;
   const WindowRef ref(target);

@@ -1,4 +1,4 @@
-// The least forms of the four views (see main_views.h).
+// The least form of the task list and what the four views share (see main_views.h).
 #include "mainapp/views/main_views.h"
 
 #include <mutex>
@@ -21,7 +21,12 @@ bool FirstNote(const char* op) {
 
 void CLumvexFormView::StandIn(const char* szOperation) {
   if (m_pLogPoc == nullptr || m_pLogPoc->m_pLogger == nullptr || !FirstNote(szOperation)) return;
-  m_pLogPoc->m_pLogger->WriteLog(LOG_LEVEL_ERROR, (std::string(szOperation) + ": stand-in, nothing done").c_str());
+  WriteLog((std::string(szOperation) + ": stand-in, nothing done").c_str());
+}
+
+void CLumvexFormView::WriteLog(const char* szText) {
+  if (m_pLogPoc != nullptr && m_pLogPoc->m_pLogger != nullptr)
+    m_pLogPoc->m_pLogger->WriteLog(LOG_LEVEL_ERROR, szText);
 }
 
 // ----- CPrintTaskListForm
@@ -71,19 +76,3 @@ void CPrintTaskListForm::UpdateTaskRow(std::intptr_t, std::intptr_t) {
 }
 void CPrintTaskListForm::ReloadTasks() { StandIn("CPrintTaskListForm::ReloadTasks"); }
 void CPrintTaskListForm::AddFileTask(const std::string&, int) { StandIn("CPrintTaskListForm::AddFileTask"); }
-
-// ----- The upper views
-
-void CTaskImageForm::SetTask(__PRINT_TASK_INFO*, std::intptr_t) { StandIn("CTaskImageForm::SetTask"); }
-void CTaskImageForm::CenterPreviewFrame() { StandIn("CTaskImageForm::CenterPreviewFrame"); }
-
-void CTaskStatusForm::SetViewInfo(const ui::Font*, CIniFile*) { StandIn("CTaskStatusForm::SetViewInfo"); }
-void CTaskStatusForm::ApplyLanguage() { StandIn("CTaskStatusForm::ApplyLanguage"); }
-
-void CMainSetForm::InitPlugin(CCorvanePoc* pPoc, __POC_PRINT_PARAM*, const ui::Font*, CIniFile*) {
-  SetLogTarget(pPoc);
-  StandIn("CMainSetForm::InitPlugin");
-}
-void CMainSetForm::SetPluginCallback(HostCallback, void*) { StandIn("CMainSetForm::SetPluginCallback"); }
-void CMainSetForm::RefreshPlugin() { StandIn("CMainSetForm::RefreshPlugin"); }
-void CMainSetForm::ApplyLanguage() { StandIn("CMainSetForm::ApplyLanguage"); }

@@ -82,7 +82,8 @@ TEST(FaceSeam, HeadlessLoopEndsWhenNothingCanHappen) {
 namespace {
 
 // The pointer as the model knows it: where the last mouse message put it, unless the face knows
-// better; a test can move it without any message, as a person leaving a window quickly does.
+// better; a test can move it without any message, as a person leaving a window quickly does. Statics
+// that do not notify let the mouse through.
 TEST(FaceSeam, PointerPositionAndPartRepaints) {
   ui::Application app;
   auto& face = *ui::Headless::Current();
@@ -90,8 +91,12 @@ TEST(FaceSeam, PointerPositionAndPartRepaints) {
   dlg.Move(ui::Rect::FromSize(100, 50, 300, 200));
   auto& child = dlg.Add<ui::Static>(7, ui::Rect{20, 30, 120, 60});
   dlg.Create(nullptr);
+  std::vector<ui::Point> seen;
+  dlg.BindMouse([&](const ui::Message& m) { seen.push_back(m.point); });
   face.MouseAt(dlg, ui::MessageType::MouseMove, {25, 35});
   EXPECT_EQ(app.CursorPos(), (ui::Point{125, 85}));
+  // The static does not notify, so the dialog below it hears the mouse, at its own coordinates.
+  EXPECT_THAT(seen, ::testing::ElementsAre(ui::Point{25, 35}));
   face.MovePointer(dlg, {400, 5});
   EXPECT_EQ(app.CursorPos(), (ui::Point{500, 55}));
   EXPECT_EQ(child.ScreenToClient(app.CursorPos()), (ui::Point{380, -25}));
