@@ -27,54 +27,9 @@
 #include "ui/application.h"
 #include "ui/frame.h"
 #include "ui/headless.h"
+#include "upper_row.h"
 
 namespace viewstest {
-
-// The three views in one row, widths as given (the status view takes the rest of the frame).
-struct UpperRow {
-  UpperRow(int setWidth, int imageWidth, int statusWidth, int height)
-      : frame("Lumvex", {setWidth + imageWidth + statusWidth + 2 * ui::Splitter::kBar, height}) {
-    frame.Create();
-    auto& row = frame.Add<ui::Splitter>(0xE900, ui::Rect{});
-    row.CreateStatic(1, 3);
-    row.SetColumnInfo(0, setWidth, 100);
-    row.SetColumnInfo(1, imageWidth, 100);
-    set = &static_cast<CMainSetForm&>(row.SetPane(0, 0, std::make_unique<CMainSetForm>()));
-    image = &static_cast<CTaskImageForm&>(row.SetPane(0, 1, std::make_unique<CTaskImageForm>()));
-    status = &static_cast<CTaskStatusForm&>(row.SetPane(0, 2, std::make_unique<CTaskStatusForm>()));
-    frame.SetClient(row);
-  }
-  ui::Frame frame;
-  CMainSetForm* set = nullptr;
-  CTaskImageForm* image = nullptr;
-  CTaskStatusForm* status = nullptr;
-};
-
-struct TaskSpec {
-  std::uint32_t width = 900, height = 600, xDpi = 720, yDpi = 720;
-  std::uint32_t bytesPerLine = 225, colours = 4;
-  std::uint32_t serial = 1;
-  int regional = 0;
-  std::string name = "poster.prn";
-};
-
-inline void SetHeader(__PRINT_TASK_INFO& task, const TaskSpec& s) {
-  _VUNT_Prn_Image_Info h;
-  h.dwMagic = prn::kMagicVunt;
-  h.dwXDpi = s.xDpi, h.dwYDpi = s.yDpi, h.dwWidth = s.width, h.dwHeight = s.height;
-  h.dwBytesPerLine = s.bytesPerLine, h.dwColorNum = s.colours;
-  std::memcpy(task.byPrnFileHeader, &h, sizeof h);
-}
-
-inline std::unique_ptr<__PRINT_TASK_INFO> MakeTask(const TaskSpec& s, const std::string& bmpPath = {}) {
-  auto t = std::make_unique<__PRINT_TASK_INFO>();
-  SetHeader(*t, s);
-  std::strncpy(t->szTaskName, s.name.c_str(), sizeof t->szTaskName - 1);
-  std::strncpy(t->szPreviewBmpPath, bmpPath.c_str(), sizeof t->szPreviewBmpPath - 1);
-  t->stTaskParam.uiSerialNumber = s.serial;
-  t->stTaskParam.bRegionalPrint = s.regional;
-  return t;
-}
 
 class ViewsTest : public ::testing::Test {
  protected:
