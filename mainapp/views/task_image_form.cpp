@@ -17,8 +17,18 @@ constexpr ui::Color kBackground = ui::Color::FromRef(0xF5F5F5);
 ui::Rect ToRect(const __TASK_RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 __TASK_RECT ToTaskRect(const ui::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+// Edges of a region the view can work with; a record from a damaged history file may hold anything.
+constexpr std::int32_t kMaxEdge = 1 << 20;
+bool Plausible(const __TASK_RECT& r) {
+  for (const std::int32_t edge : {r.left, r.top, r.right, r.bottom})
+    if (edge < -kMaxEdge || edge > kMaxEdge) return false;
+  return true;
+}
+
 // A region never set: the record starts at (-1, -1, -1, -1), a task from the intake at (0, 0, 0, 0).
-bool NeverSet(const __TASK_RECT& r) { return r.left < 0 || r.right <= r.left || r.bottom <= r.top; }
+bool NeverSet(const __TASK_RECT& r) {
+  return r.left < 0 || r.right <= r.left || r.bottom <= r.top || !Plausible(r);
+}
 
 // Edges included, as a click on the picture's last row or column still lies on it.
 bool OnPicture(const ui::Rect& picture, ui::Point p) {
@@ -77,7 +87,7 @@ void CTaskImageForm::OnPaint(ui::Canvas& canvas) {
   if (m_TaskCopy.stTaskParam.bRegionalPrint != 0) {
     // During a drag the tracker shows where the pointer has it, not the stored region.
     if (!m_bDragging) {
-      if (NeverSet(m_TaskCopy.rcImageRect)) {
+      if (NeverSet(m_TaskCopy.rcImageRect) || !Plausible(m_TaskCopy.rcTrackerRect)) {
         StoreImageRect(m_Picture.PictureRect());
         StoreTrackerRect(m_Picture.PictureRect());
       }
@@ -94,17 +104,17 @@ void CTaskImageForm::ComputeRegion() {
   if (!IsTaskShown()) return;
   _VUNT_Prn_Image_Info h;
   std::memcpy(&h, m_TaskCopy.byPrnFileHeader, sizeof h);
-  const ui::Rect picture = ToRect(m_TaskCopy.rcImageRect);
-  const ui::Rect sel = ToRect(m_TaskCopy.rcTrackerRect);
+  const __TASK_RECT& picture = m_TaskCopy.rcImageRect;
+  const __TASK_RECT& sel = m_TaskCopy.rcTrackerRect;
   // A picture without area (or none drawn yet) or a resolution of 0 has no millimetres to give.
-  if (NeverSet(m_TaskCopy.rcImageRect) || h.dwXDpi == 0 || h.dwYDpi == 0) return;
+  if (NeverSet(picture) || !Plausible(sel) || h.dwXDpi == 0 || h.dwYDpi == 0) return;
   const double W = prn::Millimetres(h.dwWidth, h.dwXDpi);
   const double H = prn::Millimetres(h.dwHeight, h.dwYDpi);
-  const double pw = picture.Width(), ph = picture.Height();
+  const double pw = picture.right - picture.left, ph = picture.bottom - picture.top;
   const double x = sel.left != picture.left ? (sel.left - picture.left) * W / pw : 0;
   const double y = sel.top != picture.top ? (sel.top - picture.top) * H / ph : 0;
-  const double w = sel.Width() * W / pw;
-  const double hgt = sel.Height() * H / ph;
+  const double w = (sel.right - sel.left) * W / pw;
+  const double hgt = (sel.bottom - sel.top) * H / ph;
   if (CMainSetForm* settings = SettingsView()) settings->SetTaskImageGeometry(x, y, w, hgt);
 }
 

@@ -2,6 +2,8 @@
 // a regional task (first paint, clicks, rubber bands, locked states), with the geometry it sends to the
 // settings view through the recording plug-in.
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "drive/corvane_poc.h"
 #include "views_fixture.h"
@@ -211,6 +213,50 @@ TEST_F(TaskImageFormTest, NoGeometryWithoutAPictureOrAResolution) {
       EXPECT_EQ(g.find("inf"), std::string::npos) << g;
       EXPECT_EQ(g.find("nan"), std::string::npos) << g;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A record read back from a damaged history file may hold any bytes: the views show it without a
+// fault (the sanitizer trees check the arithmetic) and send only finite geometry.
+TEST_F(TaskImageFormTest, ADamagedRecordIsShownWithoutFault) {
+  const std::string bmp = Picture("damaged.prn.bmp", 40, 30);
+  CTaskImageForm& image = *Row().image;
+  CTaskStatusForm& status = *row_->status;
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min(),
+                         hi = std::numeric_limits<std::int32_t>::max();
+  for (const __TASK_RECT& r :
+       {__TASK_RECT{lo, lo, hi, hi}, __TASK_RECT{hi, 0, lo, 5}, __TASK_RECT{5, lo, 9, hi}}) {
+    auto task = std::make_unique<__PRINT_TASK_INFO>();
+    std::memset(static_cast<void*>(task.get()), 0xA5, sizeof *task);  // no terminator anywhere
+    std::memcpy(task->szPreviewBmpPath, bmp.c_str(), bmp.size() + 1);
+    task->rcImageRect = r;
+    task->rcTrackerRect = {r.right, r.bottom, r.left, r.top};
+    task->stTaskParam.bRegionalPrint = 1;
+    task->nTaskState = static_cast<__TASK_STATE>(-5);
+    task->fPrintProgress = std::numeric_limits<float>::infinity();
+    task->stTaskParam.dbYPrintSpace = std::numeric_limits<double>::quiet_NaN();
+    task->tsPrintTime = std::numeric_limits<std::int64_t>::min();
+    Rec().calls.clear();
+    image.SetTask(task.get(), 1);
+    ui::Headless::Render(image);
+    ui::input::Mouse(image, ui::MessageType::MouseDown, ui::MouseButton::Left, {300, 200});
+    ui::input::Mouse(image, ui::MessageType::MouseMove, ui::MouseButton::Left, {hi / 2, lo / 2});
+    ui::input::Mouse(image, ui::MessageType::MouseUp, ui::MouseButton::Left, {hi / 2, lo / 2});
+    for (const std::string& g : Rec().Calls(10)) {
+      EXPECT_EQ(g.find("inf"), std::string::npos) << g;
+      EXPECT_EQ(g.find("nan"), std::string::npos) << g;
+    }
+    status.SetTask(task.get());
+    ui::Headless::Render(status);
+    EXPECT_EQ(status.Texts().name.size(), sizeof task->szTaskName);
+    EXPECT_EQ(status.Texts().time, "00:00:00");
+    EXPECT_EQ(status.Texts().progress.find("nan"), std::string::npos);
+    image.SetTask(nullptr, 0);
+    status.SetTask(nullptr);
   }
 }
 
