@@ -18,9 +18,25 @@ void CVUToolBar::SetBackColors(bool bGradient, ui::Color start, ui::Color end) {
   m_endColor = end;
 }
 
+void CVUToolBar::ShowMessage(bool bShow) {
+  m_bShowMessage = bShow;
+  SyncMessagePane();
+}
+
 void CVUToolBar::SetMessage(std::string strText) {
   m_strMessage = std::move(strText);
+  SyncMessagePane();
   Relayout();
+}
+
+void CVUToolBar::SyncMessagePane() {
+  ui::Pane* pane = FindPane(kMessagePaneId);
+  if (pane == nullptr) {
+    if (!m_bShowMessage) return;
+    pane = &AddPane({.id = kMessagePaneId, .kind = ui::PaneKind::Text, .width = 0});
+  }
+  pane->text = m_strMessage;
+  pane->visible = m_bShowMessage;
 }
 
 CStatusBarInkStatusPane& CVUToolBar::AddInkPane(std::unique_ptr<CStatusBarInkStatusPane> pane, bool bRight) {

@@ -48,7 +48,9 @@ class CVUToolBar : public ui::StatusBar {
   CVUToolBar() = default;
 
   void SetBackColors(bool bGradient, ui::Color start, ui::Color end);
-  void ShowMessage(bool bShow) { m_bShowMessage = bShow; }
+  // A shown message is a text pane of its own after the left-hand panes, as wide as its text.
+  static constexpr int kMessagePaneId = 0xEF00;
+  void ShowMessage(bool bShow);
   // Stores the text, lays the bar out again and repaints it at once.
   void SetMessage(std::string strText);
 
@@ -70,6 +72,8 @@ class CVUToolBar : public ui::StatusBar {
   bool m_bGradient = false;
   ui::Color m_startColor{212, 208, 200};
   ui::Color m_endColor{212, 208, 200};
+  void SyncMessagePane();
+
   std::string m_strMessage;
   bool m_bShowMessage = false;
   std::map<int, std::unique_ptr<CStatusBarInkStatusPane>> m_inkPanes;

@@ -76,7 +76,10 @@ void LinkSession::Act(const Message& m, SessionOutput& out) {
       return;
     }
     case kSection:
-      if (!stopped_ && !WriteSection(m)) {
+      if (!stopped_ && !WriteSectionFile(prn::SectionFileName(jobPath_, static_cast<int>(m.section)),
+                                         m.section == 0 ? std::span<const std::uint8_t>(headerBytes_)
+                                                        : std::span<const std::uint8_t>(),
+                                         m.data)) {
         return Fail(kErrWrite, "section " + std::to_string(m.section) + " could not be written", out);
       }
       Apply(job_, m);
@@ -91,12 +94,12 @@ void LinkSession::Act(const Message& m, SessionOutput& out) {
   }
 }
 
-bool LinkSession::WriteSection(const Message& m) {
-  const std::string path = prn::SectionFileName(jobPath_, static_cast<int>(m.section));
-  const auto* data = reinterpret_cast<const char*>(m.data.data());
-  if (m.section != 0) return atomicfile::WriteFile(path, std::string_view(data, m.data.size()));
-  std::string bytes(headerBytes_.begin(), headerBytes_.end());
-  bytes.append(data, m.data.size());
+bool WriteSectionFile(const std::string& path, std::span<const std::uint8_t> header,
+                      std::span<const std::uint8_t> data) {
+  const auto* lines = reinterpret_cast<const char*>(data.data());
+  if (header.empty()) return atomicfile::WriteFile(path, std::string_view(lines, data.size()));
+  std::string bytes(header.begin(), header.end());
+  bytes.append(lines, data.size());
   return atomicfile::WriteFile(path, bytes);
 }
 

@@ -28,6 +28,10 @@ struct SessionOutput {
   bool close = false;               // the link ends once the reply is out
 };
 
+// Writes one section file atomically: the header (section 0 only, else empty) and then the lines.
+bool WriteSectionFile(const std::string& path, std::span<const std::uint8_t> header,
+                      std::span<const std::uint8_t> data);
+
 class LinkSession {
  public:
   // folder: where section files go (the receiver's temp folder).
@@ -48,7 +52,6 @@ class LinkSession {
   void TakeFrame(SessionOutput& out);
   void Act(const Message& m, SessionOutput& out);
   void Fail(int error, const std::string& reason, SessionOutput& out);
-  bool WriteSection(const Message& m);
 
   std::filesystem::path folder_;
   JobCheck job_;

@@ -310,6 +310,17 @@ TEST_F(LanthornTest, EveryBadMessageEndsItsJobWithItsErrorAndWritesNothingMore) 
          r.Send(job.Job(s));
        },
        kErrJobExists, false, 1},
+      {"a section that cannot be written",
+       [&](auto&, auto s, auto& r) {
+         r.Send(started(s));
+         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         while (!fs::exists(SectionPath(s, 0)) && std::chrono::steady_clock::now() < until) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+         fs::create_directory(SectionPath(s, 1));  // no file can take its place
+         r.Send(job.Section(1));
+       },
+       kErrWrite, true, 2},
       {"the sender goes mid-job",
        [&](auto&, auto s, auto& r) {
          r.Send(started(s));

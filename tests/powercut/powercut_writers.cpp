@@ -1,7 +1,11 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
+<<<<<<< HEAD
 #include <atomic>
+=======
+#include <algorithm>
+>>>>>>> wt-i37b
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "common/clean_programme_file.h"
 #include "common/grey_bitmap.h"
@@ -19,6 +24,7 @@
 #include "mainapp/preview/bmp_file.h"
 #include "mainapp/preview/preview_builder.h"
 #include "outside/boardsim/nvm.h"
+#include "outside/lanthorn/link_session.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
@@ -71,6 +77,16 @@ std::vector<std::uint8_t> Image(int v) {
   std::vector<std::uint8_t> data(stride * kImageRows);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * (v + 3));
   return data;
+}
+
+// Section 000 of a received job: its header and 256 lines that tell the versions apart.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> Section(int v) {
+  const auto h = testsupport::MakePrnHeader(2048, 600, 4, 2);
+  std::vector<std::uint8_t> header(64);
+  prn::EncodeHeader(1, h, header.data());
+  std::vector<std::uint8_t> lines(256 * prn::BytesPerLineAllColours(h));
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<std::uint8_t>(i * (v + 5));
+  return {header, lines};
 }
 
 CCleanProgramme Programme(int v) {
@@ -127,7 +143,11 @@ void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
 
 const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {"config_ini", "chac", "chac_n", "tamsel_saved", "nvm",
+<<<<<<< HEAD
                                                  "edge",       "dump", "bmp",    "preview",      "log"};
+=======
+                                                 "edge",       "dump", "bmp",    "section",      "log"};
+>>>>>>> wt-i37b
   return kinds;
 }
 
@@ -141,7 +161,11 @@ fs::path FileOf(std::string_view kind) {
   if (kind == "edge") return f / "MultipleEclosionTemp/t_2_Down.msep";
   if (kind == "dump") return f / "dump/E/pass.bmp";
   if (kind == "bmp") return f / "temp/mask.bmp";
+<<<<<<< HEAD
   if (kind == "preview") return f / "prints/job.prn.bmp";
+=======
+  if (kind == "section") return f / "temp/NetJob_1.prn~section000.emp";
+>>>>>>> wt-i37b
   return f / "Log/logItSelf.txt";
 }
 
@@ -232,6 +256,7 @@ void WriteVersion(std::string_view kind, int v) {
     if (reader->SaveBmpFile(FileOf(kind).c_str(), data.data(), kImageWidth, kImageRows, 2, 0) != 0) {
       throw std::runtime_error("bmp not written");
     }
+<<<<<<< HEAD
   } else if (kind == "preview") {
     auto task = std::make_unique<__PRINT_TASK_INFO>();
     const std::string prn =
@@ -241,6 +266,13 @@ void WriteVersion(std::string_view kind, int v) {
     const std::atomic<int> keepGoing{1};
     if (preview::BuildTaskPreview(*task, keepGoing) != preview::BuildEnd::Built)
       throw std::runtime_error("preview not built");
+=======
+  } else if (kind == "section") {
+    const auto [header, lines] = Section(v);
+    if (!lanthorn::WriteSectionFile(FileOf(kind).string(), header, lines)) {
+      throw std::runtime_error("section not written");
+    }
+>>>>>>> wt-i37b
   } else {
     WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
   }
@@ -310,10 +342,22 @@ int ReadVersion(std::string_view kind) {
     const std::string bytes = Slurp(file);
     return bytes.size() > 64 ? 0 : -1;
   }
+<<<<<<< HEAD
   if (kind == "preview") {
     // As the task image view and the open-file dialog read it.
     const std::string bytes = Slurp(file);
     return preview::ParseBmp(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) ? 0 : -1;
+=======
+  if (kind == "section") {
+    const std::string bytes = Slurp(file);
+    for (int v = 0; v < 2; ++v) {
+      const auto [header, lines] = Section(v);
+      std::string want(header.begin(), header.end());
+      want.append(lines.begin(), lines.end());
+      if (bytes == want) return v;
+    }
+    return -1;
+>>>>>>> wt-i37b
   }
   if (kind == "dump" || kind == "bmp") {
     std::string reason;

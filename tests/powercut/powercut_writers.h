@@ -11,7 +11,11 @@
 namespace powercut {
 
 // The kinds of file: "config_ini", "chac", "chac_n", "tamsel_saved", "nvm", "edge", "dump", "bmp",
+<<<<<<< HEAD
 // "preview", "log".
+=======
+// "section", "log".
+>>>>>>> wt-i37b
 const std::vector<std::string>& Kinds();
 
 // The program folder (the current override) gets what the writer needs besides the file itself.

@@ -5,6 +5,10 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/program_folder.h"
 
@@ -54,10 +58,21 @@ fs::path TempProgramFolder::operator/(std::string_view rel) const {
 }
 
 void TempProgramFolder::CopyFromDefault(std::string_view rel) const {
+  // Settings of the stand-ins a person put into build/bin to run the programs by hand (scripts/run
+  // writes the simulated board's) are never a test's: each test sets up its own board and links.
+  static constexpr const char* kByHand[] = {"config/boardsim.ini", "config/Lanthorn.ini",
+                                            "config/Kestrin.ini", "config/Tamsel.ini"};
+  std::vector<std::pair<fs::path, std::string>> own;  // the test's own, written before the copy
+  for (const char* f : kByHand) {
+    std::ifstream in(*this / f, std::ios::binary);
+    if (in) own.emplace_back(*this / f, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
   const fs::path from = DefaultProgramFolder() / platform::ToNativeSeparators(rel);
   const fs::path to = *this / rel;
   fs::create_directories(to.parent_path());
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const char* f : kByHand) fs::remove(*this / f);
+  for (const auto& [path, bytes] : own) std::ofstream(path, std::ios::binary) << bytes;
 }
 
 void TempProgramFolder::Write(std::string_view rel, std::string_view bytes) const {

@@ -228,6 +228,21 @@ inline std::size_t ThreadCount() {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
 }
+// Their names, for a failure message.
+inline std::string ThreadNames() {
+  std::string names;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(e.path() / "comm");
+    std::string n;
+    std::getline(in, n);
+    names += " " + n;
+  }
+  return names;
+}
+
+// The face the fixture's application gets: the headless face unless a suite (the screenshot) sets it
+// before its first test.
+inline std::function<std::unique_ptr<ui::Face>()> g_makeFace;
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -344,7 +359,7 @@ class FrameTest : public ::testing::Test {
   cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
   std::shared_ptr<boardsim::Board> board_;
   std::shared_ptr<boardsim::UsbFront> front_;
-  ui::Application app_;
+  ui::Application app_{g_makeFace ? g_makeFace() : nullptr};
   std::shared_ptr<RecordingViews> views_;
   std::unique_ptr<CMainFrame> frame_;
 };

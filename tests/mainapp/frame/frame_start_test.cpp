@@ -167,11 +167,12 @@ TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {
   WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "1");
   ASSERT_TRUE(Start(false));
   const __VERSION_MANAGER_PARAM& v = Config().stVersionManagerParam;
-  EXPECT_EQ(Frame().Text(), std::string(v.szTitle1) + " " + v.szTitle2 + "_Config");
+  const std::string title = std::string(v.szTitle1) + " " + v.szTitle2;
+  EXPECT_EQ(Frame().Text(), title + "_Config");
   frame_.reset();
   WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "0");
   ASSERT_TRUE(Start(false));
-  EXPECT_EQ(Frame().Text(), std::string(v.szTitle1) + " " + v.szTitle2);
+  EXPECT_EQ(Frame().Text(), title);
 }
 
 TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {
@@ -201,9 +202,13 @@ TEST_F(StartTest, TheEngineerPasswordIsReadButNeverLogged) {
 // ----- Close.
 
 TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
+  // libusb's event thread, started with the first device watch, serves the process's one libusb
+  // context and stays with it: not the frame's.
+  { cyapi::DeviceWatch first; }
   const std::size_t threadsBefore = frametest::ThreadCount();
   SetMachine("nReconnectOfflineMode", "1");  // the reconnect thread runs too
   ASSERT_TRUE(Start());
+  EXPECT_GT(frametest::ThreadCount(), threadsBefore + 2);  // watch, reconnect, receiver at least
   Config().dbXMarginWidth = 12.75;
   Frame().OnClose();
   frame_.reset();
@@ -214,7 +219,7 @@ TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "config/media/default/default.cfg"));
   // The log sender of the board command library, the receiver's and the frame's own threads are gone.
   EXPECT_TRUE(frametest::Eventually([&] { return frametest::ThreadCount() <= threadsBefore; }))
-      << frametest::ThreadCount() << " threads, " << threadsBefore << " before";
+      << frametest::ThreadCount() << " threads, " << threadsBefore << " before:" << frametest::ThreadNames();
 }
 
 TEST_F(StartTest, ClosingWhilePrintingAsksCancelKeepsTheJobOkCancelsAndClosesAtReady) {
