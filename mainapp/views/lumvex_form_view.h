@@ -1,5 +1,7 @@
-// CLumvexFormView: what the four views of the main window share: the print-drive object the frame hands
-// every view (its log, and the printer status the views read), and the one-time note of a stand-in.
+// CLumvexFormView: what the main window's four views have in common: the print-drive object the frame
+// hands every view (its log, and the printer status the views read), and the one-time note of a
+// stand-in. A header of its own, so that the task list (in its own folder) and the upper views derive
+// from it without including each other.
 #pragma once
 
 #include "ui/frame.h"

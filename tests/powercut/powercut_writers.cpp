@@ -1,11 +1,8 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
-<<<<<<< HEAD
-#include <atomic>
-=======
 #include <algorithm>
->>>>>>> wt-i37b
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -143,11 +140,8 @@ void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
 
 const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {"config_ini", "chac", "chac_n", "tamsel_saved", "nvm",
-<<<<<<< HEAD
-                                                 "edge",       "dump", "bmp",    "preview",      "log"};
-=======
-                                                 "edge",       "dump", "bmp",    "section",      "log"};
->>>>>>> wt-i37b
+                                                 "edge",       "dump", "bmp",    "preview",      "section",
+                                                 "log"};
   return kinds;
 }
 
@@ -161,11 +155,8 @@ fs::path FileOf(std::string_view kind) {
   if (kind == "edge") return f / "MultipleEclosionTemp/t_2_Down.msep";
   if (kind == "dump") return f / "dump/E/pass.bmp";
   if (kind == "bmp") return f / "temp/mask.bmp";
-<<<<<<< HEAD
   if (kind == "preview") return f / "prints/job.prn.bmp";
-=======
   if (kind == "section") return f / "temp/NetJob_1.prn~section000.emp";
->>>>>>> wt-i37b
   return f / "Log/logItSelf.txt";
 }
 
@@ -256,7 +247,6 @@ void WriteVersion(std::string_view kind, int v) {
     if (reader->SaveBmpFile(FileOf(kind).c_str(), data.data(), kImageWidth, kImageRows, 2, 0) != 0) {
       throw std::runtime_error("bmp not written");
     }
-<<<<<<< HEAD
   } else if (kind == "preview") {
     auto task = std::make_unique<__PRINT_TASK_INFO>();
     const std::string prn =
@@ -266,13 +256,11 @@ void WriteVersion(std::string_view kind, int v) {
     const std::atomic<int> keepGoing{1};
     if (preview::BuildTaskPreview(*task, keepGoing) != preview::BuildEnd::Built)
       throw std::runtime_error("preview not built");
-=======
   } else if (kind == "section") {
     const auto [header, lines] = Section(v);
     if (!lanthorn::WriteSectionFile(FileOf(kind).string(), header, lines)) {
       throw std::runtime_error("section not written");
     }
->>>>>>> wt-i37b
   } else {
     WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
   }
@@ -342,12 +330,11 @@ int ReadVersion(std::string_view kind) {
     const std::string bytes = Slurp(file);
     return bytes.size() > 64 ? 0 : -1;
   }
-<<<<<<< HEAD
   if (kind == "preview") {
     // As the task image view and the open-file dialog read it.
     const std::string bytes = Slurp(file);
     return preview::ParseBmp(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) ? 0 : -1;
-=======
+  }
   if (kind == "section") {
     const std::string bytes = Slurp(file);
     for (int v = 0; v < 2; ++v) {
@@ -357,7 +344,6 @@ int ReadVersion(std::string_view kind) {
       if (bytes == want) return v;
     }
     return -1;
->>>>>>> wt-i37b
   }
   if (kind == "dump" || kind == "bmp") {
     std::string reason;

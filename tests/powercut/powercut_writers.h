@@ -11,11 +11,7 @@
 namespace powercut {
 
 // The kinds of file: "config_ini", "chac", "chac_n", "tamsel_saved", "nvm", "edge", "dump", "bmp",
-<<<<<<< HEAD
-// "preview", "log".
-=======
-// "section", "log".
->>>>>>> wt-i37b
+// "preview", "section", "log".
 const std::vector<std::string>& Kinds();
 
 // The program folder (the current override) gets what the writer needs besides the file itself.

@@ -1,11 +1,40 @@
-// prn_header: a print file's first bytes through the dialect rules and the header conversion.
+// prn_header: a print file's first bytes through the dialect rules and the header conversion, and
+// through the task list's header read, which takes a file of any length.
 #include "common/prn_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fuzz/fuzz_target.h"
+#include "mainapp/tasklist/task_file.h"
+
+namespace {
+
+// The task list reads the first word, then the header from the start; what the file lacks is zero.
+void TaskHeaderRead(const std::uint8_t* data, std::size_t size) {
+  const auto readAt = [&](std::uint64_t offset, void* buffer, std::size_t want) -> long {
+    if (offset >= size) return 0;
+    const std::size_t n = std::min<std::size_t>(want, size - offset);
+    std::memcpy(buffer, data + offset, n);
+    return static_cast<long>(n);
+  };
+  std::uint8_t header64[64];
+  const tasklist::HeaderRead result = tasklist::ReadPrintHeader(readAt, header64);
+  FUZZ_CHECK((result == tasklist::HeaderRead::Ok) == (size >= 4));
+  if (result != tasklist::HeaderRead::Ok) return;
+  std::uint32_t magic;
+  std::memcpy(&magic, data, 4);
+  const int dialect = prn::DialectOf(magic);
+  std::uint8_t padded[prn::kLargestHeader] = {};
+  std::memcpy(padded, data, std::min<std::size_t>(size, prn::HeaderSize(dialect)));
+  const _VUNT_Prn_Image_Info h = prn::ConvertHeader(dialect, padded);
+  FUZZ_CHECK(std::memcmp(&h, header64, sizeof h) == 0);
+}
+
+}  // namespace
 
 PC_FUZZ_TARGET(prn_header) {
+  TaskHeaderRead(data, size);
   if (size < 4) return 0;
   std::uint32_t magic;
   std::memcpy(&magic, data, 4);

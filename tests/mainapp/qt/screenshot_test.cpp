@@ -1,14 +1,18 @@
-// The ink statistics page after counting a sample print file, shown through the Qt face and saved as
-// a PNG to look at.
+// The ink statistics page after counting a sample print file, and the task list with its two tabs,
+// shown through the Qt face and saved as PNGs to look at.
 #include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "common/poc_print_param.h"
+#include "mainapp/tasklist/print_task_list_form.h"
 #include "mainapp/views/task_ravelin_page.h"
 #include "page_fixture.h"
 #include "qt_fixture.h"
+#include "support/prn_file_writer.h"
 #include "support/temp_program_folder.h"
+#include "ui/input.h"
 
 namespace {
 
@@ -56,6 +60,74 @@ TEST(TaskRavelinPageOnQt, ASampleFileIsCountedShownAndSaved) {
   std::filesystem::copy_file(png, look / "task_ravelin_page.png",
                              std::filesystem::copy_options::overwrite_existing, ec);
   page.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The task list with three print tasks and one history entry, both tabs shown through the Qt face.
+TEST(TaskListOnQt, ThreeTasksAndOneHistoryEntryAreShownAndSaved) {
+  testsupport::TempProgramFolder folder;
+  folder.Write("config/CfDpiDef.ini", "[720x600]\nPass_0=4\n[1440x1200]\nPass_0=8\n");
+  struct File {
+    const char* name;
+    std::uint32_t xdpi, ydpi, width, height;
+    __TASK_STATE state;
+  } const files[] = {
+      {"poster_A1.prn", 720, 600, 16800, 14000, TASK_PRINTING},
+      {"bottle_label.prn", 1440, 1200, 9000, 3000, TASK_WAITING},
+      {"phone_case.prn", 720, 600, 2400, 4200, TASK_READY},
+  };
+  qttest::QtApp qt;
+  __POC_PRINT_PARAM config;
+  ui::Dialog host("Lumvex", {1100, 260});
+  ASSERT_TRUE(host.Create(nullptr));
+  auto& view = host.Add<CPrintTaskListForm>(100, ui::Rect::FromSize(0, 0, 1100, 260));
+  view.InitTaskList(nullptr, &config, nullptr, nullptr);
+  for (const File& f : files) {
+    const auto path = folder.Path() / "jobs" / f.name;
+    std::filesystem::create_directories(path.parent_path());
+    _VUNT_Prn_Image_Info h = testsupport::MakePrnHeader(f.width, f.height, 4);
+    h.dwXDpi = f.xdpi, h.dwYDpi = f.ydpi;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(&h), sizeof h);
+    std::ofstream(path.string() + ".bmp") << "BM";
+    view.AddFileTask(path.string(), 0);
+  }
+  ASSERT_EQ(view.PrintTasks().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) view.PrintTasks()[i]->nTaskState = files[i].state;
+  auto done = std::make_unique<__PRINT_TASK_INFO>(*view.PrintTasks()[2]);
+  done->nTaskState = TASK_DONE;
+  done->tmStartPrintTime = done->tmSubmitTime - 3600;
+  done->tsPrintTime = 754;
+  view.HistoryTasks().push_back(std::move(done));
+  view.AddHistoryRow(view.HistoryTasks().back().get(), CPrintTaskListForm::HISTORY_ROW_LOADED);
+  view.RefreshStateTexts();
+  view.PrintList()->SetItemState(-1, 0, ui::LVIS_SELECTED);
+  view.PrintList()->SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  view.Move(ui::Rect::FromSize(0, 0, 1100, 260));
+
+  const testsupport::ScratchDir scratch("mainapp_qt_tests");
+  std::error_code ec;
+  const std::filesystem::path look = PC_SCREENSHOT_DIR;
+  std::filesystem::create_directories(look, ec);
+  std::ofstream(look / ".gitignore") << "*\n";
+  for (int tab : {0, 1}) {
+    qt.face->ProcessEvents(50);
+    const QImage shot = ui::qt::Grab(host);
+    ASSERT_FALSE(shot.isNull());
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);  // text in rows, headers and tabs
+    const std::string name = tab == 0 ? "task_list.png" : "task_list_history.png";
+    const auto png = scratch.Path() / name;
+    ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));
+    std::filesystem::copy_file(png, look / name, std::filesystem::copy_options::overwrite_existing, ec);
+    ui::input::Select(*view.Tabs(), 1);  // a person's click on the history tab
+  }
+  EXPECT_EQ(view.ShownList(), CPrintTaskListForm::SHOWN_HISTORY);
+  host.Destroy();
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// CTaskListCtrl: the report list of the task list view, used twice (print list 382, history list 383).
+// It knows the task array behind its rows and the objects its input handling reaches: the views, the
+// print-drive object, the language file and the view's selection hold-off word. Its rows hold no
+// colours or fonts of their own; the background is the views' light grey.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/print_task_info.h"
+#include "ui/list_view.h"
+
+class CCorvanePoc;
+class CIniFile;
+class CMainSetForm;
+class CTaskImageForm;
+class CTaskStatusForm;
+struct __POC_PRINT_PARAM;
+
+// The view's task arrays own their records; a row shows the record at its own index.
+using CTaskArray = std::vector<std::unique_ptr<__PRINT_TASK_INFO>>;
+
+class CTaskListCtrl : public ui::ListView {
+ public:
+  // List kinds (SetListInfo): 1 until the view first sets one.
+  enum { LIST_KIND_PRINT = 0, LIST_KIND_UNSET = 1, LIST_KIND_HISTORY = 2 };
+  static constexpr ui::Color kBackground{245, 245, 245};
+
+  CTaskListCtrl();
+
+  void SetTaskArray(CTaskArray* pTasks, int* pSelectHoldOff);
+  void SetLanguageFile(CIniFile* pLanguage) { m_pLanguage = pLanguage; }
+  void SetDriveObjects(__POC_PRINT_PARAM* pPrintParam, CCorvanePoc* pPoc);
+  void SetViews(CTaskImageForm* pImage, CTaskStatusForm* pStatus, CMainSetForm* pSet);
+  void SetListInfo(int nListKind, int nShownList);
+  // Only the caption of an existing column changes (ui::ListView::SetColumnCaption).
+
+  // State, for the view and tests.
+  int ListKind() const { return m_nListKind; }
+  int ShownList() const { return m_nShownList; }
+  CTaskArray* TaskArray() const { return m_pTasks; }
+  int* SelectHoldOff() const { return m_pSelectHoldOff; }
+  CIniFile* LanguageFile() const { return m_pLanguage; }
+  __POC_PRINT_PARAM* PrintParam() const { return m_pPrintParam; }
+  CCorvanePoc* Poc() const { return m_pPoc; }
+  CTaskImageForm* ImageView() const { return m_pImageView; }
+  CTaskStatusForm* StatusView() const { return m_pStatusView; }
+  CMainSetForm* SetView() const { return m_pSetView; }
+
+ private:
+  CTaskArray* m_pTasks = nullptr;
+  int* m_pSelectHoldOff = nullptr;
+  CIniFile* m_pLanguage = nullptr;
+  __POC_PRINT_PARAM* m_pPrintParam = nullptr;
+  CCorvanePoc* m_pPoc = nullptr;
+  CTaskImageForm* m_pImageView = nullptr;
+  CTaskStatusForm* m_pStatusView = nullptr;
+  CMainSetForm* m_pSetView = nullptr;
+  int m_nListKind = LIST_KIND_UNSET;
+  int m_nShownList = 1;
+};
