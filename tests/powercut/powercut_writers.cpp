@@ -139,9 +139,9 @@ void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
 }  // namespace
 
 const std::vector<std::string>& Kinds() {
-  static const std::vector<std::string> kinds = {"config_ini", "chac", "chac_n", "tamsel_saved", "nvm",
-                                                 "edge",       "dump", "bmp",    "preview",      "section",
-                                                 "log"};
+  static const std::vector<std::string> kinds = {"config_ini", "chac",    "chac_n", "tamsel_saved",
+                                                 "nvm",        "edge",    "dump",   "bmp",
+                                                 "preview",    "section", "log"};
   return kinds;
 }
 
