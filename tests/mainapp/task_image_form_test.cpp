@@ -216,10 +216,6 @@ TEST_F(TaskImageFormTest, NoGeometryWithoutAPictureOrAResolution) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A record read back from a damaged history file may hold any bytes: the views show it without a
 // fault (the sanitizer trees check the arithmetic) and send only finite geometry.
 TEST_F(TaskImageFormTest, ADamagedRecordIsShownWithoutFault) {

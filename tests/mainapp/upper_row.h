@@ -1,17 +1,24 @@
 // The upper row of the main window without the frame: the settings, image and status views side by side
-// in a splitter of a frame of their own, and the tasks the suites show in them.
+// in a splitter of a frame of their own, the tasks the suites show in them, and a print job with a
+// picture worth looking at for the screenshots.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/print_task_info.h"
 #include "common/prn_header.h"
+#include "mainapp/preview/preview_builder.h"
 #include "mainapp/views/main_set_form.h"
 #include "mainapp/views/task_image_form.h"
 #include "mainapp/views/task_status_form.h"
+#include "support/prn_file_writer.h"
 #include "ui/frame.h"
 
 namespace viewstest {
@@ -60,6 +67,38 @@ inline std::unique_ptr<__PRINT_TASK_INFO> MakeTask(const TaskSpec& s, const std:
   t->stTaskParam.uiSerialNumber = s.serial;
   t->stTaskParam.bRegionalPrint = s.regional;
   return t;
+}
+
+// A 2400 x 1600 dot, four-ink, 2-bit job at 720 dpi in diagonal bands, with its preview picture built
+// beside it (so adding it needs no preview dialog); task gets its header, name and both paths.
+inline bool WriteBandedJob(const std::filesystem::path& prn, __PRINT_TASK_INFO& task) {
+  _VUNT_Prn_Image_Info h = testsupport::MakePrnHeader(2400, 1600, 4);
+  h.dwXDpi = h.dwYDpi = 720;
+  {
+    std::ofstream out(prn, std::ios::binary | std::ios::trunc);
+    std::uint8_t head[prn::kLargestHeader];
+    out.write(reinterpret_cast<const char*>(head),
+              static_cast<std::streamsize>(prn::EncodeHeader(1, h, head)));
+    std::vector<char> line(static_cast<std::size_t>(h.dwBytesPerLine) * h.dwColorNum);
+    for (std::uint32_t y = 0; y < h.dwHeight; ++y) {
+      for (std::uint32_t c = 0; c < h.dwColorNum; ++c)
+        for (std::uint32_t i = 0; i < h.dwBytesPerLine; ++i) {
+          const std::uint32_t band = (i * 4 + y) / 300 % 5;
+          line[c * h.dwBytesPerLine + i] = static_cast<char>(band == c             ? 0xFF
+                                                             : (band + 1) % 4 == c ? 0x55
+                                                                                   : 0);
+        }
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    if (!out) return false;
+  }
+  std::memcpy(task.byPrnFileHeader, &h, sizeof h);
+  const std::string name = prn.filename().string(), bmp = prn.string() + ".bmp";
+  std::strncpy(task.szTaskName, name.c_str(), sizeof task.szTaskName - 1);
+  std::strncpy(task.stTaskParam.szPrnFilePath, prn.c_str(), sizeof task.stTaskParam.szPrnFilePath - 1);
+  std::strncpy(task.szPreviewBmpPath, bmp.c_str(), sizeof task.szPreviewBmpPath - 1);
+  const std::atomic<int> keepGoing{1};
+  return preview::BuildTaskPreview(task, keepGoing) == preview::BuildEnd::Built;
 }
 
 }  // namespace viewstest

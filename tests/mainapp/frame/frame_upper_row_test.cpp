@@ -13,38 +13,10 @@ namespace {
 
 using ::testing::Contains;
 
-class RealViews : public frametest::RecordingViews {
- public:
-  std::unique_ptr<CPrintTaskListForm> MakeTaskList() override {
-    auto v = std::make_unique<CPrintTaskListForm>();
-    list = v.get();
-    return v;
-  }
-  std::unique_ptr<CTaskImageForm> MakeImageView() override {
-    auto v = std::make_unique<CTaskImageForm>();
-    image = v.get();
-    return v;
-  }
-  std::unique_ptr<CTaskStatusForm> MakeStatusView() override {
-    auto v = std::make_unique<CTaskStatusForm>();
-    status = v.get();
-    return v;
-  }
-  std::unique_ptr<CMainSetForm> MakeSettingsView() override {
-    auto v = std::make_unique<CMainSetForm>();
-    settings = v.get();
-    return v;
-  }
-  CPrintTaskListForm* list = nullptr;
-  CTaskImageForm* image = nullptr;
-  CTaskStatusForm* status = nullptr;
-  CMainSetForm* settings = nullptr;
-};
-
 class FrameUpperRowTest : public frametest::FrameTest {
  protected:
   FrameUpperRowTest() {
-    real_ = std::make_shared<RealViews>();
+    real_ = std::make_shared<frametest::RealViews>();
     views_ = real_;
   }
   // A print file of the given size in dots, added as File > Open adds it.
@@ -68,7 +40,7 @@ class FrameUpperRowTest : public frametest::FrameTest {
     lib_ = platform::Library::Load("QuorlEPRecorder.dll");
     return *lib_->Function<PFN_QuorlRecorderState>(kQuorlRecorderState)();
   }
-  std::shared_ptr<RealViews> real_;
+  std::shared_ptr<frametest::RealViews> real_;
   std::optional<platform::Library> lib_;
 };
 

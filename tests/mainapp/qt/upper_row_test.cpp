@@ -5,16 +5,12 @@
 
 #include <QImage>
 #include <QTest>
-#include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "common/ini_file.h"
 #include "common/poc_print_param.h"
-#include "mainapp/preview/preview_builder.h"
 #include "qt_fixture.h"
-#include "support/prn_file_writer.h"
+#include "save_shot.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -27,24 +23,6 @@ constexpr const char* kEnglish =
     "strStatus=State:\nstrProgress=Progress:\nstrTimeConsuming=Time:\nsrtmm=mm\nstrSquareMeter= m2\n"
     "[PRINT_TASK_STATUS]\nstrPrinting=Printing\n";
 
-// Four inks in diagonal bands over a 2400 x 1600 dot, 2-bit file at 720 dpi.
-void WriteSample(const std::filesystem::path& p, _VUNT_Prn_Image_Info& h) {
-  h = testsupport::MakePrnHeader(2400, 1600, 4);
-  h.dwXDpi = h.dwYDpi = 720;
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  std::uint8_t head[prn::kLargestHeader];
-  out.write(reinterpret_cast<const char*>(head), static_cast<std::streamsize>(prn::EncodeHeader(1, h, head)));
-  std::vector<char> line(static_cast<std::size_t>(h.dwBytesPerLine) * h.dwColorNum);
-  for (std::uint32_t y = 0; y < h.dwHeight; ++y) {
-    for (std::uint32_t c = 0; c < h.dwColorNum; ++c)
-      for (std::uint32_t i = 0; i < h.dwBytesPerLine; ++i) {
-        const std::uint32_t band = (i * 4 + y) / 300 % 5;
-        line[c * h.dwBytesPerLine + i] = static_cast<char>(band == c ? 0xFF : (band + 1) % 4 == c ? 0x55 : 0);
-      }
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
-}
-
 TEST(UpperRowOnQt, StripPreviewAndStatusAreShownAndSaved) {
   testsupport::TempProgramFolder folder;  // no settings plug-in: the strip over an empty page area
   folder.Write("Language/lg_enu.lgl", kEnglish);
@@ -53,19 +31,9 @@ TEST(UpperRowOnQt, StripPreviewAndStatusAreShownAndSaved) {
   ASSERT_NE(language.Load(0), 0);
 
   __PRINT_TASK_INFO regional;
-  const auto prn = folder / "poster.prn";
-  _VUNT_Prn_Image_Info h;
-  WriteSample(prn, h);
-  std::memcpy(regional.byPrnFileHeader, &h, sizeof h);
-  std::strncpy(regional.szTaskName, "poster.prn", sizeof regional.szTaskName - 1);
-  std::strncpy(regional.stTaskParam.szPrnFilePath, prn.c_str(),
-               sizeof regional.stTaskParam.szPrnFilePath - 1);
-  const std::string bmp = prn.string() + ".bmp";
-  std::strncpy(regional.szPreviewBmpPath, bmp.c_str(), sizeof regional.szPreviewBmpPath - 1);
+  ASSERT_TRUE(viewstest::WriteBandedJob(folder / "poster.prn", regional));
   regional.stTaskParam.uiSerialNumber = 3;
   regional.stTaskParam.bRegionalPrint = 1;
-  const std::atomic<int> keepGoing{1};
-  ASSERT_EQ(preview::BuildTaskPreview(regional, keepGoing), preview::BuildEnd::Built);
 
   __PRINT_TASK_INFO printing = regional;
   std::strncpy(printing.szTaskName, "banner_roll_02.prn", sizeof printing.szTaskName - 1);
@@ -110,15 +78,7 @@ TEST(UpperRowOnQt, StripPreviewAndStatusAreShownAndSaved) {
   EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(190, 190, 190));  // left of the strip, no pages
   EXPECT_EQ(QColor(shot.pixel(200, 5)), QColor(230, 230, 230));  // the hovered tab
 
-  const testsupport::ScratchDir scratch("mainapp_qt_tests");
-  const auto png = scratch / "upper_row.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));
-  std::error_code ec;
-  const std::filesystem::path look = PC_SCREENSHOT_DIR;
-  std::filesystem::create_directories(look, ec);
-  std::ofstream(look / ".gitignore") << "*\n";
-  std::filesystem::copy_file(png, look / "upper_row.png", std::filesystem::copy_options::overwrite_existing,
-                             ec);
+  ASSERT_TRUE(qttest::SaveShot(shot, "upper_row.png"));
   row.frame.Destroy();
 }
 
