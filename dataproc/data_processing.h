@@ -259,8 +259,13 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::unique_ptr<std::int32_t[]> m_plMoveYStepPulse;
   std::int32_t bConeExtra = 0, nConeExtraPixels = 0;
   std::string m_strText;
-  std::int32_t bRotatePrint = 0;
-  std::int32_t nRotateShapeMode = 0;
+  std::int32_t bRotatePrint = 0;      // the job prints by turning the object (m_nRotatePRNMode)
+  std::int32_t nRotateShapeMode = 0;  // cone offsets of the rotary machine (m_nShapeTypeMode)
+  // Rotary machine: the job's print file is open, or its rotated copy written (m_bRotatePRNDataEnd).
+  // Written by the job start and the rotation thread, read by the read thread.
+  std::atomic<std::int32_t> bPrintFileOpened{0};
+  double dbRotateStepAngle = 0;   // degrees the object turns per pass advance
+  std::string strRotateFilePath;  // the rotated copy of the print file (m_strRotatePRNFile)
   std::int32_t bEpson4Head = 0, bEpson4HeadSelect = 0;
   std::uint16_t wHeadsPerColor = 2;
   std::int32_t nProcessDataChannels = 0;
@@ -290,7 +295,7 @@ class CDataProcessing : public CBasicPrintVirtual {
       m_bIsEndDataProcessThread{1}, m_bIsEndWriteDataThread{1};
   std::atomic<std::int32_t> m_bIsExitSoft{0};
   std::atomic<std::int32_t> m_bIsEndInitPrinterThread{0};
-  std::atomic<std::int32_t> m_bIsInitPrinterRunning{0};
+  std::atomic<std::int32_t> m_bIsInitPrinterRunning{0};  // m_bInitRunning of the main program
   std::atomic<std::int32_t> m_bIsOpenInkStackStatus{0};
   std::atomic<std::int32_t> m_bIsEndFreeTimePumpInkThread{1}, m_bIsEndFreeTimeFlashThread{1};
   std::atomic<std::int32_t> m_bIsXRepositionOut{1};

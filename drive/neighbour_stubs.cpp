@@ -84,7 +84,12 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
-void CCorvanePoc::POCSetFillInkMode(int nMode) { Stub("POCSetFillInkMode", {double(nMode)}, 0); }
+void CCorvanePoc::POCCallBackCancelPrinting() { Stub("POCCallBackCancelPrinting", {}, 0); }
+
+int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
+                                                std::uint32_t*) {
+  return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
+}
 
 // ----- Motion.
 
@@ -103,22 +108,6 @@ int CCorvanePoc::POCZMoveToPosition(double dbPositionMM) {
   return Stub("POCZMoveToPosition", {dbPositionMM}, 1);
 }
 
-int CCorvanePoc::POCWaitMotoStop(std::uint32_t dwMotor, std::uint32_t dwSeconds) {
-  return Stub("POCWaitMotoStop", {double(dwMotor), double(dwSeconds)}, 0);
-}
-
-int CCorvanePoc::POCGetXRasterPosition(std::int32_t* pRaster) {
-  return Stub("POCGetXRasterPosition", {}, 0, {pRaster});
-}
-
-int CCorvanePoc::POCGetCurYPositionPulse(std::int32_t* pPulse) {
-  return Stub("POCGetCurYPositionPulse", {}, 0, {pPulse});
-}
-
-int CCorvanePoc::POCSetCurYPositionPulse(std::int32_t nPulse) {
-  return Stub("POCSetCurYPositionPulse", {double(nPulse)}, 0);
-}
-
 int CCorvanePoc::POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2) {
   return Stub("POCWineBottleYMoveToPosition", {dbPositionMM, double(nArg1), double(nArg2)}, 0);
 }
@@ -132,28 +121,27 @@ void CCorvanePoc::CreateThreadLimitMovingYMotor() {
 
 void CCorvanePoc::CreateThreadZAxisMoveMent() { Stub("CreateThreadZAxisMoveMent", {}, 0); }
 
+// The watch ends at once: the height output stays as the run left it.
+void CCorvanePoc::CreateThreadZMotoMonitor() {
+  Stub("CreateThreadZMotoMonitor", {}, 0);
+  m_bZMonitorRunning.store(0);
+}
+
+// The start-up ends at status 1 through the homing; without it the printer would never be ready.
+int CCorvanePoc::POCInitPrintReposition() {
+  const int result = Stub("POCInitPrintReposition", {}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
+int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
+  return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
+}
+
 // ----- Head maintenance.
 
 int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
   return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
-}
-
-int CCorvanePoc::POCSetCleanPump(std::uint8_t byOn) { return Stub("POCSetCleanPump", {double(byOn)}, 0); }
-
-int CCorvanePoc::POCSetFlashSwitch(int bOn, std::uint16_t wFrequencyIndex) {
-  return Stub("POCSetFlashSwitch", {double(bOn), double(wFrequencyIndex)}, 0);
-}
-
-int CCorvanePoc::POCSetSingleInkPumpSwitch(int nOutput, int bOn) {
-  return Stub("POCSetSingleInkPumpSwitch", {double(nOutput), double(bOn)}, 0);
-}
-
-int CCorvanePoc::POCInkStackMoveDown(std::uint32_t dwDistance, int nArg1, int nArg2) {
-  return Stub("POCInkStackMoveDown", {double(dwDistance), double(nArg1), double(nArg2)}, 1);
-}
-
-int CCorvanePoc::POCInkStackMoveUp(std::uint32_t dwDistance, int nArg1, int nArg2) {
-  return Stub("POCInkStackMoveUp", {double(dwDistance), double(nArg1), double(nArg2)}, 1);
 }
 
 void CCorvanePoc::CreateThreadInkStackStatus() {
@@ -181,7 +169,14 @@ void CCorvanePoc::DoThreadWhiteInkMixing() {
   m_bIsEndThreadWhiteInkMixing.store(1);
 }
 
-// ----- Used by job set-up; built with start-up, the job pipeline and head maintenance.
+// As the homing stand-in: the moisturising machines end their start-up through it.
+int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
+  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  return result;
+}
+
+// ----- Used by job set-up; built with the job pipeline and head maintenance.
 
 void CCorvanePoc::POCSetPrintCalibrationParam() { Stub("POCSetPrintCalibrationParam", {}, 0); }
 
@@ -191,10 +186,6 @@ void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
   Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
 }
 
-void CCorvanePoc::POCNozzleFillPointMode() { Stub("POCNozzleFillPointMode", {}, 0); }
-
-void CCorvanePoc::POCInitDataMode() { Stub("POCInitDataMode", {}, 0); }
-
 // Of its work only the repeat mode matters before the rotary job pipeline exists: later set-up
 // steps read it.
 void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
@@ -203,51 +194,3 @@ void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
 }
 
 int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
-
-// ----- Stand-ins of the main frame's calls into start-up, motion and head maintenance, for the lead to
-// reconcile with those areas. The link state is the real thing already and not traced: the reconnect
-// thread sets and polls it every 50 ms.
-
-void CCorvanePoc::POCSetPocPrintParam(std::int32_t* pbInitFenwold) {
-  m_pbInitFenwold = pbInitFenwold;
-  Stub("POCSetPocPrintParam", {}, 0);
-}
-
-void CCorvanePoc::Init() { Stub("Init", {}, 0); }
-
-int CCorvanePoc::POCInitPrinterDrive() { return Stub("POCInitPrinterDrive", {}, 0); }
-
-int CCorvanePoc::POCInitPrinter() { return Stub("POCInitPrinter", {}, 0); }
-
-int CCorvanePoc::POCReconnectionPrinter() { return Stub("POCReconnectionPrinter", {}, 0); }
-
-void CCorvanePoc::POCSetUSBStatus(int nState) {
-  m_nUSBStatus.store(nState);
-  if (nState == 2) m_bIsUSBBreak.store(1);
-}
-
-int CCorvanePoc::POCGetUSBStatus() { return m_nUSBStatus.load(); }
-
-int CCorvanePoc::POCIsShortBreak() { return m_nUSBStatus.load() == 2 ? 1 : 0; }
-
-int CCorvanePoc::POCGetCurZPositionPulse(std::int32_t* pPulse) {
-  return Stub("POCGetCurZPositionPulse", {}, 0, {pPulse});
-}
-
-int CCorvanePoc::POCGetYRasterPosition(std::int32_t* pRaster) {
-  return Stub("POCGetYRasterPosition", {}, 0, {pRaster});
-}
-
-int CCorvanePoc::POCGetFlashSwitchStatus(int* pState) {
-  if (pState != nullptr) *pState = 0;
-  return Stub("POCGetFlashSwitchStatus", {}, 0, {pState});
-}
-
-int CCorvanePoc::POCGetInkStatus(std::uint16_t* pwBits) {
-  std::int32_t bits = pwBits != nullptr ? *pwBits : 0;
-  const int result = Stub("POCGetInkStatus", {}, 0, {&bits});
-  if (pwBits != nullptr) *pwBits = static_cast<std::uint16_t>(bits);
-  return result;
-}
-
-int CCorvanePoc::POCGetInkAlarmStatus(int* pAlarm) { return Stub("POCGetInkAlarmStatus", {}, 0, {pAlarm}); }

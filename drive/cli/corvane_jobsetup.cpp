@@ -12,6 +12,7 @@
 
 #include "common/print_task_info.h"
 #include "common/prn_header.h"
+#include "drive/cli/config_chain.h"
 #include "drive/corvane_poc.h"
 #include "platform/program_folder.h"
 
@@ -28,35 +29,6 @@ bool ReadHeader(const std::string& path, _VUNT_Prn_Image_Info& header) {
   const int dialect = prn::DialectOf(magic);
   if (dialect == 0 || static_cast<std::size_t>(in.gcount()) < prn::HeaderSize(dialect)) return false;
   header = prn::ConvertHeader(dialect, bytes);
-  return true;
-}
-
-// Until the task take-over is built here, the least of it: block, header and the four head values.
-void TakeOver(CCorvanePoc& poc, const __PRINT_TASK_INFO& task) {
-  poc.stTaskParam = task.stTaskParam;
-  std::memcpy(&poc.stPrnImageInfo, task.byPrnFileHeader, sizeof poc.stPrnImageInfo);
-  const __POC_PRINT_PARAM& c = poc.stPocPrintParam;
-  poc.wColorChannelNum = c.wColorNumber;
-  poc.wNozzleDPI = c.stVersionManagerParam.wResolutionY;
-  poc.wHeadsPerColor = c.wHeadGroupNums;
-  poc.wJobNozzles = c.stVersionManagerParam.wNozzlesPerRow;
-  poc.bRotatePrint = 0;
-  poc.nRotateShapeMode = 0;
-}
-
-bool ReadConfiguration(CCorvanePoc& poc, const std::string& folder) {
-  std::string language, name;
-  int show = 0;
-  if (!poc.POCReadMirrow(folder, language, name, show)) return std::fprintf(stderr, "language file\n"), false;
-  if (!poc.POCGoReadVersionManagerParam(folder)) return std::fprintf(stderr, "version file\n"), false;
-  if (!poc.POCReadConfigIni(folder, name)) return std::fprintf(stderr, "machine configuration\n"), false;
-  if (!poc.POCReadPrintOffset(folder)) return std::fprintf(stderr, "print offset file\n"), false;
-  __POC_PRINT_PARAM& p = poc.stPocPrintParam;
-  if (!poc.POCReadMediaIni(folder, p.szMediaStorePath, p.szCurMediaType))
-    return std::fprintf(stderr, "media profile\n"), false;
-  if (!poc.POCReadSignalConfigIni(folder)) return std::fprintf(stderr, "signal file\n"), false;
-  if (!poc.POCReadSignalParametersfile(folder)) return std::fprintf(stderr, "signal parameters\n"), false;
-  poc.POCReadMoveYStepPulse();
   return true;
 }
 
@@ -200,7 +172,7 @@ int main(int argc, char** argv) {
   task->stTaskParam.nPassMode = static_cast<std::int32_t>(header.dwPassNum > 0 ? header.dwPassNum : 1);
 
   auto poc = std::make_unique<CCorvanePoc>();
-  if (!ReadConfiguration(*poc, folder)) return 1;
+  if (!corvanecli::ReadConfigurationChain(*poc, folder)) return 1;
   poc->InitGarnock();
   __POC_PRINT_PARAM& c = poc->stPocPrintParam;
   task->stTaskParam.wWhiteInkType = c.wWhiteInkType;
@@ -217,7 +189,7 @@ int main(int argc, char** argv) {
     poc->pChannelOrder[i] = poc->pChannelDataSlot[i] = c.nColorChannel != nullptr ? c.nColorChannel[i] : 0;
     poc->pwColorParity[i] = c.wColorParity != nullptr ? c.wColorParity[i] : 0;
   }
-  TakeOver(*poc, *task);
+  poc->POCCopyPrintParam(task.get());
   poc->POCReadOffHeadModeConfig(c.nEpson4HSelectMode);
   const auto type = poc->stTaskParam.ptdPrintType;
   poc->POCInitDoubleHeadMergeMode(0, static_cast<int>(poc->stPrnImageInfo.dwYDpi), type, 0);

@@ -39,7 +39,6 @@ Board::Board(BoardConfig config)
   for (std::size_t i = 0; i < kMotorCount; ++i) {
     Motor& m = motors_[i];
     m.base = kMotorBases[i];
-    m.setMeansTowardMin = (static_cast<MotorId>(i) == MotorId::kX);  // X: direction 1 is toward home
     m.limits = config_.limits[i];
     m.position = m.limits.start;
   }
@@ -85,8 +84,12 @@ std::uint16_t Board::ProvidedBits(std::uint16_t r) const {
     if (y.position >= y.limits.max) v |= reg::kYLimitMaxBit;
   }
   if (r == reg::kHeadInputs && z.limits.enabled) {
-    if (z.position <= z.limits.min) v |= reg::kZLimitHomeBit;
-    if (z.position >= z.limits.max) v |= reg::kZLimitBottomBit;
+    if (z.position <= z.limits.min) v |= reg::kZLimitMinBit;
+    if (z.position >= z.limits.max) v |= reg::kZLimitMaxBit;
+  }
+  for (const AxisInput& in : config_.axisInputs) {
+    const std::int64_t at = motors_[static_cast<std::size_t>(in.motor)].position;
+    if (in.reg == r && at >= in.from && at <= in.to) v |= in.mask;
   }
   return v;
 }
@@ -95,7 +98,7 @@ void Board::PublishMotor(const Motor& m) {
   regs_[m.base + reg::kMotorState] =
       static_cast<std::uint16_t>((m.running ? 1u : 0u) | (!m.running && m.endedAtLimit ? 8u : 0u));
   Set32(m.base + reg::kMotorPulses, static_cast<std::uint32_t>(m.pulsesRun));
-  Set32(m.base + reg::kMotorPosition, static_cast<std::uint32_t>(m.position));
+  Set32(m.base + reg::kMotorPosition, static_cast<std::uint32_t>(m.position + m.counterOffset));
 }
 
 void Board::PublishLocked() {
@@ -208,12 +211,8 @@ void Board::OnWrite(std::uint16_t r, std::uint16_t old, std::uint16_t now, doubl
       if (Rising(old, now, 1u << 0)) StartMotor(*id, t);
       if (*id == MotorId::kY && Rising(old, now, 1u << 4)) yFromXRaster_ = true;
     } else if (word == reg::kMotorPosition || word == reg::kMotorPosition + 1) {
-      m.position = static_cast<std::int64_t>(Get32(m.base + reg::kMotorPosition));
-      if (m.running) {
-        m.t0 = t;
-        m.pos0 = m.position;
-        m.pulses0 = m.pulsesRun;
-      }
+      // A preset moves the counter, never the axis: limits and inputs stay where the axis is.
+      m.counterOffset = static_cast<std::int64_t>(Get32(m.base + reg::kMotorPosition)) - m.position;
     }
     return;
   }
@@ -314,7 +313,11 @@ void Board::FinishMotor(MotorId id, double t) {
   m.position = m.pos0 + m.dir * static_cast<std::int64_t>(d);
   m.running = false;
   m.endedAtLimit = toLimit <= remaining;
-  if (pass_.armed && pass_.printRun == id) CompletePass(t, true);
+  if (pass_.armed && pass_.printRun == id) {
+    // A run cut short at a limit has fired only the columns it passed over.
+    if (m.endedAtLimit) Set32(reg::kColumnsPrinted, ColumnsCovered(m));
+    CompletePass(t, !m.endedAtLimit);
+  }
 }
 
 void Board::StartMotor(MotorId id, double t) {
@@ -325,8 +328,8 @@ void Board::StartMotor(MotorId id, double t) {
   const std::uint32_t length = Get32(m.base + reg::kMotorLength);
   // The host derives the ramp as sqrt(acc × 65536) × 5e7 / speed; the speed comes back the same way.
   m.speed = (acc > 0 && ramp > 0) ? std::sqrt(acc * 65536.0) * 5e7 / ramp : config_.defaultSpeed;
-  const bool dirBit = control & (1u << 2);
-  m.dir = (dirBit == m.setMeansTowardMin) ? -1 : 1;
+  // Every axis alike: the bit set runs toward the min limit (the counter goes down).
+  m.dir = (control & (1u << 2)) ? -1 : 1;
   m.endless = (length == reg::kEndless);
   m.length = length;
   m.t0 = t;
@@ -353,7 +356,10 @@ void Board::StopMotor(MotorId id, double t) {
   AdvanceMotor(m, t);
   m.running = false;
   m.endedAtLimit = false;
-  if (pass_.armed && pass_.printRun == id) CompletePass(t, false);
+  if (pass_.armed && pass_.printRun == id) {
+    Set32(reg::kColumnsPrinted, ColumnsCovered(m));
+    CompletePass(t, false);
+  }
 }
 
 void Board::UpdateLocked() {
@@ -387,17 +393,22 @@ void Board::UpdateLocked() {
 
 // ---------------------------------------------------------------- print engine
 
-void Board::CountColumnsLocked() {
-  if (!pass_.armed || !pass_.printRun) return;
-  const Motor& m = motors_[static_cast<std::size_t>(*pass_.printRun)];
-  if (!m.running) return;
+std::uint32_t Board::ColumnsCovered(const Motor& m) const {
+  if (pass_.firesNothing) return 0;
   std::uint64_t columns;
   if (!m.endless && m.length > 0) {
     columns = static_cast<std::uint64_t>(pass_.columns) * std::min(m.pulsesRun, m.length) / m.length;
   } else {
     columns = static_cast<std::uint64_t>(static_cast<double>(m.pulsesRun) / config_.xGearRate);
   }
-  Set32(reg::kColumnsPrinted, static_cast<std::uint32_t>(std::min<std::uint64_t>(columns, pass_.columns)));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(columns, pass_.columns));
+}
+
+void Board::CountColumnsLocked() {
+  if (!pass_.armed || !pass_.printRun) return;
+  const Motor& m = motors_[static_cast<std::size_t>(*pass_.printRun)];
+  if (!m.running) return;
+  Set32(reg::kColumnsPrinted, ColumnsCovered(m));
 }
 
 void Board::ArmPass() {
@@ -407,6 +418,7 @@ void Board::ArmPass() {
   pass_.address = Get32(reg::kReadPointer) % ring_.Size();
   pass_.length = Get32(reg::kPassLength);
   pass_.columns = Get32(reg::kPassColumns);
+  pass_.firesNothing = TakeFault(Fault::kNoColumns);
   Set32(reg::kColumnsPrinted, 0);
   regs_[reg::kState] |= 0x10;
   const std::uint32_t sum = ring_.Sum(pass_.address, std::min<std::uint64_t>(pass_.length, ring_.Size()));
@@ -417,7 +429,7 @@ void Board::ArmPass() {
 }
 
 void Board::CompletePass(double t, bool whole) {
-  if (whole) Set32(reg::kColumnsPrinted, pass_.columns);
+  if (whole && !pass_.firesNothing) Set32(reg::kColumnsPrinted, pass_.columns);
   regs_[reg::kState] &= static_cast<std::uint16_t>(~0x10u);
   if (!stuckReadPointer_) {
     Set32(reg::kReadPointer, static_cast<std::uint32_t>((pass_.address + pass_.length) % ring_.Size()));
@@ -534,8 +546,9 @@ void Board::ReadWindow(std::uint8_t* out, std::size_t n) {
 
 // ---------------------------------------------------------------- information, panel, controller
 
-void Board::InformationBlock(std::uint8_t* out, std::size_t n) {
+bool Board::InformationBlock(std::uint8_t* out, std::size_t n) {
   std::lock_guard lock(mutex_);
+  if (TakeFault(Fault::kInformationBlockFail)) return false;
   std::uint8_t block[64] = {};
   block[0] = config_.originFlag ? 1 : 0;
   for (int i = 0; i < 4; ++i) block[2 + i] = static_cast<std::uint8_t>(config_.xTravelRaster >> (8 * i));
@@ -544,6 +557,7 @@ void Board::InformationBlock(std::uint8_t* out, std::size_t n) {
   block[11] = static_cast<std::uint8_t>(config_.boardKind >> 8);
   std::memset(out, 0, n);
   std::memcpy(out, block, std::min(n, sizeof block));
+  return true;
 }
 
 bool Board::WritePanel(std::uint16_t address, const std::uint16_t* words, std::size_t count) {
@@ -682,6 +696,18 @@ void Board::SetLimits(MotorId motor, MotorLimits limits) {
   std::lock_guard lock(mutex_);
   motors_[static_cast<std::size_t>(motor)].limits = limits;
   config_.limits[static_cast<std::size_t>(motor)] = limits;
+  UpdateLocked();
+}
+
+void Board::AddAxisInput(AxisInput input) {
+  std::lock_guard lock(mutex_);
+  config_.axisInputs.push_back(input);
+  UpdateLocked();
+}
+
+void Board::ClearAxisInputs() {
+  std::lock_guard lock(mutex_);
+  config_.axisInputs.clear();
   UpdateLocked();
 }
 

@@ -36,6 +36,16 @@ struct MotorLimits {
   bool enabled = true;     // false: the axis turns without end (rotary media axis)
 };
 
+// An input bit that is active while an axis stands inside a span of its travel (the paper probe over
+// the media's X span, the table limit switches at the ends of the media table).
+struct AxisInput {
+  std::uint16_t reg = 0;
+  std::uint16_t mask = 0;
+  MotorId motor = MotorId::kX;
+  std::int64_t from = 0;  // physical position in pulses, both ends included
+  std::int64_t to = 0;
+};
+
 struct BoardConfig {
   std::uint16_t boardKind = 0x0102;
   std::uint64_t ringBytes = std::uint64_t{128} << 20;
@@ -58,26 +68,31 @@ struct BoardConfig {
   std::uint32_t eepromBytes = 64 * 1024;
   std::filesystem::path nvmFile;      // empty: flash and EEPROM are not kept
   std::size_t recordLimit = 1 << 20;  // oldest host actions are dropped beyond this
+  // As the default machine set-up (data/Config.ini) has the axes.
   std::array<MotorLimits, kMotorCount> limits = {{
-      {0, 157571, 0, true},      // X: home at 0, far end at the travel (45360 raster × gear rate)
-      {0, 4000000, 1000, true},  // Y: off both limits at power-up
-      {0, 100000, 0, true},      // ink stack
-      {0, 100000, 0, true},      // scraper
-      {0, 200000, 0, true},      // Z on the main board: home (up) at 0
-      {0, 200000, 0, true},      // Z on the head board
+      {0, 157571, 0, true},     // X: home at 0, far end at the travel (45360 raster × gear rate)
+      {0, 684410, 1000, true},  // Y: 1800 mm of media travel at 380.228137 pulses/mm, off both limits
+      {0, 40000, 40000, true},  // ink stack: up at power-up, its lower limit within the full lowering
+      {0, 100000, 0, true},     // scraper
+      {0, 200000, 0, true},     // Z on the main board: at its reference (0) at power-up
+      {0, 200000, 0, true},     // Z on the head board
   }};
+  std::vector<AxisInput> axisInputs;  // none by default
 };
 
 // Faults a test (or the selector file) arms; each counted fault hits the next so many occasions.
 enum class Fault : std::uint8_t {
-  kBulkFail,         // a bulk OUT transfer takes nothing and fails
-  kBulkShort,        // a bulk OUT transfer takes only half its bytes
-  kWrongLength,      // a bulk OUT transfer adds one byte too many to reg 36
-  kWrongSum,         // a bulk OUT transfer corrupts reg 38
-  kPointerReadFail,  // a read of reg 32 or 34 fails
-  kControlFail,      // a vendor request fails (stalls)
+  kBulkFail,              // a bulk OUT transfer takes nothing and fails
+  kBulkShort,             // a bulk OUT transfer takes only half its bytes
+  kWrongLength,           // a bulk OUT transfer adds one byte too many to reg 36
+  kWrongSum,              // a bulk OUT transfer corrupts reg 38
+  kPointerReadFail,       // a read of reg 32 or 34 fails
+  kControlFail,           // a vendor request fails (stalls)
+  kNoColumns,             // the next armed pass fires nothing: its column counter stays 0
+  kRegisterWriteFail,     // a register write request fails (stalls); reads go through
+  kInformationBlockFail,  // a read of the board information block fails
 };
-inline constexpr std::size_t kFaultCount = 6;
+inline constexpr std::size_t kFaultCount = 9;
 
 // One thing the host did, in order.
 struct HostAction {
@@ -132,8 +147,9 @@ class Board {
   // The flash data window (reg 532): loaded before a page program, filled by a read command.
   void WriteWindow(const std::uint8_t* data, std::size_t n);
   void ReadWindow(std::uint8_t* out, std::size_t n);
-  // The 64-byte board information block; bytes past it read 0.
-  void InformationBlock(std::uint8_t* out, std::size_t n);
+  // The 64-byte board information block; bytes past it read 0. False when an injected fault fails
+  // the read.
+  bool InformationBlock(std::uint8_t* out, std::size_t n);
   static constexpr std::size_t kPanelWords = 256;
   bool WritePanel(std::uint16_t address, const std::uint16_t* words, std::size_t count);
   bool ReadPanel(std::uint16_t address, std::uint16_t* words, std::size_t count);
@@ -156,6 +172,8 @@ class Board {
   void SetStrictRing(bool on);
   void SetMotorTimeScale(double scale);
   void SetLimits(MotorId motor, MotorLimits limits);
+  void AddAxisInput(AxisInput input);
+  void ClearAxisInputs();
   void InjectFault(Fault fault, std::uint32_t count = 1);
   std::uint32_t PendingFaults(Fault fault);
   // Takes one armed fault of that kind; true when there was one (the USB front's own faults).
@@ -187,15 +205,15 @@ class Board {
  private:
   struct Motor {
     std::uint16_t base = 0;
-    bool setMeansTowardMin = false;  // direction bit 2 set moves toward min (X: toward home)
     MotorLimits limits;
     bool running = false;
     bool endedAtLimit = false;
-    double t0 = 0;                // virtual ms when the current leg began
-    std::int64_t pos0 = 0;        // position at t0
-    std::uint64_t pulses0 = 0;    // pulses of this run before t0
-    std::uint64_t pulsesRun = 0;  // pulses of the current or last run
-    std::int64_t position = 0;
+    double t0 = 0;                   // virtual ms when the current leg began
+    std::int64_t pos0 = 0;           // position at t0
+    std::uint64_t pulses0 = 0;       // pulses of this run before t0
+    std::uint64_t pulsesRun = 0;     // pulses of the current or last run
+    std::int64_t position = 0;       // physical: limits and inputs follow it
+    std::int64_t counterOffset = 0;  // the host's preset of the position counter, against position
     int dir = 1;
     bool endless = false;
     std::uint64_t length = 0;
@@ -207,6 +225,7 @@ class Board {
     std::uint64_t address = 0;
     std::uint32_t length = 0;
     std::uint32_t columns = 0;
+    bool firesNothing = false;        // an injected fault holds the column counter at 0
     std::optional<MotorId> printRun;  // the run that carries the pass
   };
 
@@ -220,6 +239,7 @@ class Board {
   void PublishLocked();
   void PublishMotor(const Motor& m);
   void CountColumnsLocked();
+  std::uint32_t ColumnsCovered(const Motor& m) const;
   void ArmPass();
   void CompletePass(double t, bool whole);
   void ResetPrint();

@@ -73,10 +73,13 @@ inline constexpr std::uint16_t kOpticalLength = 4612;   // u32
 inline constexpr std::uint16_t kOpticalSum = 4614;      // u32
 
 // Bits of the input registers that the motors drive.
-inline constexpr std::uint16_t kYLimitMinBit = 1u << 7;    // in 257
-inline constexpr std::uint16_t kYLimitMaxBit = 1u << 8;    // in 257
-inline constexpr std::uint16_t kZLimitHomeBit = 1u << 14;  // in 4508
-inline constexpr std::uint16_t kZLimitBottomBit = 1u << 15;
+inline constexpr std::uint16_t kYLimitMinBit = 1u << 7;   // in 257
+inline constexpr std::uint16_t kYLimitMaxBit = 1u << 8;   // in 257
+inline constexpr std::uint16_t kZLimitMinBit = 1u << 14;  // in 4508: the Z reference
+inline constexpr std::uint16_t kZLimitMaxBit = 1u << 15;
+inline constexpr std::uint16_t kPaperProbeBit = 1u << 9;   // in 4508
+inline constexpr std::uint16_t kTableLimit1Bit = 1u << 5;  // in 257
+inline constexpr std::uint16_t kTableLimit2Bit = 1u << 6;  // in 257
 
 inline constexpr std::uint16_t kHeadTemperature = 4368;  // 4368..4375 raw temperatures
 inline constexpr std::uint16_t kTurnAroundMode = 4130;   // bits 0..2

@@ -73,6 +73,20 @@ Setter LimitMax(MotorId m) {
   };
 }
 
+// "from,to": the span of an axis (pulses) over which the input bit is active.
+Setter AxisSpan(std::uint16_t reg, std::uint16_t mask, MotorId motor) {
+  return [reg, mask, motor](std::string_view v, Selection& s) {
+    const auto comma = v.find(',');
+    if (comma == std::string_view::npos) return false;
+    AxisInput in{reg, mask, motor, 0, 0};
+    if (!ParseInteger(v.substr(0, comma), in.from) || !ParseInteger(v.substr(comma + 1), in.to) ||
+        in.from > in.to)
+      return false;
+    s.board.axisInputs.push_back(in);
+    return true;
+  };
+}
+
 struct Key {
   const char* section;
   const char* name;
@@ -143,13 +157,26 @@ const std::vector<Key>& Keys() {
        [](std::string_view v, Selection& s) {
          return LimitMax(MotorId::kZMain)(v, s) && LimitMax(MotorId::kZHead)(v, s);
        }},
-      {"Limits", "InkStackMaxPulses", LimitMax(MotorId::kInkStack)},
+      {"Limits", "InkStackMaxPulses",
+       [](std::string_view v, Selection& s) {
+         // The ink stack stands at its upper end at power-up.
+         auto& ink = s.board.limits[static_cast<std::size_t>(MotorId::kInkStack)];
+         if (!LimitMax(MotorId::kInkStack)(v, s)) return false;
+         ink.start = ink.max;
+         return true;
+       }},
+      {"Inputs", "PaperProbeX", AxisSpan(reg::kHeadInputs, reg::kPaperProbeBit, MotorId::kX)},
+      {"Inputs", "TableLimit1Y", AxisSpan(reg::kInputs, reg::kTableLimit1Bit, MotorId::kY)},
+      {"Inputs", "TableLimit2Y", AxisSpan(reg::kInputs, reg::kTableLimit2Bit, MotorId::kY)},
       {"Faults", "BulkFail", FaultCount(Fault::kBulkFail)},
       {"Faults", "BulkShort", FaultCount(Fault::kBulkShort)},
       {"Faults", "WrongLength", FaultCount(Fault::kWrongLength)},
       {"Faults", "WrongSum", FaultCount(Fault::kWrongSum)},
       {"Faults", "PointerReadFail", FaultCount(Fault::kPointerReadFail)},
       {"Faults", "ControlFail", FaultCount(Fault::kControlFail)},
+      {"Faults", "NoColumns", FaultCount(Fault::kNoColumns)},
+      {"Faults", "RegisterWriteFail", FaultCount(Fault::kRegisterWriteFail)},
+      {"Faults", "InformationBlockFail", FaultCount(Fault::kInformationBlockFail)},
       {"Faults", "StuckReadPointer", Bool(&Selection::stuckReadPointer)},
       {"Faults", "OpticalLengthMismatch", Bool(&Selection::opticalLengthMismatch)},
       {"Faults", "OpticalSumMismatch", Bool(&Selection::opticalSumMismatch)},

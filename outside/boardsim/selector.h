@@ -16,8 +16,12 @@
 //   PowerUpDelayMs=0, AutoConsume=0, AutoConsumeDelayMs=0, StrictRing=0, OriginFlag=0,
 //   XTravelRaster=45360, XGearRate=3.47379, ZOnMainBoard=1, FirmwareVersion=1.0.0.0,
 //   KeepMemories=1            ; flash and EEPROM in config/boardsim.nvm
-//   [Limits]   XMaxPulses, YMaxPulses, YEndless (rotary axis: no Y limits), ZMaxPulses, InkStackMaxPulses
-//   [Faults]   BulkFail, BulkShort, WrongLength, WrongSum, PointerReadFail, ControlFail (counts),
+//   [Limits]   XMaxPulses, YMaxPulses, YEndless (rotary axis: no Y limits), ZMaxPulses,
+//              InkStackMaxPulses (its upper end, where it stands at power-up)
+//   [Inputs]   PaperProbeX, TableLimit1Y, TableLimit2Y = from,to: pulses of the axis over which the
+//              paper probe (4508 bit 9) or a table limit (257 bit 5, bit 6) is active
+//   [Faults]   BulkFail, BulkShort, WrongLength, WrongSum, PointerReadFail, ControlFail, RegisterWriteFail,
+//              NoColumns, InformationBlockFail (counts),
 //              StuckReadPointer, OpticalLengthMismatch, OpticalSumMismatch (0/1)
 #pragma once
 

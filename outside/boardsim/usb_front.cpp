@@ -141,6 +141,7 @@ bool UsbFront::Usb3Request(bool in, std::uint8_t request, std::uint16_t value, s
   if (handled) return ok;
   switch (request) {
     case 0:
+      if (value != reg::kFlashWindow && board_->ConsumeFault(Fault::kRegisterWriteFail)) return false;
       if (in) {  // short write: the register in Value, the word in Index, one acknowledge byte
         board_->Write16(value, index);
         std::memset(data, 0, length);
@@ -162,8 +163,7 @@ bool UsbFront::Usb3Request(bool in, std::uint8_t request, std::uint16_t value, s
       return ReadRegisters(RegistersFor(value, index, length), data, length);
     case 3:
       if (!in || value != 1) return false;
-      board_->InformationBlock(data, length);
-      return true;
+      return board_->InformationBlock(data, length);
     case 4:
     case 5:
       return PanelWords(*board_, in, request == 4, value, data, length);
@@ -179,7 +179,7 @@ bool UsbFront::Usb2Request(bool in, std::uint8_t request, std::uint16_t value, s
   if (handled) return ok;
   switch (request) {
     case 0xB0:
-      if (in) return false;
+      if (in || board_->ConsumeFault(Fault::kRegisterWriteFail)) return false;
       if (length <= 2) {
         board_->Write16(value, index);
       } else {
@@ -220,8 +220,7 @@ bool UsbFront::Usb2Request(bool in, std::uint8_t request, std::uint16_t value, s
     }
     case 0xB3:
       if (!in || value != 1) return false;
-      board_->InformationBlock(data, length);
-      return true;
+      return board_->InformationBlock(data, length);
     case 0xB5:
       if (in || value != reg::kFlashWindow) return false;
       board_->WriteWindow(data, length);

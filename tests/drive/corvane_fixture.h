@@ -95,10 +95,17 @@ class CorvaneTest : public ::testing::Test {
   }
 
   CCorvanePoc& Poc() {
-    if (!poc_) poc_ = std::make_unique<CCorvanePoc>();
+    if (!poc_) poc_ = std::make_shared<CCorvanePoc>();
     return *poc_;
   }
   void DestroyPoc() { poc_.reset(); }
+  // Makes the object as a class derived from it (an observer of its slots) in place of Poc()'s own.
+  template <class T>
+  T& MakePoc() {
+    poc_.reset();
+    poc_ = std::make_shared<T>();
+    return static_cast<T&>(*poc_);
+  }
   __POC_PRINT_PARAM& Config() { return Poc().stPocPrintParam; }
   boardsim::Board& Board() { return *board_; }
   std::string Folder() const { return folder_.Path().string(); }
@@ -169,7 +176,9 @@ class CorvaneTest : public ::testing::Test {
   cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
   std::shared_ptr<boardsim::Board> board_;
   std::shared_ptr<boardsim::UsbFront> front_;
-  std::unique_ptr<CCorvanePoc> poc_;
+  // Owned alone; shared_ptr only so that a derived object is deleted as itself (the destructor is
+  // not virtual).
+  std::shared_ptr<CCorvanePoc> poc_;
 };
 
 }  // namespace corvanetest

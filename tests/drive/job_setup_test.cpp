@@ -602,10 +602,10 @@ TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
   TakeOver();
   Poc().m_StubTrace.ClearCalls();
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
-  EXPECT_EQ(StubNames(), (std::vector<std::string>{
-                             "POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
-                             "POCSetPrintBetweenNozzlesVerticalCalibration", "POCNozzleFillPointMode",
-                             "POCInitDataMode", "POCGetDoubleSupplyYMotoChoose"}));
+  EXPECT_EQ(StubNames(),
+            (std::vector<std::string>{"POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
+                                      "POCSetPrintBetweenNozzlesVerticalCalibration",
+                                      "POCGetDoubleSupplyYMotoChoose"}));
 }
 
 // ----- Whole configurations, every value worked out by hand from the steps.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "corvane_fixture.h"
@@ -110,9 +111,13 @@ TEST_F(CorvaneTest, TakeAndClearValuesAreTakenOnce) {
   EXPECT_EQ(poc.m_nPrintTaskNum.load(), 3);
   poc.stTaskParam.nPropertyPage = 2;
   EXPECT_EQ(poc.POCGetPropertyPage(), 2);
+  // Signal 3 is board output 2.
+  Connect();
   poc.POCSetSignalSw(3, 1);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCSetSingleInkPumpSwitch"),
-            (std::vector<corvane::StubCall>{{"POCSetSingleInkPumpSwitch", {3, 1}}}));
+  int on = 0;
+  ASSERT_EQ(poc.m_pDrumlin->GetOutputSwitch(2, &on), 1);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(Board().Read16(boardsim::reg::kOutputs), 1u << 2);
 }
 
 TEST_F(CorvaneTest, SwitchModelsRefusesOutsideItsStatesAndSwitchesTheOutputs) {
@@ -124,12 +129,19 @@ TEST_F(CorvaneTest, SwitchModelsRefusesOutsideItsStatesAndSwitchesTheOutputs) {
   s.nSwitchingMotoSignal3 = 3;
   s.nSwitchingMotoSignal4 = 4;
   s.nSwitchingMotoSignal5 = 5;
+  // Outputs 0 to 4 start on; each step shows the outputs afterwards, the Y counter and the stand-ins.
   using Calls = std::vector<corvane::StubCall>;
+  const auto outputs = [&] { return Board().Read16(boardsim::reg::kOutputs) & 0x7F; };
+  const auto allOn = [&] {
+    for (int o = 0; o < 5; ++o) ASSERT_EQ(poc.m_pDrumlin->SetOutputSwitch(o, 1), 1);
+  };
   auto take = [&] {
     Calls calls = poc.m_StubTrace.Calls();
     poc.m_StubTrace.ClearCalls();
     return calls;
   };
+  allOn();
+  const std::uint16_t everyOutput = outputs();  // outputs 0..4 are bits 0..3 and 6
 
   poc.POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
   EXPECT_EQ(poc.POCSwitchModels(1, 10), 0);
@@ -145,30 +157,33 @@ TEST_F(CorvaneTest, SwitchModelsRefusesOutsideItsStatesAndSwitchesTheOutputs) {
   poc.stPocPrintParam.nYLocateMode = 3;
   poc.POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
   EXPECT_EQ(poc.POCSwitchModels(0, 10), 1);
-  EXPECT_EQ(take(), (Calls{{"POCSetSingleInkPumpSwitch", {1, 0}}, {"POCSetCurYPositionPulse", {4321}}}));
+  EXPECT_EQ(take(), Calls{});
+  EXPECT_EQ(outputs(), everyOutput & ~0x1);
+  EXPECT_EQ(Board().Read32(boardsim::reg::kMotorY + boardsim::reg::kMotorPosition), 4321u);
 
   // Mode 1 with all five outputs and the configured move.
   s.nSwitchingMotoSignalMode = 1;
   s.bSwitchModelsMoveEnable = 1;
   poc.POCSetPrinterStatus(PRINTER_STATUS_INITIALISING);
+  allOn();
+  // The pumps are off when the bottle move starts, and the main pump is on again after it.
+  auto outputsAtMove = std::make_shared<int>(-1);
+  corvane::StubScript move;
+  move.action = [&, outputsAtMove] { *outputsAtMove = outputs(); };
+  poc.m_StubTrace.Script("POCWineBottleYMoveToPosition", move);
   EXPECT_EQ(poc.POCSwitchModels(1, 12.5), 1);
-  EXPECT_EQ(take(), (Calls{{"POCSetSingleInkPumpSwitch", {1, 0}},
-                           {"POCSetSingleInkPumpSwitch", {2, 0}},
-                           {"POCSetSingleInkPumpSwitch", {3, 0}},
-                           {"POCSetSingleInkPumpSwitch", {4, 0}},
-                           {"POCSetSingleInkPumpSwitch", {5, 0}},
-                           {"POCWineBottleYMoveToPosition", {12.5, 1, 1}},
-                           {"POCSetSingleInkPumpSwitch", {1, 1}}}));
+  EXPECT_EQ(take(), (Calls{{"POCWineBottleYMoveToPosition", {12.5, 1, 1}}}));
+  EXPECT_EQ(*outputsAtMove, 0);
+  EXPECT_EQ(outputs(), 0x1);
 
   // Mode 1 without the move keeps the current Y position as the bottle length.
   s.nSwitchingMotoSignalMode = 0;
   s.bSwitchModelsMoveEnable = 0;
-  poc.m_StubTrace.Script("POCGetCurYPositionPulse", {1, {98765}, {}});
+  ASSERT_EQ(poc.POCSetCurYPositionPulse(98765), 1);
   EXPECT_EQ(poc.POCSwitchModels(1, 0), 1);
   EXPECT_EQ(poc.POCGetTabletBottleLen(), 98765u);
-  EXPECT_EQ(take(), (Calls{{"POCSetSingleInkPumpSwitch", {1, 0}},
-                           {"POCGetCurYPositionPulse", {}},
-                           {"POCSetSingleInkPumpSwitch", {1, 1}}}));
+  EXPECT_EQ(take(), Calls{});
+  EXPECT_EQ(outputs(), 0x1);
 }
 
 TEST_F(CorvaneTest, PassRecordsGoIntoTheRecordRingInRingForm) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -51,14 +53,16 @@ TEST_F(CorvaneTest, LastErrorIsTakenOnceAndEveryCodeGoesIntoTheHistory) {
   EXPECT_EQ(poc.POCSetLastError(0), pocerror::kYResolution);
   EXPECT_EQ(poc.POCGetLastError(), 0u);
   EXPECT_EQ(poc.POCGetErrorHistorySize(), 4u);
-  EXPECT_TRUE(poc.m_StubTrace.CallsOf("POCSetSingleInkPumpSwitch").empty());
+  EXPECT_EQ(Board().Read16(boardsim::reg::kOutputs), 0);
 
-  // Machine type 19 also switches its error output on.
+  // Machine type 19 also switches its error output on: signal 7 is board output 6.
   poc.stPocPrintParam.nSpecialPrinterType = 19;
   poc.stPocPrintParam.stSignalPrintParam19.nErrorSignal = 7;
   poc.POCSetLastError(pocerror::kLimitSwitch);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCSetSingleInkPumpSwitch"),
-            (std::vector<corvane::StubCall>{{"POCSetSingleInkPumpSwitch", {7, 1}}}));
+  int on = 0;
+  ASSERT_EQ(poc.m_pDrumlin->GetOutputSwitch(6, &on), 1);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(Board().Read16(boardsim::reg::kOutputs), 1u << 4);
 }
 
 // Many threads post while the main program's timer takes the last error and reads the history: the
@@ -179,6 +183,18 @@ TEST_F(CorvaneTest, CarriageAtItsReadyPosition) {
     int flashOn;
     int ready;
   };
+  // The carriage stands where the case puts it: the board's raster is its pulses over the gear rate.
+  Board().SetLimits(boardsim::MotorId::kX, {-100000, 1000000, 0, true});
+  const double gear = Board().Config().xGearRate;
+  const auto carriageAt = [&](std::int32_t raster) {
+    std::int32_t now = 0;
+    ASSERT_EQ(poc.POCGetCurXPositionPulse(&now), 1);
+    const auto target = static_cast<std::int32_t>(std::llround(raster * gear));
+    if (target == now) return;
+    ASSERT_EQ(poc.m_pDrumlin->MotorXRun(target < now ? 1 : 0,
+                                        static_cast<std::uint32_t>(std::abs(target - now)), 1000, 10000, 0),
+              1);
+  };
   for (const Case& c : std::vector<Case>{{54.9, 1, 1},
                                          {55.0, 1, 0},
                                          {45.0, 1, 0},
@@ -189,17 +205,19 @@ TEST_F(CorvaneTest, CarriageAtItsReadyPosition) {
                                          {1.0, 0, 0},
                                          {-1.0, 0, 0}}) {
     ASSERT_EQ(poc.m_pDrumlin->SetFlashSwitch(c.flashOn, 0), 1);
-    poc.m_StubTrace.Script("POCGetXRasterPosition",
-                           {1, {static_cast<std::int32_t>(c.mm * 100 + (c.mm < 0 ? -0.5 : 0.5))}, {}});
+    carriageAt(static_cast<std::int32_t>(std::lround(c.mm * 100)));
     EXPECT_EQ(poc.POCIsCarPositionAtReady(), c.ready) << c.mm << " mm, flash " << c.flashOn;
   }
   // A carriage position that cannot be read is never the ready position.
-  poc.m_StubTrace.Script("POCGetXRasterPosition", {0, {}, {}});
+  carriageAt(0);
+  ASSERT_EQ(poc.m_pDrumlin->SetFlashSwitch(0, 0), 1);
+  ASSERT_EQ(poc.POCIsCarPositionAtReady(), 1);
+  Board().InjectFault(boardsim::Fault::kControlFail, 1000);
   EXPECT_EQ(poc.POCIsCarPositionAtReady(), 0);
+  while (Board().ConsumeFault(boardsim::Fault::kControlFail)) {
+  }
 
   // With an ink stack, only a connected board with the ink-stack motor at rest.
-  poc.m_StubTrace.Script("POCGetXRasterPosition", {1, {0}, {}});
-  ASSERT_EQ(poc.m_pDrumlin->SetFlashSwitch(0, 0), 1);
   poc.stPocPrintParam.nInkStackType = 1;
   EXPECT_EQ(poc.POCIsCarPositionAtReady(), 1);
   Board().SetMotorTimeScale(100.0);  // the run lasts far longer than the test

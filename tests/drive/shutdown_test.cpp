@@ -4,32 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "board_record.h"
 #include "corvane_fixture.h"
 #include "drive/shutdown_parking.h"
 
 namespace corvanetest {
 namespace {
 
-using Trace = std::vector<corvane::StubCall>;
+// The parking as it happened: the stand-ins' calls and what reached the board (spitting, ink-stack
+// runs, outputs), in one order.
+using Trace = std::vector<std::string>;
 
-corvane::StubCall C(std::string name, std::vector<double> args = {}) {
-  return {std::move(name), std::move(args)};
+std::string C(const std::string& name, const std::vector<double>& args = {}) {
+  std::string s = name + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    char n[32];
+    std::snprintf(n, sizeof n, "%g", args[i]);
+    s += (i ? "," : "") + std::string(n);
+  }
+  return s + ")";
 }
 
 std::string Show(const Trace& trace) {
   std::string s;
-  for (const corvane::StubCall& c : trace) {
-    s += c.name + "(";
-    for (std::size_t i = 0; i < c.args.size(); ++i) s += (i ? "," : "") + std::to_string(c.args[i]);
-    s += ") ";
-  }
+  for (const std::string& t : trace) s += t + " ";
   return s;
 }
 
@@ -56,12 +63,40 @@ class ShutdownTest : public CorvaneTest {
     return false;
   }
 
+  // The stand-ins that park, with their answers; each notes how far the board's record had come when
+  // it was called.
+  static const std::vector<std::pair<std::string, int>>& Parkers() {
+    static const std::vector<std::pair<std::string, int>> parkers = {
+        {"POCXMoveToPosition", 1}, {"POCZMoveToPosition", 1}, {"POCCleaning", 1}, {"POCReposition", 0}};
+    return parkers;
+  }
+  void MarkStandIns() {
+    for (const auto& [name, result] : Parkers()) {
+      corvane::StubScript s;
+      s.result = result;
+      s.action = [this] { marks_.push_back(Board().Record().size()); };
+      Poc().m_StubTrace.Script(name, s);
+    }
+  }
+
   Trace ParkingTrace() {
-    Trace out;
+    std::vector<corvane::StubCall> calls;
     for (const corvane::StubCall& c : Poc().m_StubTrace.Calls())
-      if (c.name != "POCSetSingleInkPumpSwitch") out.push_back(c);
+      for (const auto& parker : Parkers())
+        if (c.name == parker.first) calls.push_back(c);
+    const std::vector<BoardEvent> events = MaintenanceEvents(Board().Record());
+    Trace out;
+    std::size_t e = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      for (; e < events.size() && i < marks_.size() && events[e].at < marks_[i]; ++e)
+        out.push_back(events[e].text);
+      out.push_back(C(calls[i].name, calls[i].args));
+    }
+    for (; e < events.size(); ++e) out.push_back(events[e].text);
     return out;
   }
+
+  std::vector<std::size_t> marks_;
 };
 
 struct RowCase {
@@ -71,26 +106,29 @@ struct RowCase {
   std::uint32_t statusAfter;
   bool flashOff;  // bit 0x40 of panel word 2 cleared
   int pumpLines;  // 0 none, 1 the parking pump's lines, 2 the flash pump's lines
+  bool pumpsOnBefore = false;
 };
 
-constexpr std::uint16_t kFreq = 3;
+constexpr std::uint16_t kFreq = 3;  // a period of 2500
 constexpr double kDown = 100, kUp = 30;
 
+// Heads 1 and 2 (the 16 heads of the default set-up) pump through outputs 0 and 1.
 void InkStack(__POC_PRINT_PARAM& p, int type, int mode) {
   p.nInkStackType = type;
   p.nCloseSoftWareActionMode = mode;
   p.uiMaxDistanceOfInkstackMove = static_cast<std::uint32_t>(kDown);
   p.uiInkstackMoveUpProtectHead = static_cast<std::uint32_t>(kUp);
   p.wflashFrequency = kFreq;
+  for (std::uint32_t i = 0; i < 4; ++i) p.uOpenCleanInkPump[i] = i + 1;
 }
 
 TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
-  const corvane::StubCall x0 = C("POCXMoveToPosition", {0, 0, 5}), z0 = C("POCZMoveToPosition", {0});
-  const corvane::StubCall flashOff = C("POCSetFlashSwitch", {0, kFreq});
-  const corvane::StubCall down = C("POCInkStackMoveDown", {kDown, 0, 0}),
-                          up = C("POCInkStackMoveUp", {kUp, 0, 0});
-  const corvane::StubCall waitInk = C("POCWaitMotoStop", {2, 20}), home = C("POCReposition", {1});
-  const corvane::StubCall pumpOn = C("POCSetCleanPump", {1}), pumpOff = C("POCSetCleanPump", {0});
+  const std::string x0 = C("POCXMoveToPosition", {0, 0, 5}), z0 = C("POCZMoveToPosition", {0});
+  const std::string flashOff = "flash(0,2500)";
+  // Runs carry the board's two pulses; the full lowering meets the lower limit at once.
+  const std::string down = "ink(1,102)", up = "ink(0,32)";
+  const std::string home = C("POCReposition", {1});
+  const std::string pumpOn[] = {"out(0x1)", "out(0x3)"}, pumpOff[] = {"out(0x2)", "out(0x0)"};
   const std::vector<RowCase> cases = {
       {"moisturiser shown: not parked",
        [](auto& p) {
@@ -115,10 +153,11 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          InkStack(p, 0, 1);
          p.nLiftingMode = 1;
        },
-       {pumpOff, x0, z0},
+       {pumpOff[0], pumpOff[1], x0, z0},
        PRINTER_STATUS_CLEANING,
        false,
-       0},
+       0,
+       true},
       {"ink 0, mode 2 without a Z axis",
        [](auto& p) { InkStack(p, 0, 2); },
        {x0},
@@ -133,8 +172,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.nLiftingMode = 1;
          p.dbZFlashPosition = 2.5;
        },
-       {flashOff, C("POCXMoveToPosition", {120, 0, 5}), C("POCZMoveToPosition", {2.5}), pumpOn, pumpOff, x0,
-        z0},
+       {flashOff, C("POCXMoveToPosition", {120, 0, 5}), C("POCZMoveToPosition", {2.5}), pumpOn[0], pumpOn[1],
+        pumpOff[0], pumpOff[1], x0, z0},
        PRINTER_STATUS_READY,
        true,
        1},
@@ -144,7 +183,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.uiXProtectPosition = 40;
          p.uiFlashPoPosition = 120;
        },
-       {pumpOn, pumpOff, x0},
+       {pumpOn[0], pumpOn[1], pumpOff[0], pumpOff[1], x0},
        PRINTER_STATUS_READY,
        false,
        1},
@@ -156,7 +195,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 16;
          p.nEpson4HSelectMode = 0;
        },
-       {C("POCCleaning", {2, 0, 0}), down, waitInk, x0, z0, up, waitInk},
+       {C("POCCleaning", {2, 0, 0}), down, x0, z0, up},
        PRINTER_STATUS_CLEANING,
        false,
        0},
@@ -186,7 +225,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.nSpecialPrinterType = 14;
          p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
        },
-       {flashOff, down, waitInk, x0, up, waitInk},
+       {flashOff, down, x0, up},
        PRINTER_STATUS_READY,
        true,
        0},
@@ -195,7 +234,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          InkStack(p, 1, 0);
          p.nLiftingMode = 1;
        },
-       {flashOff, down, waitInk, x0, pumpOn, pumpOff, z0, up, waitInk},
+       {flashOff, down, x0, pumpOn[0], pumpOn[1], pumpOff[0], pumpOff[1], z0, up},
        PRINTER_STATUS_READY,
        true,
        2},
@@ -221,6 +260,17 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
     CCorvanePoc& poc = Ready();
     c.setUp(poc.stPocPrintParam);
     Board().SetPanelWord(2, 0xFFFF);
+    // The stack stands up at its power-up height; a full lowering of kDown reaches its lower limit.
+    const std::int64_t up =
+        Board().Config().limits[static_cast<std::size_t>(boardsim::MotorId::kInkStack)].start;
+    Board().SetLimits(boardsim::MotorId::kInkStack, {up - static_cast<std::int64_t>(kDown), up, up, true});
+    if (c.pumpsOnBefore) {
+      ASSERT_EQ(poc.m_pDrumlin->SetOutputSwitch(0, 1), 1);
+      ASSERT_EQ(poc.m_pDrumlin->SetOutputSwitch(1, 1), 1);
+      Board().ClearRecord();
+    }
+    marks_.clear();
+    MarkStandIns();
     ASSERT_TRUE(FreeWithGuard());
     const Trace trace = ParkingTrace();
     EXPECT_EQ(trace, c.expected) << Show(trace);

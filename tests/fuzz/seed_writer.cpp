@@ -142,6 +142,7 @@ void Texts() {
   Seed("small_settings", "lgcfg", Byte(0) + lgcfg);
   Seed("small_settings", "langcfg_english", Byte(1) + "[language]\nvalue=enu\n");
   Seed("small_settings", "kestrin_usb2", Byte(2) + "[Kestrin]\nUsbPlugin=Kestrin_2_0\n");
+  Seed("small_settings", "corvane_tcp_server", Byte(3) + "[TcpServer]\nAddress=192.168.1.20\n");
   int n = 0;
   for (const char* s :
        {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",

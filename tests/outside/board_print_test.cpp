@@ -85,13 +85,58 @@ TEST_F(Print, AnArmedPassPrintsDuringTheXRun) {
   EXPECT_TRUE(b.Read16(reg::kState) & 0x10);
 }
 
+// A pass whose carriage run is cut short fires only the columns the run passed over: at a limit, on a
+// stop, and none at all while a fault holds the counter.
+TEST_F(Print, ACutRunFiresOnlyTheColumnsItCovered) {
+  struct Case {
+    const char* name;
+    std::uint32_t length;  // the carriage starts 4000 pulses from home and runs toward it
+    bool stopHalfway;
+    bool noColumns;
+    std::uint32_t columns;
+  };
+  for (const Case& c :
+       {Case{"whole run", 2000, false, false, 800}, Case{"limit after half", 8000, false, false, 400},
+        Case{"stopped after a quarter", 2000, true, false, 200},
+        Case{"fault: nothing fired", 2000, false, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    simtest::MotorRun(b, reg::kMotorX, false, 4000, 1000, 20000);
+    Advance(1000);
+    if (c.noColumns) b.InjectFault(boardsim::Fault::kNoColumns);
+    simtest::Pulse(b, reg::kControl, 1u << 6);
+    b.Write32(reg::kPassColumns, 800);
+    b.Write16(reg::kControl, 1);
+    simtest::MotorRun(b, reg::kMotorX, true, c.length, 1000, 20000);
+    if (c.stopHalfway) {
+      Advance(25);  // 500 of 2000 pulses
+      simtest::Pulse(b, reg::kMotorX, 1u << 1);
+    }
+    Advance(1000);
+    EXPECT_FALSE(b.Read16(reg::kState) & 0x10) << "the pass has ended";
+    EXPECT_NEAR(b.Read32(reg::kColumnsPrinted), c.columns, 1.0);
+  }
+  // The fault holds one pass only.
+  Board b;
+  b.SetMotorTimeScale(0);
+  b.InjectFault(boardsim::Fault::kNoColumns);
+  for (const std::uint32_t expected : {0u, 50u}) {
+    simtest::Pulse(b, reg::kControl, 1u << 6);
+    b.Write32(reg::kPassColumns, 50);
+    b.Write16(reg::kControl, 0);
+    b.Write16(reg::kControl, 1);
+    simtest::MotorRun(b, reg::kMotorX, false, 100, 1000, 10000);
+    EXPECT_EQ(b.Read32(reg::kColumnsPrinted), expected);
+  }
+}
+
 TEST_F(Print, AutoAdvanceStartsTheHeldYRunAtThePassEnd) {
   Board b;
   b.SetMotorTimeScale(0);
   simtest::Pulse(b, reg::kControl, 1u << 6);
   b.Write32(reg::kPassColumns, 10);
   // The media run is loaded with the hold flag: block written, start bit left alone.
-  b.Write16(reg::kMotorY, 4);  // forward
+  b.Write16(reg::kMotorY, 0);  // direction 0: away from the reference, the counter goes up
   b.Write16(reg::kMotorY + 1, 1000);
   b.Write32(reg::kMotorY + 2, simtest::Ramp(1000, 10000));
   b.Write32(reg::kMotorY + 4, 700);

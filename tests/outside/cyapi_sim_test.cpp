@@ -289,6 +289,31 @@ TEST_F(SimBus, PulledCableEndsTheLinkUntilTheDeviceIsOpenedAgain) {
   EXPECT_EQ(Request(d, Direction::kIn, 1, 0x8000 + reg::kState, 0, b, 2), Status::kOk);
 }
 
+// A register-write fault stalls the writes it hits and lets reads through, on both boards.
+TEST_F(SimBus, ARegisterWriteFaultStallsWritesOnly) {
+  for (const UsbVariant variant : {UsbVariant::kUsb3, UsbVariant::kUsb2}) {
+    SCOPED_TRACE(variant == UsbVariant::kUsb3 ? "3.0" : "2.0");
+    if (front_) boardsim::Detach(front_);
+    Plug(variant);
+    UsbDevice d;
+    ASSERT_TRUE(d.Open(0));
+    const bool usb3 = variant == UsbVariant::kUsb3;
+    std::uint8_t b[2] = {};
+    const auto write = [&](std::uint16_t value) {
+      return usb3 ? Request(d, Direction::kIn, 0, reg::kScreenStatus, value, b, 1)
+                  : Request(d, Direction::kOut, 0xB0, reg::kScreenStatus, value, b, 2);
+    };
+    board_->InjectFault(boardsim::Fault::kRegisterWriteFail, 1);
+    if (usb3) {
+      EXPECT_EQ(Request(d, Direction::kIn, 1, 0x8000 + reg::kState, 0, b, 2), Status::kOk);
+    }
+    EXPECT_EQ(write(0x77), Status::kStall);
+    EXPECT_EQ(board_->Read16(reg::kScreenStatus), 0);
+    EXPECT_EQ(write(0x78), Status::kOk);
+    EXPECT_EQ(board_->Read16(reg::kScreenStatus), 0x78);
+  }
+}
+
 TEST_F(SimBus, ControlRequestsAndPipeResetsAreRecordedAsTheyArrive) {
   Plug(UsbVariant::kUsb3);
   UsbDevice d;

@@ -56,6 +56,37 @@ TEST_F(Selector, TheFileSelectsABoardWithItsKeys) {
   EXPECT_EQ(info[9], 1);
 }
 
+TEST_F(Selector, AxisInputsTheInkStackAndTheNewFaultsHaveTheirKeys) {
+  std::string error;
+  const auto s = boardsim::ParseSelection(
+      "[BoardSim]\n[Limits]\nInkStackMaxPulses=30000\n"
+      "[Inputs]\nPaperProbeX=100,5000\nTableLimit1Y=-10,0\nTableLimit2Y=90000,0x20000\n"
+      "[Faults]\nNoColumns=2\nRegisterWriteFail=3\n",
+      error);
+  ASSERT_TRUE(s.has_value()) << error;
+  const auto& ink = s->board.limits[static_cast<std::size_t>(MotorId::kInkStack)];
+  EXPECT_EQ(ink.max, 30000);
+  EXPECT_EQ(ink.start, 30000) << "up at power-up";
+  ASSERT_EQ(s->board.axisInputs.size(), 3u);
+  const auto& probe = s->board.axisInputs[0];
+  EXPECT_EQ(probe.reg, boardsim::reg::kHeadInputs);
+  EXPECT_EQ(probe.mask, boardsim::reg::kPaperProbeBit);
+  EXPECT_EQ(probe.motor, MotorId::kX);
+  EXPECT_EQ(probe.from, 100);
+  EXPECT_EQ(probe.to, 5000);
+  EXPECT_EQ(s->board.axisInputs[1].from, -10);
+  EXPECT_EQ(s->board.axisInputs[1].mask, boardsim::reg::kTableLimit1Bit);
+  EXPECT_EQ(s->board.axisInputs[2].to, 0x20000);
+  EXPECT_EQ(s->board.axisInputs[2].motor, MotorId::kY);
+  EXPECT_EQ(s->faults[static_cast<std::size_t>(Fault::kNoColumns)], 2u);
+  EXPECT_EQ(s->faults[static_cast<std::size_t>(Fault::kRegisterWriteFail)], 3u);
+  for (const char* bad : {"[BoardSim]\n[Inputs]\nPaperProbeX=5\n", "[BoardSim]\n[Inputs]\nPaperProbeX=5,4\n",
+                          "[BoardSim]\n[Inputs]\nTableLimit1Y=a,4\n"}) {
+    EXPECT_FALSE(boardsim::ParseSelection(bad, error).has_value()) << bad;
+    EXPECT_NE(error.find("bad value for [Inputs]"), std::string::npos) << error;
+  }
+}
+
 TEST_F(Selector, ABrokenOrDisabledFileSelectsNothing) {
   struct Case {
     const char* text;

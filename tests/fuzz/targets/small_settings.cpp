@@ -1,16 +1,21 @@
 // small_settings: the small settings files, chosen by the first byte: the language configuration
 // Language/lgcfg.cfg (print-drive library), the cleaning tool's Language/langCfg.ini, and the
-// transport library's config/Kestrin.ini (read at every open of the board).
+// transport library's config/Kestrin.ini (read at every open of the board), and the print-drive
+// library's config/Corvane.ini (the TCP server address of machine type 16).
+#include <arpa/inet.h>
+
 #include <memory>
 #include <string>
 
-#include "outside/kestrin/kestrin_interface.h"
 #include "common/text_codec.h"
 #include "drive/print_config_file.h"
+#include "drive/startup/startup_rules.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "outside/cyapi/backend.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
+#include "platform/program_folder.h"
 #include "tools/Wystan/wystan_texts.h"
 
 namespace {
@@ -38,7 +43,7 @@ CKestrinInfaceVirtual* Transport() {
 
 PC_FUZZ_TARGET(small_settings) {
   pcfuzz::Input in(data, size);
-  const int which = in.Byte() % 3;
+  const int which = in.Byte() % 4;
   const std::string_view bytes = in.Rest();
   if (which == 0) {
     pcfuzz::PutFile("Language\\lgcfg.cfg", bytes);
@@ -53,6 +58,13 @@ PC_FUZZ_TARGET(small_settings) {
     const int english = LoadLanguage();
     FUZZ_CHECK(english == 0 || english == 1);
     pcfuzz::RemoveFile("Language\\langCfg.ini");
+  } else if (which == 3) {
+    pcfuzz::PutFile(corvane::startup::kStartupSettingsFile, bytes);
+    const std::string address =
+        corvane::startup::TcpServerAddress(platform::ProgramPath(corvane::startup::kStartupSettingsFile));
+    in_addr parsed{};
+    FUZZ_CHECK(inet_pton(AF_INET, address.c_str(), &parsed) == 1);
+    pcfuzz::RemoveFile(corvane::startup::kStartupSettingsFile);
   } else {
     pcfuzz::PutFile("config\\Kestrin.ini", bytes);
     cyapi::ScopedBackend none(std::make_shared<NoDevices>());

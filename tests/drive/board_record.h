@@ -1,0 +1,107 @@
+// What the printer object did to the simulated board, read back from the board's record of host
+// actions: motor runs as each block was loaded (and whether it was started), spitting switches and
+// changes of the ten outputs, as short texts a test can compare in order.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "outside/boardsim/board.h"
+
+namespace corvanetest {
+
+namespace simreg = boardsim::reg;
+
+struct BoardRun {
+  std::uint16_t base = 0;
+  bool towardMin = false;  // direction bit set
+  std::uint32_t length = 0;
+  std::uint16_t acc = 0;
+  std::uint32_t ramp = 0;
+  bool started = false;
+};
+
+// The ramp word the board models write for an acceleration and a speed.
+inline std::uint32_t RampOf(std::uint32_t acc, std::uint32_t speed) {
+  return static_cast<std::uint32_t>(std::sqrt(acc * 65536.0) * 50000000.0 / speed);
+}
+
+// Every load of the motor block at base (its length word written), in order; a later rising start
+// bit marks the last load started (a start without a new load repeats the last one).
+inline std::vector<BoardRun> Runs(const std::vector<boardsim::HostAction>& record, std::uint16_t base) {
+  std::map<std::uint16_t, std::uint16_t> words;
+  std::vector<BoardRun> runs;
+  auto word32 = [&](std::uint16_t r) {
+    return static_cast<std::uint32_t>(words[r]) | static_cast<std::uint32_t>(words[r + 1]) << 16;
+  };
+  for (const boardsim::HostAction& a : record) {
+    if (a.kind != boardsim::HostAction::Kind::kRegisterWrite || a.reg < base || a.reg >= base + 16) continue;
+    const std::uint16_t old = words[a.reg];
+    words[a.reg] = a.value;
+    const auto current = [&] {
+      return BoardRun{base,
+                      (words[base] & 4) != 0,
+                      word32(base + simreg::kMotorLength),
+                      words[base + simreg::kMotorAccel],
+                      word32(base + simreg::kMotorRamp),
+                      false};
+    };
+    if (a.reg == base + simreg::kMotorLength + 1) runs.push_back(current());
+    if (a.reg == base && !(old & 1) && (a.value & 1)) {
+      if (runs.empty() || runs.back().started) runs.push_back(current());
+      runs.back().started = true;
+    }
+  }
+  return runs;
+}
+
+inline std::vector<BoardRun> StartedRuns(const std::vector<boardsim::HostAction>& record,
+                                         std::uint16_t base) {
+  std::vector<BoardRun> out;
+  for (const BoardRun& r : Runs(record, base))
+    if (r.started) out.push_back(r);
+  return out;
+}
+
+// One text per spitting switch ("flash(on,period)"), started ink-stack run ("ink(dir,length)") and
+// change of the outputs ("out(0x..)"), each with the index of the record entry that made it.
+struct BoardEvent {
+  std::size_t at;
+  std::string text;
+};
+inline std::vector<BoardEvent> MaintenanceEvents(const std::vector<boardsim::HostAction>& record) {
+  std::vector<BoardEvent> out;
+  std::uint16_t headControl = 0, outputs = 0, inkControl = 0;
+  std::map<std::uint16_t, std::uint16_t> ink;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const boardsim::HostAction& a = record[i];
+    if (a.kind != boardsim::HostAction::Kind::kRegisterWrite) continue;
+    char text[64] = {};
+    if (a.reg == simreg::kHeadControl) {
+      headControl = a.value;
+    } else if (a.reg == 4109) {
+      std::snprintf(text, sizeof text, "flash(%d,%u)", headControl & 1, a.value);
+    } else if (a.reg == simreg::kOutputs) {
+      if (a.value != outputs) std::snprintf(text, sizeof text, "out(0x%X)", a.value);
+      outputs = a.value;
+    } else if (a.reg >= simreg::kMotorInkStack && a.reg < simreg::kMotorInkStack + 16) {
+      ink[a.reg] = a.value;
+      if (a.reg == simreg::kMotorInkStack) {
+        if (!(inkControl & 1) && (a.value & 1)) {
+          const std::uint32_t length = ink[simreg::kMotorInkStack + 4] |
+                                       static_cast<std::uint32_t>(ink[simreg::kMotorInkStack + 5]) << 16;
+          std::snprintf(text, sizeof text, "ink(%d,%u)", (a.value >> 2) & 1, length);
+        }
+        inkControl = a.value;
+      }
+    }
+    if (text[0] != 0) out.push_back({i, text});
+  }
+  return out;
+}
+
+}  // namespace corvanetest
