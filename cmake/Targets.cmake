@@ -32,12 +32,27 @@ if(NOT TARGET pc_threads_suites)
   add_custom_target(pc_threads_suites)
 endif()
 
+# The program whose precompiled headers suites reuse, made by the first suite that asks: GCC takes a
+# precompiled header only in files compiled with the options it was made with, so the host is an
+# executable linked like a suite.
+function(pc_test_pch_host host)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  if(TARGET ${host})
+    return()
+  endif()
+  add_executable(${host} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/support/pch/host.cpp)
+  pc_warnings(${host})
+  set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gen)
+  target_link_libraries(${host} PRIVATE test_support ${H_LIBS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${host} PRIVATE ${H_UNPARSED_ARGUMENTS})
+endfunction()
+
 # A GoogleTest suite: pc_test(<name> [THREADS] SOURCES ... LIBS ...). Suites build into the build tree,
 # not the program folder; fixtures make their own program folder (tests/support). THREADS labels a
 # suite whose code under test runs threads of its own: ctest -L threads, and the only suites of the
-# ThreadSanitizer tree.
+# ThreadSanitizer tree. QT marks a suite of the Qt face, which reuses the precompiled Qt headers.
 function(pc_test name)
-  cmake_parse_arguments(T "THREADS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS;QT" "" "SOURCES;LIBS" ${ARGN})
   if(PC_TSAN AND NOT T_THREADS)
     return()
   endif()
@@ -45,8 +60,19 @@ function(pc_test name)
   pc_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The test framework's headers are parsed once per suite, not once per test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # The test framework's headers (and Qt's) are precompiled once per tree, not once per suite: a
+  # precompiled header costs as much as a test file, and most suites have only a few.
+  if(T_QT)
+    # Not QtTest: its headers read the suite's own build folder (QT_TESTCASE_BUILDDIR).
+    pc_test_pch_host(pc_qt_test_pch <gtest/gtest.h> <gmock/gmock.h> <QtWidgets> LIBS Qt6::Widgets)
+    target_precompile_headers(${name} REUSE_FROM pc_qt_test_pch)
+  else()
+    pc_test_pch_host(pc_test_pch <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(${name} REUSE_FROM pc_test_pch)
+  endif()
+  # A suite's files are compiled a few at a time as one: they share their headers and the framework's
+  # templates, which is most of what a test file costs.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${PC_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   add_dependencies(${name} pc_plugins pc_program_folder)
   set(labels "")
   if(T_THREADS)

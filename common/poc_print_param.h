@@ -172,10 +172,27 @@ inline constexpr std::size_t kYReadDataOffsetEntries34 = 67;
 // The machine types (values of nSpecialPrinterType) that the code tells apart; every other value is
 // a machine without special behaviour there.
 enum SpecialPrinterType : std::int32_t {
-  kDoubleStationMachine = 15,  // table with two work stations (left and right)
-  kRotaryMachine = 17,         // bottles and cones turned on the rotary axis
+  kBackPrintCopiesMachine = 1,   // a repeated job prints every second copy as a back print
+  kSpecialActionMachine = 2,     // a special action before each print; board output 7 during jobs
+  kStationTableMachine = 5,      // two print stations: the job's margins, a mirror per station
+  kStencilMachine = 6,           // stencil positions from the general stencil tables
+  kDoubleFeedMachine = 8,        // two print stations fed by two Y motors, stencils of its own
+  kBottleMachine = 9,            // bottles, with a second set-up (nCurSpecialPrinterMode 1)
+  kMarginStationMachine = 10,    // two print stations: the job's margins, no limit-switch watcher
+  kBackPrintOutputMachine = 11,  // back prints: board output 4 until the media homing has ended
+  kLimitStationMachine = 13,     // two print stations: the machine's margins, Y limit switches watched
+  kBottleMachine2 = 14,          // a second bottle machine, on type 9's parameter file
+  kDoubleStationMachine = 15,    // table with two work stations (left and right)
+  kTileMachine = 16,             // tiles at up to six positions, with a TCP peer
+  kRotaryMachine = 17,           // bottles and cones turned on the rotary axis
   kDirectionMachine = 18,  // its processing thread writes to the board; nDirectionMode 1 reverses every pass
+  kSignalMachine = 19,     // hands jobs over with print-begin, print-end and error signal outputs
 };
+
+// Both bottle machines share the second set-up and its parameters.
+constexpr bool IsBottleMachine(std::int32_t type) {
+  return type == kBottleMachine || type == kBottleMachine2;
+}
 
 struct __POC_PRINT_PARAM {
   // 1. Version part.

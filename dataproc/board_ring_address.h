@@ -10,12 +10,18 @@ namespace dataproc {
 
 inline constexpr std::uint64_t kBoardRingUnit = 128ull << 20;
 
-// Board ring size in bytes. A multiple below 1 (an unset configuration) counts as 1; above 32 the
-// ring would not be addressable by the 32-bit address field, so it counts as 32.
+// The multiples a board ring can have: its size must fit the board command library's 32-bit size
+// (DrumlinBoardRingBytes takes the same range). The job start refuses any other.
+inline constexpr std::int32_t kBoardRingMultipleMax = 31;
+inline bool BoardRingMultipleFits(std::int32_t hardwareMemorySizeMultiple) {
+  return hardwareMemorySizeMultiple >= 1 && hardwareMemorySizeMultiple <= kBoardRingMultipleMax;
+}
+
+// Board ring size in bytes; a multiple outside 1 to 31 (never a running job's) is held within it.
 inline std::uint64_t BoardRingSize(std::int32_t hardwareMemorySizeMultiple) {
   std::int64_t m = hardwareMemorySizeMultiple;
   if (m < 1) m = 1;
-  if (m > 32) m = 32;
+  if (m > kBoardRingMultipleMax) m = kBoardRingMultipleMax;
   return static_cast<std::uint64_t>(m) * kBoardRingUnit;
 }
 

@@ -220,7 +220,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::int32_t dwCopyLines = 0;
   std::atomic<std::int32_t> nProcessedPasses{0};  // processing thread adds, other job threads read
   std::int32_t nReadPassNumber = 0;
-  std::int32_t nTotalPasses = 0;
+  // The job's total passes (the job pipeline's m_nPassCount): set up by job set-up, replaced by the
+  // write thread at its end, read by the action thread.
+  std::atomic<std::int32_t> nTotalPasses{0};
   std::int32_t nChannelNum = 0, nChannelNumWhite5 = 0, nChannelsPerGroup = 0;
   std::int32_t dwPassDataBytes = 0;
   std::int32_t dwPrintWidth = 0;
@@ -275,13 +277,14 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::int32_t bDoubleHeadMerge = 0;
   std::unique_ptr<std::uint8_t[]> pTimeStampBits;
   __POC_PRINT_PARAM stPocPrintParam;  // the machine configuration
-  // Bytes of pass data printed: the action thread advances it, the processing thread reads it.
+  // Bytes of pass data printed (the job pipeline's m_qwPrintedBytes): the action thread advances it,
+  // the processing thread reads it.
   std::atomic<std::uint64_t> m_ullPrintedDataBytes{0};
 
   // ----- Print-drive state kept here; only the print-drive object uses it. Flags that one thread
   // writes and others poll are atomics.
   std::atomic<std::int32_t> m_nInitPrinterStatus{0};
-  std::int32_t m_bFlashSwitch = 0;
+  std::atomic<std::int32_t> m_bFlashSwitch{0};
   std::atomic<std::uint16_t> m_wZMotorLocation{0};
   std::atomic<std::int32_t> m_nUSBStatus{0};
   std::atomic<std::int32_t> m_bIsUSBBreak{0};
@@ -291,6 +294,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::uint8_t> m_byFenwold{0};
   std::atomic<std::int32_t> m_bIsStatusChanged{0};
   std::atomic<std::int32_t> m_nPrintTaskNum{0};
+  // The job threads' exit flags, 1 while no such thread runs (the job pipeline's m_bActionThreadExit,
+  // m_bReadThreadExit, m_bProcessThreadExit, m_bWriteThreadExit): each thread kind clears its flag as
+  // it starts and sets it as its last act; the job start refuses while one is 0.
   std::atomic<std::int32_t> m_bIsEndActionProcessThread{1}, m_bIsEndReadDataProcessThread{1},
       m_bIsEndDataProcessThread{1}, m_bIsEndWriteDataThread{1};
   std::atomic<std::int32_t> m_bIsExitSoft{0};
@@ -298,7 +304,7 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::atomic<std::int32_t> m_bIsInitPrinterRunning{0};  // m_bInitRunning of the main program
   std::atomic<std::int32_t> m_bIsOpenInkStackStatus{0};
   std::atomic<std::int32_t> m_bIsEndFreeTimePumpInkThread{1}, m_bIsEndFreeTimeFlashThread{1};
-  std::atomic<std::int32_t> m_bIsXRepositionOut{1};
+  std::atomic<std::int32_t> m_bIsXRepositionOut{1};  // m_bXRepositionExit: 1 while no X homing runs
   std::atomic<std::int32_t> m_bIsOpenProtectHead{0};
   std::atomic<std::int32_t> m_bIsEndThreadWhiteInkMixing{1};
   std::atomic<std::int32_t> m_bIsLimitMovingYMotor{0};
@@ -309,10 +315,10 @@ class CDataProcessing : public CBasicPrintVirtual {
       m_nUpdatedPrintYMarginWidth{0}, m_bCyclePrint{0}, m_nTaskListTaskNum{0}, m_nUpdatedPropertyPage{0},
       m_dwTabletBottleLen{0}, m_nUpdatedObjectDiameter{0}, m_nUpdatedConeMinDiameter{0},
       m_nUpdatedConeHeight{0};
-  std::int32_t* m_pbInitFenwold = nullptr;  // the panel's flag, polled through std::atomic_ref
-  std::atomic<std::int32_t> m_bJumpWhiteMoveXPending{0};
-  std::atomic<std::int32_t> m_nPowerFailureResumePass{0};
-  std::atomic<std::int32_t> m_bPowerFailureResume{0};
+  std::int32_t* m_pbInitFenwold = nullptr;                 // the panel's flag, polled through std::atomic_ref
+  std::atomic<std::int32_t> m_bJumpWhiteMoveXPending{0};   // the action thread's m_bMediaReturned
+  std::atomic<std::int32_t> m_nPowerFailureResumePass{0};  // m_nResumePass
+  std::atomic<std::int32_t> m_bPowerFailureResume{0};      // m_bResumePrint
   // The print file's X resolution as a divisor of the X grating resolution (1, 2 or 4); job set-up.
   std::uint8_t byXDpiDivisor = 1;
   // The done-count flag: the job start sets it, the main program stores it; read by the done count.

@@ -303,22 +303,22 @@ const SignalFileDef& Signal(SignalFile file) {
 
 const SignalFileDef* SpecialFileOfMachineType(int machineType) {
   switch (machineType) {
-    case 5:
-    case 6:
-    case 10:
-    case 13:
-    case 15:
+    case kStationTableMachine:
+    case kStencilMachine:
+    case kMarginStationMachine:
+    case kLimitStationMachine:
+    case kDoubleStationMachine:
       return &Signal(SignalFile::Special);
-    case 8:
+    case kDoubleFeedMachine:
       return &Signal(SignalFile::Special8);
-    case 9:
-    case 14:
+    case kBottleMachine:
+    case kBottleMachine2:
       return &Signal(SignalFile::Special9);
-    case 16:
+    case kTileMachine:
       return &Signal(SignalFile::Special16);
-    case 17:
+    case kRotaryMachine:
       return &Signal(SignalFile::Special17);
-    case 19:
+    case kSignalMachine:
       return &Signal(SignalFile::Special19);
     default:
       return nullptr;

@@ -64,8 +64,8 @@ PrintXDpi PrintXDpiFor(std::uint32_t dwXGratingPrecision, int byXDpiDivisor, int
 }
 
 YGear YGearPair(const __POC_PRINT_PARAM& p, int gearSet) {
-  const bool bottleSecondSetUp = (p.nSpecialPrinterType == 9 || p.nSpecialPrinterType == 14) &&
-                                 p.stSignalPrintParam9.nCurSpecialPrinterMode == 1;
+  const bool bottleSecondSetUp =
+      IsBottleMachine(p.nSpecialPrinterType) && p.stSignalPrintParam9.nCurSpecialPrinterMode == 1;
   const bool second = gearSet == 2 || (gearSet != 1 && bottleSecondSetUp);
   return second ? YGear{p.dbYMotorGearRate2, p.dbYAdjustMotorGearRate2}
                 : YGear{p.dbYMotorGearRate, p.dbYAdjustMotorGearRate};
@@ -79,7 +79,7 @@ using corvane::units::TruncToInt32;
 
 namespace {
 
-bool Rotary(const __POC_PRINT_PARAM& p) { return p.nSpecialPrinterType == 17; }
+bool Rotary(const __POC_PRINT_PARAM& p) { return p.nSpecialPrinterType == kRotaryMachine; }
 
 }  // namespace
 

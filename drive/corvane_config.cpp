@@ -40,22 +40,22 @@ int POCWriteMediaIni(CPrintConfigFile& cfg, __POC_PRINT_PARAM& record, std::stri
 int POCReadSignalParametersfile(CPrintConfigFile& cfg, const __POC_PRINT_PARAM& record,
                                 std::string strFolder) {
   switch (MachineType(record)) {
-    case 5:
-    case 6:
-    case 10:
-    case 13:
-    case 15:
+    case kStationTableMachine:
+    case kStencilMachine:
+    case kMarginStationMachine:
+    case kLimitStationMachine:
+    case kDoubleStationMachine:
       return cfg.PCFReadSignalParametersfile(std::move(strFolder));
-    case 8:
+    case kDoubleFeedMachine:
       return cfg.PCFReadSignalParametersfile8(std::move(strFolder));
-    case 9:
-    case 14:
+    case kBottleMachine:
+    case kBottleMachine2:
       return cfg.PCFReadSignalParametersfile9(std::move(strFolder));
-    case 16:
+    case kTileMachine:
       return cfg.PCFReadSignalParametersfile16(std::move(strFolder));
-    case 17:
+    case kRotaryMachine:
       return cfg.PCFReadSignalParametersfile17(std::move(strFolder));
-    case 19:
+    case kSignalMachine:
       return cfg.PCFReadSignalParametersfile19(std::move(strFolder));
     default:
       return 1;
@@ -64,20 +64,20 @@ int POCReadSignalParametersfile(CPrintConfigFile& cfg, const __POC_PRINT_PARAM& 
 
 int POCWriteSignalParametersfile(CPrintConfigFile& cfg, const __POC_PRINT_PARAM& record) {
   switch (MachineType(record)) {
-    case 5:
-    case 6:
-    case 10:
-    case 13:
-    case 15:
+    case kStationTableMachine:
+    case kStencilMachine:
+    case kMarginStationMachine:
+    case kLimitStationMachine:
+    case kDoubleStationMachine:
       return cfg.PCFWriteSignalParametersfile();
-    case 8:
+    case kDoubleFeedMachine:
       return cfg.PCFWriteSignalParametersfile8();
-    case 9:
-    case 14:
+    case kBottleMachine:
+    case kBottleMachine2:
       return cfg.PCFWriteSignalParametersfile9();
-    case 16:
+    case kTileMachine:
       return cfg.PCFWriteSignalParametersfile16();
-    case 17:
+    case kRotaryMachine:
       return cfg.PCFWriteSignalParametersfile17();
     default:
       return 1;  // type 19's file is only read

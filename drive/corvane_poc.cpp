@@ -25,26 +25,28 @@ constexpr std::uint16_t kPanelFlashBit = 0x40;
 constexpr int kOutputCount = 10;
 
 // Loads dllName from the program folder and creates its object through factoryName into member.
-// Missing library or factory: 0, member untouched. Otherwise the member is emptied first and takes
-// whatever the factory stored; 1 when the factory succeeded and stored an object.
+// Missing library or factory: 0, member untouched. Otherwise letGo runs, the member is emptied and the
+// factory makes the new object; 1 when it succeeded and stored an object.
+template <class T, class LetGo>
+int LoadPluginObject(const char* dllName, const char* factoryName, std::unique_ptr<T>& member, LetGo letGo) {
+  const platform::PluginFactory<T> factory = platform::FindFactory<T>(dllName, factoryName);
+  if (!factory) return 0;
+  letGo();
+  member.reset();
+  member = factory.Make().object;
+  return member ? 1 : 0;
+}
+
 template <class T>
 int LoadPluginObject(const char* dllName, const char* factoryName, std::unique_ptr<T>& member) {
-  const std::optional<platform::Library> library = platform::Library::Load(dllName);
-  if (!library) return 0;
-  using Factory = int (*)(T**);
-  const auto create = library->Function<Factory>(factoryName);
-  if (create == nullptr) return 0;
-  member.reset();
-  T* object = nullptr;
-  const int created = create(&object);
-  member.reset(object);
-  return created != 0 && member ? 1 : 0;
+  return LoadPluginObject(dllName, factoryName, member, [] {});
 }
 
 }  // namespace
 
 CCorvanePoc::CCorvanePoc() {
   SetInitialState();
+  m_CleanPrintHeadProc.InitPrnPrint(this);
   InitPrintEclosion();  // without it edge feathering is off for every job
 }
 
@@ -115,17 +117,9 @@ void CCorvanePoc::PocLog(int nLevel, const char* szFormat, ...) {
 // ----- Loaders.
 
 int CCorvanePoc::InitDrumlin() {
-  const std::optional<platform::Library> library = platform::Library::Load("Drumlin.dll");
-  if (!library) return 0;
-  const auto create = library->Function<PFN_CreateObject_DRUMLINVIRTUAL>(kDrumlinFactoryName);
-  if (create == nullptr) return 0;
   // The old object's logger goes with it.
-  HandLogger(nullptr);
-  m_pDrumlin.reset();
-  CDrumlinVirtual* object = nullptr;
-  const int created = create(&object);
-  m_pDrumlin.reset(object);
-  if (created == 0 || !m_pDrumlin) return 0;
+  const auto letGo = [this] { HandLogger(nullptr); };
+  if (LoadPluginObject("Drumlin.dll", kDrumlinFactoryName, m_pDrumlin, letGo) == 0) return 0;
   HandLogger(m_pDrumlin->GetLogger());
   return 1;
 }
@@ -305,9 +299,9 @@ void CCorvanePoc::ShutdownWaitThreads() {
 // 8. The bottle machines keep their outputs; on machine type 8 output 4 stays as it is.
 void CCorvanePoc::ShutdownOutputsOff() {
   const std::int32_t type = stPocPrintParam.nSpecialPrinterType;
-  if (type == 9 || type == 14) return;
+  if (IsBottleMachine(type)) return;
   for (int output = 0; output < kOutputCount; ++output) {
-    if (type == 8 && output == 4) continue;
+    if (type == kDoubleFeedMachine && output == 4) continue;
     if (!Connected() || !m_pDrumlin) return;
     m_pDrumlin->SetOutputSwitch(output, 0);
   }

@@ -15,6 +15,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,10 @@
 #include "common/print_task_info.h"
 #include "common/task_param.h"
 #include "dataproc/data_processing.h"
+#include "drive/job/job_start_rules.h"
+#include "drive/job/job_thread_rules.h"
+#include "drive/job/pass_geometry.h"
+#include "drive/job/pass_record_form.h"
 #include "drive/job/print_param.h"
 #include "drive/job/socket_communication.h"
 #include "drive/job/uv_light_range_manager.h"
@@ -245,6 +253,9 @@ class CCorvanePoc : public CDataProcessing {
   // starts it without looking at the flag. The shutdown joins it.
   void CreateThreadSaveConfigParam();
   void DoThreadSaveConfigParam();
+  // Waits until no save thread runs (or the driver shuts down): the job set-up changes the record the
+  // thread is writing.
+  void WaitConfigParamSaved();
 
   // The task take-over at job start: the whole job block and header, the head values, and on the
   // rotary machine the region alignment, the print file's open or the rotated print's preparation.
@@ -353,8 +364,11 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
   void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
-  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
+  // Stand-ins (neighbour_stubs.cpp) of the pause, resume and cancel operations: the cancel routine
+  // clears m_bSkipFlashBeforePrint; a pause reports 1; a resume reports 0, so a pause ends the job.
   void POCCallBackCancelPrinting();
+  int POCPausePrint();
+  int POCResumePrint();
   int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
                                      std::uint32_t* pdwHeight);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
@@ -403,6 +417,366 @@ class CCorvanePoc : public CDataProcessing {
   // Steps of POCSetPrintingParam.
   std::int64_t PassStartPosition(const __PRINT_PARAM& stParam);
   void SetDecryptWhite(const __PRINT_PARAM& stParam, std::int64_t llStart);
+
+ public:
+  // --- Job start (job/job_start.cpp). pTask points at a __PRINT_TASK_INFO. 1 when the job's threads
+  // were started; 0 refused, with the code posted when the refusal has one. Called from one thread at
+  // a time; while a job runs it returns 0 before it touches anything.
+  int POCPrintImage(void* pTask);
+  // The job checks, 1 pass, 0 refuse (the job start posts the code).
+  int POCCheckPrintStencilWidth();  // 10041
+  int POCCheckPaperWidth();         // 10039
+  int POCCheckPrintWidth();         // 10025; on type 17 it chooses the turn-around mode
+  int POCCheckPrintLength();        // 10029
+
+  // --- Thread launchers and entry routines (job/job_threads.cpp). A launcher starts one thread of the
+  // owner on its entry routine with the object as argument; the exit flag of a job thread is cleared
+  // before the thread starts, so a job start right after sees the job running, and set back when no
+  // thread could be had. Entry routines take the object from their argument, run one body, return 0.
+  using ThreadEntryRoutine = unsigned (*)(void* pParam);
+  template <void (CCorvanePoc::*Body)()>
+  static unsigned ThreadEntry(void* pParam) {
+    (static_cast<CCorvanePoc*>(pParam)->*Body)();
+    return 0;
+  }
+  static unsigned ThreadEntryYRepositionBeforePrint(void* pParam);  // clears the busy flag after the body
+  static unsigned ThreadEntryYPositioning(void* pParam);            // the body with argument 1
+  static unsigned ThreadEntrySocketCommunication(void* pParam);     // the socket's accept loop
+  // False when the owner gives no thread (closed or none to be had); exitFlag is then set back to 1.
+  bool StartThreadEntry(const char* szName, ThreadEntryRoutine entry, std::atomic<std::int32_t>* pExitFlag);
+  void CreateThreadNormalPrintReadDataProcess();
+  void CreateThreadNormalPrintReadDataProcess_OffNozzle();
+  void CreateThreadNormalPrintDataProcess();
+  void CreateThreadNormalPrintDataProcess_OffNozzle();
+  void CreateThreadNormalPrintWriteData();
+  void CreateThreadNormalPrintActionProcess();
+  void CreateThreadNormalDecryptPrintDataProcess();
+  void CreateThreadNormalPrintDataProcess_18();
+  void CreateThreadNormalPrintDataProcess_17();
+  void CreateThreadNormalPrintWriteData_17();
+  void CreateThreadRotatePRNData_17();
+  void CreateThreadTestPrintDataProcess();
+  void CreateThreadTestPrintActionProcess();
+  void CreateThreadBidirectionPrintDataProcess();    // nothing starts it
+  void CreateThreadBidirectionPrintActionProcess();  // nothing starts it
+  // Job thread bodies. The read, process and normal write threads are in job/; the others are
+  // stand-ins until their areas land (neighbour_stubs.cpp): each notes that it ran, logs once and sets
+  // its exit flag as its end does. The action stand-ins wait for the read, process and write flags (or
+  // the shutdown), then release the pass-record ring and set status 1, so a started job always ends.
+  void DoThreadNormalPrintReadDataProcess();
+  void DoThreadNormalPrintReadDataProcess_OffNozzle();
+  void DoThreadNormalPrintDataProcess();
+  void DoThreadNormalPrintDataProcess_OffNozzle();
+  void DoThreadNormalPrintWriteData();
+  void DoThreadNormalPrintActionProcess();
+  void DoThreadNormalDecryptPrintDataProcess();
+  void DoThreadNormalPrintDataProcess_18();
+  void DoThreadNormalPrintDataProcess_17();
+  void DoThreadNormalPrintWriteData17();
+  void DoThreadRotatePRNData_17();
+  void DoThreadTestPrintDataProcess();
+  void DoThreadTestPrintActionProcess();
+  void DoThreadBidirectionPrintDataProcess();
+  void DoThreadBidirectionPrintActionProcess();
+  // Stand-ins of operations of later Parts of this area (neighbour_stubs.cpp), answering as with no
+  // board: the type-17 turn-around mode (0) and the pass position offset (0).
+  int POCSetTurnAroundMode17(int nMode);
+  std::int32_t POCGetPassPositionOffset(int nAxis);
+
+  // --- Pass rings and their blocks (job/pass_records.cpp, job/pass_rings.cpp).
+  // Reads one record in ring form into pRecord (its array valid for the channel count); the caller has
+  // taken the header. A released ring leaves the record as it was.
+  void ReadPrintParamBufferPoolManager(__PARAMS_PASS_INFO* pRecord);
+  // Two records with zeroed arrays of nChannels ints into *ppFirst and *ppSecond: 1; 0 with nothing
+  // allocated when *ppFirst is already set or memory runs out.
+  int POCRequestParamsPassInfoMemory(int nChannels, __PARAMS_PASS_INFO** ppFirst,
+                                     __PARAMS_PASS_INFO** ppSecond);
+  void POCFreeParamsPassInfoMemory(__PARAMS_PASS_INFO* pFirst, __PARAMS_PASS_INFO* pSecond);
+  // Builds the BEGIN record into pRecord (cleared first) and writes it; 1 written (pbOneDirection 1
+  // when the direction mode is not 2), 0 when the printer status became 1, 4 or 5 first.
+  int POCGenerateBeginPrintingParameters(__PARAMS_PASS_INFO* pRecord, std::uint32_t dwFCBStartPos,
+                                         std::uint32_t dwFCBEdgeBegin, double dbPrintWidthMM,
+                                         std::uint32_t dwFCBBackPrintEndPos, int nFirstDirection,
+                                         int nDirectionMode, std::uint32_t dwRingLimit, int* pbOneDirection);
+  // The record writer: waits in 20 ms steps until header and record fit below dwRingLimit unread bytes,
+  // then writes both. 0, after POCCallBackCancelPrinting, when the status is 1, 4 or 5 (or the object
+  // shuts down) first.
+  int POCWritePassParamBlock(const __PARAMS_PASS_INFO* pRecord, std::uint32_t dwRingLimit);
+  // The data writer: waits in 50 ms steps until the block fits the pass-data ring beside the data not
+  // yet printed (m_ullPrintedDataBytes), then writes the header (pass count, board ring address, the
+  // length raised to the transfer unit) and the data, zero-padded. 0 when the status is 1, 4 or 5 (or
+  // the object shuts down) first. pdwBoardAddress, when given, gets the block's board address.
+  int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress);
+  // Where the board places the next pass-data block.
+  std::uint32_t POCPassDataBoardAddress() const;
+  // The readers: wait in 50 ms steps for a whole header, then for its body. kStopped on status 1, 4 or
+  // 5, the shutdown, or when the writer's exit flag is 1 with no whole block left; kBadBlock for a
+  // magic other than 0x1111, a record of another size or data longer than dwCapacity (the caller
+  // ends the job with 10011).
+  // With pdwSum, the data's word sum (job_thread_rules.h) is taken piece by piece as it leaves the ring.
+  corvane::job::RingRead POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
+                                              std::uint32_t dwCapacity,
+                                              const std::atomic<std::int32_t>* pWriterExit,
+                                              std::uint32_t* pdwSum = nullptr);
+  corvane::job::RingRead POCReadPassParamBlock(__PARAMS_PASS_INFO* pRecord,
+                                               const std::atomic<std::int32_t>* pWriterExit);
+
+  // --- Pass geometry (job/pass_geometry.cpp): the job values turned into the line and byte model of a
+  // pass (rules in job/pass_geometry.h).
+  void POCCalculateHorCombin(std::uint32_t* pdwCombin, std::uint32_t* pdwPassDivisor, int* pnDivisorOverride);
+  void POCCalculatePrintDataLine(std::uint32_t dwPassDivisor, int* pnStepLines, int* pnFeatherLines,
+                                 std::uint32_t* pdwPassLines, std::uint32_t* pdwNozzleRows, int* pnPartLines,
+                                 int* pnPartStep, int* pnPartFeatherLines, std::uint32_t* pdwPartPassLines);
+  void POCCalculateSourceWidth(int nSourceBits, std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes);
+  void POCCalculatePartColorInfo(int nDotBits, std::uint32_t dwWidth, int* pnNozzleRows,
+                                 std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes,
+                                 std::uint32_t* pdwRowsPerHead, std::uint32_t* pdwPassSize,
+                                 std::uint32_t* pdwWidth2);
+  void POCCalculateColorBarInfo(int nDotBits, std::uint32_t dwWidthWithoutBar, std::uint32_t dwMultiple,
+                                int nNozzleRows, std::uint32_t* pdwWidth, std::uint32_t* pdwRowBytes,
+                                std::uint32_t* pdwPassSize);
+  // Allocates the bit buffer (new[], the caller delete[]s it) when the dots are widened; always 1.
+  int POCCalculateBitTransformationBuff(int nDotBits, std::uint32_t dwPassSize, std::uint32_t dwWidth,
+                                        std::uint8_t** ppbyBitBuffer, std::uint8_t** ppbyData);
+  void POCCalculateSetpBase(int nBaseStep, double* pdbStepPulses);
+  void POCCalculatePrintEdge(std::uint32_t dwWidthPixels, std::uint32_t dwFCBEdgeBegin,
+                             std::uint32_t dwFCBStartPos, std::uint32_t dwFCBBackPrintEndPos,
+                             std::uint32_t dwFCBBackPrintEdgeBegin, double* pdbRunWidthMM, double* pdbStartMM,
+                             double* pdbEnd, std::uint32_t* pdwDataStart, std::uint32_t* pdwDataEnd);
+  void POCCalculateStartLine(std::uint32_t dwPassLines, int nFeatherLines, std::uint32_t* pdwLeadIn,
+                             std::uint32_t* pdwReadLine, std::int64_t* pllPartLeadIn, const int* pnPartLines,
+                             const int* pnPartCount, std::uint32_t* pdwPartReadLine);
+  void POCCalculateVerInterpolationNum(int nPassCount, int* pnInterpolation);
+  int POCIsUpdataStartLineMode(int bWhiteOn, std::uint16_t wRepeatMode, int nLayerRuns, int nWhiteRepeat,
+                               int nVarnishRepeat, int nSubBlock, int nPlanIndex, int nStepIndex);
+  void POCUpdataStartLine(int nMode, int nStepLines, std::uint32_t* pdwReadLine, std::uint32_t* pdwLeadIn,
+                          std::int64_t* pllPartLeadIn, const int* pnPartStep, std::uint32_t* pdwPartReadLine);
+  void POCClearNoPrintData(int nPlanPosition, std::uint8_t* pbyPass, std::uint32_t dwRowBytes,
+                           std::uint32_t dwRowsPerChannel, std::uint32_t dwWidth);
+  void POCDotTransformationProcess(int nDotBits, std::uint32_t dwPassSize, int nRowsPerChannel,
+                                   std::uint32_t dwWidth, std::uint32_t dwSourceRowBytes,
+                                   std::uint8_t* pbyBitBuffer, std::uint8_t* pbyPass, std::uint8_t* pbyData,
+                                   std::uint32_t* pdwRowBytes, int nPassNumber);
+  // The geometry rules' view of this object's job values.
+  corvane::job::GeometryJob POCGeometryJob();
+
+  // --- The read, process and write threads of a normal job (job/read_thread.cpp,
+  // job/process_thread.cpp, job/write_thread.cpp; their decisions in job/job_thread_rules.h).
+  // POCCalculateWhitePrintCount: the job's white-ink layer values (out pointers may be null).
+  void POCCalculateWhitePrintCount(int* pbWhiteOn, int* pnWhiteType, int* pnWhiteRepeat, int* pnVarnishRepeat,
+                                   int* pnLayerRuns);
+  // The block rule over the caller's own counters: whether the block completes its pass; the
+  // counters advanced (1 when the block completed); the plan position whose inks the block prints.
+  int POCIsPassAdd(int nSubBlock, int nPlanIndex, int nStepIndex);
+  int POCCalculateWillWritePass(int* pnSubBlock, int* pnPlanIndex, int* pnStepIndex);
+  int POCCalculateReadColorPrintCount(int nSubBlock, int nPlanIndex, int nStepIndex);
+  // 0 while a resumed job is below its resume pass (unless the Y-margin feature is on), else 1.
+  int POCIsCurProcessData();
+  // Blank and skip of the pass (the whole-pass test only where it decides).
+  void POCCalculateJumpWhite(int bReadBlank, int bLeading, int nJumpWhiteMode, std::uint32_t dwRowBytes,
+                             std::uint32_t dwNozzleRows, const std::uint8_t* pbyPass, int* pbBlank,
+                             int* pbSkip);
+  // The inks of the pass being processed (1, 2 or 3).
+  int POCGetCurPrintColor();
+  // The PRINT record of an uncropped pass, written, and its data arranged into pbyBoard; the block's
+  // length through pdwLength. Arguments in the order of the job's description.
+  void POCSetProcessNormalDataParam(std::uint8_t* pbyBoard, const std::uint8_t* pbyPass,
+                                    double dbPrintWidthMM, int nDirection, std::uint32_t dwDataStart1,
+                                    std::uint32_t dwDataStart0, int nDataOffset, int nWidthDivisor,
+                                    std::uint32_t dwDataWidth, __PARAMS_PASS_INFO* pRecord, double dbYOffset,
+                                    int bOneDirection, int nWhiteRepeat, int nVarnishRepeat, int nPlanIndex,
+                                    int nStepIndex, int nSubBlock, int nLayerRuns, std::uint32_t* pdwLength,
+                                    double dbYStep, int* pnYMoveState, int bPreviousComplete);
+  // The PRINT writer of horizontal skip-blank: cropped passes, the deferred record, blank passes.
+  void POCSetProcessJumpWhiteDataAndParam(std::uint8_t* pbyBoard, const std::uint8_t* pbyPass, int bForceSkip,
+                                          std::uint32_t dwLeft, std::uint32_t dwRight, std::uint32_t dwWidth,
+                                          int* pbRunPending, double* pdbYSum1, double* pdbYSum2,
+                                          double dbYOffset, double dbYStep, int nDirection, int* pbDeferred,
+                                          std::uint32_t dwDataStart1, std::uint32_t dwDataStart0,
+                                          int nDataOffset, std::uint32_t dwHorCombin, double dbPrintWidthMM,
+                                          __PARAMS_PASS_INFO* pDeferred, __PARAMS_PASS_INFO* pRecord,
+                                          int bOneDirection, int nWhiteRepeat, int nVarnishRepeat,
+                                          int nPlanIndex, int nStepIndex, int nSubBlock, int nLayerRuns,
+                                          std::uint32_t* pdwLength, int bComplete, int* pbPassHeld,
+                                          int* pnSkipped, int* pnYMoveState, int bPreviousComplete);
+  // A skip-blank run: IN_JUMPWHITE, the SMALL_JUMPWHITE records (mode 2 one summed, else one per
+  // queued move), OUT_JUMPWHITE; then the run's books are cleared.
+  void POCWriteJumpWhiteInFormation(int* pbRunPending, int nChannels, __PARAMS_PASS_INFO* pRecord,
+                                    std::uint32_t dwRingLimit, double* pdbYSum1, double* pdbYSum2,
+                                    int* pnSkipped, const __PARAMS_PASS_INFO* pLastPrinted, int nSubBlock);
+  // One block to the board with length and sum read back; the last attempt's result (1 when none
+  // was made). Five failures of one kind in a row post 10008, 10045 or 10046 and set status 4.
+  int POCWriteDataToBoard(const std::uint8_t* pData, std::uint32_t dwLength, std::uint32_t dwAddress,
+                          std::uint16_t wSubBlock);
+  // The action thread's wait for the block it prints: 1 once the board holds it, 0 after the cancel
+  // routine.
+  int POCWaitWriteDataToBoard(std::uint32_t dwIgnored, std::uint32_t dwSubBlock);
+
+  // The hand-over between the read and the process thread: the read thread fills its own pass and
+  // swaps it with the hand-over pass while delivered equals consumed, then raises delivered
+  // (release); the process thread swaps the hand-over pass with its own while delivered is above
+  // consumed and raises consumed (nProcessedPasses) once the block completes its pass. The blank
+  // flag is written before delivered. The job start resets the counters; the read thread allocates
+  // the passes, the process thread frees them once the read thread has ended.
+  std::unique_ptr<std::uint8_t[]> m_pbyHandOverPass;
+  std::atomic<std::int32_t> m_nPassesDelivered{0};
+  std::atomic<std::int32_t> m_bHandOverBlank{0};
+  // Passes the process thread has produced (read by the write thread), and 1 once its END record is in
+  // the ring (process thread; write thread).
+  std::atomic<std::int32_t> m_nPassesProduced{0};
+  std::atomic<std::int32_t> m_bProcessDone{0};
+  // Per block in ring order, as the process thread counted it: whether it completed its pass and the
+  // sub-block counter after it. The write thread takes one per block it counts, so both count the
+  // same blocks across layer runs (process thread; write thread).
+  struct BlockBook {
+    bool completes = true;
+    std::int32_t subBlockAfter = 0;
+  };
+  std::mutex m_BlockBooksMutex;  // protects m_qBlockBooks
+  std::deque<BlockBook> m_qBlockBooks;
+  void PushBlockBook(BlockBook book);
+  bool TakeBlockBook(BlockBook& book);
+  // Passes whose data the write thread has delivered, and the index of its next block of a pass sent
+  // in several blocks (write thread; action thread).
+  std::atomic<std::int32_t> m_nPassesWritten{0};
+  std::atomic<std::int32_t> m_nSubBlockWritten{0};
+  // The begin command's spitting is left out (action thread); the cancel routine clears it.
+  std::atomic<std::int32_t> m_bSkipFlashBeforePrint{0};
+  // Per job thread, the microseconds of real time it spent working (not waiting); the benchmark
+  // reads them after the job.
+  std::atomic<std::uint64_t> m_qwReadBusyUs{0}, m_qwProcessBusyUs{0}, m_qwWriteBusyUs{0};
+
+  // --- Job state the job threads share. Each is written by the thread named and polled by others.
+  // 1 once the action thread printed the job's first pass; 0 from the job start (job start, action).
+  std::atomic<std::int32_t> m_bFirstPassPrinted{0};
+  // 1 from the job start until the action thread ends (job start, action).
+  std::atomic<std::int32_t> m_bJobActive{0};
+  // The last printed pass of the job (action thread; write thread and main program read).
+  std::atomic<std::int32_t> m_nPrintedPass{0};
+  // The action thread's pass counter of a type-17 job (action thread; the PRINT writer restarts the
+  // pass-data ring unless it is 1).
+  std::atomic<std::int32_t> m_nType17PassCounter{0};
+  // 1 while a Y reposition before print runs (set by its starter, cleared by the thread).
+  std::atomic<std::int32_t> m_bYRepositionBeforePrintBusy{0};
+  // The ink marks of the pass being processed (process thread; the record's ink choice and the lamps).
+  std::atomic<std::int32_t> m_bPassColorInk{0}, m_bPassWhiteInk{0}, m_bPassVarnishInk{0};
+  std::atomic<std::uint32_t> m_dwPassInkBits{0};  // 1 colour or white, 2 varnish
+  // The error code of the last refused job start (0: none), and the type-17 turn-around mode its width
+  // check chose (job start thread).
+  std::atomic<std::uint32_t> m_dwJobStartError{0};
+  std::int32_t m_nTurnAroundMode = 0;
+  // The last part's step lines of a pass split in parts (nPassStepRows holds the first part's).
+  std::int32_t m_nLastPartStepRows = 0;
+  // Per channel, the cone job's horizontal offsets (type 17, shape mode 1); made at the first such job.
+  std::unique_ptr<std::int32_t[]> m_pnConeChannelHorOffset;
+
+ private:
+  // Job start steps (job/job_start.cpp).
+  struct JobStart;
+  bool JobStartIdle();
+  bool JobStartTakeOver(JobStart& js);
+  bool JobStartChecks(JobStart& js);
+  bool JobStartRings(JobStart& js);
+  void JobStartRecordAndOpen(JobStart& js);
+  bool JobStartThreads();
+  int JobStartRefuse(JobStart& js, std::uint32_t dwCode,
+                     corvane::job::ColourForm form = corvane::job::ColourForm::kFits);
+  int JobStartExit(JobStart& js);
+  CThornbyVirtual* Statistics(const char* szOperation);
+  // Status 1, 4 or 5, or the object shuts down: every job wait ends.
+  bool JobStopped();
+  // The job threads' counters back to their start, before the threads of a job run.
+  void ResetJobThreadCounters();
+  // Thread steps (job/read_thread.cpp, job/process_thread.cpp, job/write_thread.cpp).
+  struct ReadThread;
+  struct ProcessThread;
+  struct WriteThread;
+  bool ReadSetUp(ReadThread& t);
+  bool ReadWaitForData(ReadThread& t);
+  bool ReadPass(ReadThread& t);
+  bool ReadHandOver(ReadThread& t);
+  bool ReadAdvance(ReadThread& t);
+  void ReadEnd(ReadThread& t);
+  bool ReadOffNozzleProcess(ReadThread& t);
+  bool ProcessSetUp(ProcessThread& t);
+  bool ProcessTakePass(ProcessThread& t);
+  bool ProcessPass(ProcessThread& t);
+  bool ProcessRecordAndData(ProcessThread& t);
+  bool ProcessLayerRunEnd(ProcessThread& t, bool& bDone);
+  BlockBook NextBlockBook(const ProcessThread& t) const;
+  void ProcessEnd(ProcessThread& t);
+  void RunProcessThread(bool bOffNozzle);
+  void RunReadThread(bool bOffNozzle);
+  bool WriteResumeSkip(WriteThread& t, bool& bSkip);
+  // A block's transfer with its sum already taken.
+  int WriteBlockToBoard(const std::uint8_t* pData, std::uint32_t dwLength, std::uint32_t dwAddress,
+                        std::uint16_t wSubBlock, std::uint32_t dwSum);
+  void DumpBlock(const std::uint8_t* pData, std::uint32_t dwLength, std::uint16_t wSubBlock);
+  // A job thread's wait for a condition of the other side: false when the job stops first.
+  bool YieldUntil(const std::function<bool()>& ready);
+
+ public:
+  // The pass geometry the read and the process thread take at their start, by the geometry
+  // functions in their order, and the buffer both hand a pass over in.
+  struct PassShape {
+    std::uint32_t combin = 1, passDivisor = 1;
+    int divisorOverride = 0;
+    int stepLines = 0, featherLines = 0;
+    std::uint32_t passLines = 0, nozzleRows = 0;
+    int partLines[4] = {}, partStep[4] = {}, partFeather[4] = {};
+    std::uint32_t partPassLines[4] = {};
+    std::uint32_t sourceWidth = 0, sourceRowBytes = 0;
+    int rows = 0;
+    std::uint32_t width = 0, rowBytes = 0, rowsPerHead = 0, passSize = 0, width2 = 0;
+    std::uint32_t barWidth = 0, barRowBytes = 0, barPassSize = 0;
+    dataproc::PassGeometry g;
+    std::uint32_t outPixels = 0;  // the pass processor's output columns (with the colour bar)
+    std::uint32_t slotCount = 0, slotRowBytes = 0;
+    std::uint64_t slotBlock = 0;
+    std::uint64_t passBytes = 0;  // a pass as read (with the off-nozzle twin: its slots)
+  };
+  // False (logged) when the job values give no pass geometry.
+  bool JobPassShape(PassShape& s, bool bOffNozzle);
+
+ private:
+  // One pass on its way through the pass steps (process thread, off-nozzle read thread).
+  struct PassWork {
+    std::uint8_t* pass = nullptr;       // as read
+    std::uint8_t* data = nullptr;       // after the dot widening (pass itself when none)
+    std::uint8_t* bitBuffer = nullptr;  // the widening's output, or null
+    void* scratch = nullptr;
+    std::uint8_t* barOut = nullptr;
+    std::uint8_t** slots = nullptr;
+    std::uint32_t passBytes = 0, rowBytes = 0, sourceRowBytes = 0, barRowBytes = 0, lineBytes = 0;
+    std::uint32_t width = 0, barWidth = 0;
+    int rows = 0, plan = 0, passNumber = 0, reverse = 0, firstLineShift = 0;
+    std::int64_t stepBase = 0;
+    bool whiteOn = false;
+    std::uint32_t OutPixels(bool bar) const { return bar ? barWidth : width; }
+  };
+  void PassInks(const PassWork& w);
+  void PassDots(PassWork& w);
+  int PassSlots(const PassWork& w);
+  corvane::job::BlockRuleJob BlockRuleJobOf(const corvane::job::LayerValues& layers) const;
+  corvane::job::LayerValues JobLayerValues();
+  corvane::job::ResumeState JobResumeState() const;
+  // bYMove and nYMovePulse of a PRINT record.
+  void SetRecordYMove(__PARAMS_PASS_INFO& r, const corvane::job::BlockRuleJob& rule,
+                      const corvane::job::BlockCounters& b, double dbYOffset, double dbYStep,
+                      int* pnYMoveState);
+  // The board columns of a pass's direction output (process thread).
+  std::int64_t m_nRegionColumns = 0;
+  // The media moves queued by skip-blank mode 1 (process thread only).
+  std::deque<std::int32_t> m_qJumpWhiteYMoves;
+  // Set once a cropped pass met an origin side other than 0 or 1 in the current job.
+  std::atomic<bool> m_bOriginPosLogged{false};
+  // Stand-in bodies (neighbour_stubs.cpp).
+  void JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag);
+  void ActionBodyStub(const char* szName);
+  // Set once the missing statistics plug-in was logged; once a plan index outside the layer plan was
+  // logged in the current job.
+  std::atomic<bool> m_bStatisticsMissingLogged{false};
+  std::atomic<bool> m_bPlanIndexLogged{false};
 
  public:
   // ======================================================================================
@@ -463,13 +837,54 @@ class CCorvanePoc : public CDataProcessing {
   int POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries);
   int POCZMoveToPosition(double dbPositionMM);
   int POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2);
+
+  // Launchers of the motion threads (job/job_threads.cpp; see the job pipeline's launchers).
+  void CreateThreadMovetoLeft();
+  void CreateThreadMovetoRight();
+  void CreateThreadMovetoAhead();
+  void CreateThreadMovetoBackwards();
+  void CreateThreadYMovetoAhead();
+  void CreateThreadYMovetoBackwards();
+  void CreateThreadXReposition();  // nothing calls it: POCReposition starts the entry routine itself
+  void CreateThreadYReposition();  // nothing calls it
+  void CreateThreadZReposition();  // nothing calls it
   void CreateYLimitSwitchCheck();
   void CreateThreadLimitMovingYMotor();
   void CreateThreadZAxisMoveMent();
-  void CreateThreadZMotoMonitor();  // its stand-in ends the watch at once (m_bZMonitorRunning 0)
+  void CreateThreadZMotoMonitor();
   // Sets status 1 without motion, as the homing does at its end.
   int POCInitPrintReposition();
   int POCYReposition(int nArg1, int nArg2);
+  void CreateThreadYRepositionBeforePrint();
+  void CreateThreadYRepositionBeforePrintAndSpecialAction();
+  void CreateThreadYPositioning();
+  void CreateThreadYPositioningAndSpecialAction();
+  void CreateThreadZPositioning();
+  void CreateThreadXBackToOrigin();
+  void CreateThreadTestPaperWidth();       // nothing calls it: POCTestPaterWidth starts the entry itself
+  void CreateThreadSocketCommunication();  // nothing calls it: POCInitPrinterDrive starts the entry itself
+  // Motion thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it
+  // ran and logs once; the homing and pre-print bodies also clear the flag their end clears.
+  void DoThreadMovetoLeft();
+  void DoThreadMovetoRight();
+  void DoThreadMovetoAhead();
+  void DoThreadMovetoBackwards();
+  void DoThreadYMovetoAhead();
+  void DoThreadYMovetoBackwards();
+  void DoThreadXReposition();
+  void DoThreadYReposition();
+  void DoThreadZReposition();
+  void DoThreadYLimitSwitchCheck();
+  void DoThreadLimitMovingYMotor();
+  void DoThreadZAxisMoveMent();
+  void DoThreadZMotoMonitor();
+  void DoThreadYRepositionBeforePrint();
+  void DoThreadYRepositionBeforePrintAndSpecialAction();
+  void DoThreadYPositioning(int nMode);
+  void DoThreadYPositioningAndSpecialAction();
+  void DoThreadZPositioning();
+  void DoThreadXBackToOrigin();
+  void DoThreadTestPaperWidth();
 
  private:
   int ReadMotorState(std::uint32_t dwMotor, std::uint16_t* pwState);
@@ -541,16 +956,89 @@ class CCorvanePoc : public CDataProcessing {
   // Written by POCSetWave, read by POCGetDefaultDCcomponent (any thread).
   std::atomic<std::uint16_t> m_wDCComponent{0};
 
-  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
-  int POCCleaning(int nSelection, int nMode, int nDepth);
-  void CreateThreadInkStackStatus();
-  void CreateThreadProtectHead();
-  void DoThreadFreeTimePumpInk();
-  void DoThreadFreeTimeFlash();
-  void DoThreadWhiteInkMixing();
-  // Sets status 1 without motion, as the moisturising does when done.
-  int POCNozzleMoisturizer(int nArg);
+  // --- Cleaning (maintenance/cleaning.cpp; the engine m_CleanPrintHeadProc in
+  // maintenance/clean_print_head_proc.h, its rules in maintenance/clean_rules.h). The caller has set
+  // status 19, 20 or 21. Starts the programme (mode, depth, menu head: 0 head 1, 1 head 2, 2 both,
+  // 3 head 3, 4 head 4, 5 all) on a thread of its own; 1 always, nothing started while not
+  // connected. 10019 posted when no programme file loads (the empty programme still parks).
+  int POCCleaning(int nHead, int nMode, int nDepth);
+  // The automatic cleaning between copies, on the action thread: spitting, or a programme of mode 1
+  // whose end (status 2, or 1, 4, 5, the shutdown) it waits for; 1.
+  int POCAutoCleanPrinting();
+  // Percentage of the running cleaning, 0 to 100; written by the engine, read by the panel.
+  std::atomic<std::int32_t> m_nCleanProgress{0};
+  // The byte the panel shows: the job's progress during a job (action thread), the cleaning stage
+  // 0 to 6 during a cleaning (the engine).
+  std::atomic<std::uint8_t> m_byPrintProgress{0};
 
+  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
+  void POCSetPrintSpecialHeadStatus();
+  void POCSetPrintSpecialImage();
+
+  // --- Idle-time maintenance (maintenance/idle_threads.cpp, decisions in maintenance/idle_rules.h).
+  // Launchers: each starts its thread on the owner. Idle spitting, pumping and mixing start only
+  // once the thread of the last connection has ended (waiting briefly for it); the others expect
+  // their caller to have set the flag named with them.
+  void CreateThreadFreeTimeFlash();
+  void CreateThreadFreeTimePumpInk();
+  void CreateThreadWhiteInkMixing();
+  void CreateThreadInkStackStatus();     // m_bIsOpenInkStackStatus
+  void CreateThreadProtectHead();        // m_bIsOpenProtectHead
+  void CreateThreadNozzleMoisturizer();  // m_bIsNozzleMoisturizerOut cleared
+  void CreateThreadFlashBeforePrint();   // m_bFlashBeforePrintBusy
+  // Thread bodies. The first three end also when the link is lost; every one at the shutdown.
+  void DoThreadFreeTimeFlash();
+  void DoThreadFreeTimePumpInk();
+  void DoThreadWhiteInkMixing();
+  void DoThreadInkStackStatus();
+  void DoThreadProtectHead();
+  void DoThreadNozzleMoisturizer();
+  void DoThreadFlashBeforePrint();
+  // Mode non-zero covers the heads (status 24), 0 uncovers them (status 1 at the end); 0 when not
+  // connected, else 1 with the thread started.
+  int POCNozzleMoisturizer(int nMode);
+  int POCIsKeepWetStatusReady();  // status 1 and the carriage at its ready position
+  int POCIsThreadNozzleMoisturizerOut();
+  // On the caller's thread: 0, or 10054 when machine type 17 refuses the Z move (nothing spat).
+  int POCFlashBeforePrint();
+  // Sleeps ms on the process clock in short steps; false when it ended early at the shutdown.
+  bool MaintenanceSleep(std::uint32_t ms);
+
+  // 1 when the moisturiser thread has ended; POCNozzleMoisturizer clears it, the thread sets it.
+  std::atomic<std::int32_t> m_bIsNozzleMoisturizerOut{1};
+  // The last POCNozzleMoisturizer's mode; read by the moisturiser and the idle pumping.
+  std::atomic<std::int32_t> m_nMoisturizerMode{0};
+  // 1 once the head protection acted in this ready period; its thread writes, idle pumping reads.
+  std::atomic<std::int32_t> m_bHeadProtected{0};
+  // (m_bStatusChanged is the base's m_bIsStatusChanged.) The begin command's preparation flags: it
+  // sets each, its thread clears it; the spitting before print waits for the carriage's homing.
+  std::atomic<std::int32_t> m_bFlashBeforePrintBusy{0};
+  std::atomic<std::int32_t> m_bXBackToOriginBusy{0};
+
+ private:
+  friend class CCleanPrintHeadProc;  // the engine drives the object as its owner
+  bool IdleThreadMayRun() const;
+  bool StartIdleThread(const char* szName, std::atomic<std::int32_t>& endFlag, void (CCorvanePoc::*body)());
+  // bflashSwitch, which the main window, the ink-stack cover and the idle threads share.
+  std::atomic_ref<std::int32_t> FlashSwitchSetting();
+  int FlashSwitchOn();  // the board's spitting state
+  void ZEndlessRun(std::uint32_t dwDirection);
+  bool Type17AwayFromReady();
+  void FreeTimeFlashOnce();
+  void ToSpittingStation(double dbSpeed, std::uint32_t dwWaitSeconds);
+  void FreeTimeSpit();
+  void InkStackStatusCycle();
+  void ProtectHeadOnce();
+  void MoisturizerCover();
+  void MoisturizerUncover();
+  void UncoverHeads();
+  void UncoverForPrint();
+  void AutoCleanSpit();
+  void AutoCleanProgramme();
+  // A head count without programme head is logged once per object.
+  std::atomic<bool> m_bIdleNoHeadLogged{false}, m_bAutoCleanNoHeadLogged{false};
+
+ public:
   // ======================================================================================
   // ===== Companion files: forwards to corvaneconfig (companion_files.cpp)
   // ======================================================================================

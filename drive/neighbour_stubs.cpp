@@ -1,12 +1,20 @@
 // Stand-ins for the operations of the job pipeline, motion and head maintenance that the core calls
 // (see neighbour_stubs.h). Each answers as its operation does while the board is not connected;
-// thread starts start nothing and leave the flags as their threads leave them when they end.
+// thread bodies leave the flags as their threads leave them when they end.
 #include "drive/neighbour_stubs.h"
 
+#include <cstring>
 #include <utility>
 
 #include "common/log_client.h"
 #include "drive/corvane_poc.h"
+#include "platform/clock.h"
+#include "platform/last_error.h"
+#include "platform/process_priority.h"
+
+namespace {
+constexpr std::uint32_t kActionStubStepMs = 50;
+}  // namespace
 
 namespace corvane {
 
@@ -84,11 +92,76 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
-void CCorvanePoc::POCCallBackCancelPrinting() { Stub("POCCallBackCancelPrinting", {}, 0); }
+void CCorvanePoc::POCCallBackCancelPrinting() {
+  m_bSkipFlashBeforePrint.store(0);
+  Stub("POCCallBackCancelPrinting", {}, 0);
+}
+
+int CCorvanePoc::POCPausePrint() { return Stub("POCPausePrint", {}, 1); }
+
+int CCorvanePoc::POCResumePrint() { return Stub("POCResumePrint", {}, 0); }
 
 int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
                                                 std::uint32_t*) {
   return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
+}
+
+// The job thread bodies. A scripted action holds the thread while it runs (tests).
+void CCorvanePoc::JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag) {
+  exitFlag.store(0);
+  Stub(szName, {}, 0);
+  exitFlag.store(1);
+}
+
+// The action thread ends the job: once the threads that feed it are done (or the object shuts down)
+// it releases the pass-record ring and leaves the printer ready at normal priority.
+void CCorvanePoc::ActionBodyStub(const char* szName) {
+  m_bIsEndActionProcessThread.store(0);
+  Stub(szName, {}, 0);
+  while (m_bIsExitSoft.load() == 0 &&
+         (m_bIsEndReadDataProcessThread.load() != 1 || m_bIsEndDataProcessThread.load() != 1 ||
+          m_bIsEndWriteDataThread.load() != 1))
+    platform::clock::Sleep(kActionStubStepMs);
+  m_PassParamPool.UnInit();
+  m_bJobActive.store(0);
+  if (!platform::SetProcessPriority(platform::ProcessPriority::kNormal))
+    PocLog(LOG_LEVEL_ERROR, "normal priority refused (error %u)", platform::LastError());
+  POCSetPrinterStatus(PRINTER_STATUS_READY);
+  m_bIsEndActionProcessThread.store(1);
+}
+
+void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
+void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
+  JobBodyStub("DoThreadNormalDecryptPrintDataProcess", m_bIsEndDataProcessThread);
+}
+void CCorvanePoc::DoThreadNormalPrintDataProcess_18() {
+  JobBodyStub("DoThreadNormalPrintDataProcess_18", m_bIsEndDataProcessThread);
+}
+void CCorvanePoc::DoThreadNormalPrintDataProcess_17() {
+  JobBodyStub("DoThreadNormalPrintDataProcess_17", m_bIsEndDataProcessThread);
+}
+void CCorvanePoc::DoThreadNormalPrintWriteData17() {
+  JobBodyStub("DoThreadNormalPrintWriteData17", m_bIsEndWriteDataThread);
+}
+void CCorvanePoc::DoThreadRotatePRNData_17() { Stub("DoThreadRotatePRNData_17", {}, 0); }
+void CCorvanePoc::DoThreadTestPrintDataProcess() {
+  JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
+}
+void CCorvanePoc::DoThreadTestPrintActionProcess() { ActionBodyStub("DoThreadTestPrintActionProcess"); }
+void CCorvanePoc::DoThreadBidirectionPrintDataProcess() {
+  JobBodyStub("DoThreadBidirectionPrintDataProcess", m_bIsEndDataProcessThread);
+}
+void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
+  ActionBodyStub("DoThreadBidirectionPrintActionProcess");
+}
+
+// Later operations of the job pipeline.
+int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
+  return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
+}
+
+std::int32_t CCorvanePoc::POCGetPassPositionOffset(int nAxis) {
+  return Stub("POCGetPassPositionOffset", {double(nAxis)}, 0);
 }
 
 // ----- Motion.
@@ -112,20 +185,48 @@ int CCorvanePoc::POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, in
   return Stub("POCWineBottleYMoveToPosition", {dbPositionMM, double(nArg1), double(nArg2)}, 0);
 }
 
-void CCorvanePoc::CreateYLimitSwitchCheck() { Stub("CreateYLimitSwitchCheck", {}, 0); }
+// The motion thread bodies; their launchers are the job pipeline's (job/job_threads.cpp).
+void CCorvanePoc::DoThreadMovetoLeft() { Stub("DoThreadMovetoLeft", {}, 0); }
+void CCorvanePoc::DoThreadMovetoRight() { Stub("DoThreadMovetoRight", {}, 0); }
+void CCorvanePoc::DoThreadMovetoAhead() { Stub("DoThreadMovetoAhead", {}, 0); }
+void CCorvanePoc::DoThreadMovetoBackwards() { Stub("DoThreadMovetoBackwards", {}, 0); }
+void CCorvanePoc::DoThreadYMovetoAhead() { Stub("DoThreadYMovetoAhead", {}, 0); }
+void CCorvanePoc::DoThreadYMovetoBackwards() { Stub("DoThreadYMovetoBackwards", {}, 0); }
 
-void CCorvanePoc::CreateThreadLimitMovingYMotor() {
-  Stub("CreateThreadLimitMovingYMotor", {}, 0);
+void CCorvanePoc::DoThreadXReposition() {
+  Stub("DoThreadXReposition", {}, 0);
+  m_bIsXRepositionOut.store(1);
+}
+
+void CCorvanePoc::DoThreadYReposition() { Stub("DoThreadYReposition", {}, 0); }
+void CCorvanePoc::DoThreadZReposition() { Stub("DoThreadZReposition", {}, 0); }
+void CCorvanePoc::DoThreadYLimitSwitchCheck() { Stub("DoThreadYLimitSwitchCheck", {}, 0); }
+
+void CCorvanePoc::DoThreadLimitMovingYMotor() {
+  Stub("DoThreadLimitMovingYMotor", {}, 0);
   m_bIsLimitMovingYMotor.store(0);
 }
 
-void CCorvanePoc::CreateThreadZAxisMoveMent() { Stub("CreateThreadZAxisMoveMent", {}, 0); }
-
+void CCorvanePoc::DoThreadZAxisMoveMent() { Stub("DoThreadZAxisMoveMent", {}, 0); }
 // The watch ends at once: the height output stays as the run left it.
-void CCorvanePoc::CreateThreadZMotoMonitor() {
-  Stub("CreateThreadZMotoMonitor", {}, 0);
+void CCorvanePoc::DoThreadZMotoMonitor() {
+  Stub("DoThreadZMotoMonitor", {}, 0);
   m_bZMonitorRunning.store(0);
 }
+void CCorvanePoc::DoThreadYRepositionBeforePrint() { Stub("DoThreadYRepositionBeforePrint", {}, 0); }
+
+void CCorvanePoc::DoThreadYRepositionBeforePrintAndSpecialAction() {
+  Stub("DoThreadYRepositionBeforePrintAndSpecialAction", {}, 0);
+  m_bYRepositionBeforePrintBusy.store(0);
+}
+
+void CCorvanePoc::DoThreadYPositioning(int nMode) { Stub("DoThreadYPositioning", {double(nMode)}, 0); }
+void CCorvanePoc::DoThreadYPositioningAndSpecialAction() {
+  Stub("DoThreadYPositioningAndSpecialAction", {}, 0);
+}
+void CCorvanePoc::DoThreadZPositioning() { Stub("DoThreadZPositioning", {}, 0); }
+void CCorvanePoc::DoThreadXBackToOrigin() { Stub("DoThreadXBackToOrigin", {}, 0); }
+void CCorvanePoc::DoThreadTestPaperWidth() { Stub("DoThreadTestPaperWidth", {}, 0); }
 
 // The start-up ends at status 1 through the homing; without it the printer would never be ready.
 int CCorvanePoc::POCInitPrintReposition() {
@@ -138,43 +239,11 @@ int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
   return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
 }
 
-// ----- Head maintenance.
+// ----- Special prints of job start.
 
-int CCorvanePoc::POCCleaning(int nSelection, int nMode, int nDepth) {
-  return Stub("POCCleaning", {double(nSelection), double(nMode), double(nDepth)}, 1);
-}
+void CCorvanePoc::POCSetPrintSpecialHeadStatus() { Stub("POCSetPrintSpecialHeadStatus", {}, 0); }
 
-void CCorvanePoc::CreateThreadInkStackStatus() {
-  Stub("CreateThreadInkStackStatus", {}, 0);
-  m_bIsOpenInkStackStatus.store(0);
-}
-
-void CCorvanePoc::CreateThreadProtectHead() {
-  Stub("CreateThreadProtectHead", {}, 0);
-  m_bIsOpenProtectHead.store(0);
-}
-
-void CCorvanePoc::DoThreadFreeTimePumpInk() {
-  Stub("DoThreadFreeTimePumpInk", {}, 0);
-  m_bIsEndFreeTimePumpInkThread.store(1);
-}
-
-void CCorvanePoc::DoThreadFreeTimeFlash() {
-  Stub("DoThreadFreeTimeFlash", {}, 0);
-  m_bIsEndFreeTimeFlashThread.store(1);
-}
-
-void CCorvanePoc::DoThreadWhiteInkMixing() {
-  Stub("DoThreadWhiteInkMixing", {}, 0);
-  m_bIsEndThreadWhiteInkMixing.store(1);
-}
-
-// As the homing stand-in: the moisturising machines end their start-up through it.
-int CCorvanePoc::POCNozzleMoisturizer(int nArg) {
-  const int result = Stub("POCNozzleMoisturizer", {double(nArg)}, 1);
-  POCSetPrinterStatus(PRINTER_STATUS_READY);
-  return result;
-}
+void CCorvanePoc::POCSetPrintSpecialImage() { Stub("POCSetPrintSpecialImage", {}, 0); }
 
 // ----- Used by job set-up; built with the job pipeline and head maintenance.
 
@@ -194,3 +263,4 @@ void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
 }
 
 int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }
+

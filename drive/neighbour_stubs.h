@@ -1,9 +1,11 @@
 // What the stand-ins of the print-drive object's neighbour operations share: a call trace and scripted
-// answers. The operations themselves (motion, head maintenance, job slots and thread starts that the
+// answers. The operations themselves (motion, job slots and thread bodies that the
 // core calls but that are built elsewhere) are members of CCorvanePoc defined in neighbour_stubs.cpp.
 // Each answers as its own operation does while the board is not connected, logs once that it is a
-// stand-in, and records its name and arguments here. A thread start starts nothing and sets the flag
-// the thread would set as it ends, so that the shutdown's waits hold.
+// stand-in, and records its name and arguments here. A thread body stand-in runs on the thread its
+// launcher started and leaves the flags as that thread leaves them when it ends, so that the
+// shutdown's waits hold; the job's action stand-in waits for the other job threads and then sets
+// status 1, so a started job always ends.
 //
 // Tests script an answer per operation: the result, the values written through its pointer
 // arguments, and an action run before it answers.

@@ -42,7 +42,7 @@ std::uint32_t CCorvanePoc::POCSetLastError(std::uint32_t code) {
   // One exchange, so that a code posted meanwhile on another thread is either returned here or kept.
   const std::uint32_t previous = m_uLastError.exchange(code);
   if (code == 0) return previous;
-  if (stPocPrintParam.nSpecialPrinterType == 19)
+  if (stPocPrintParam.nSpecialPrinterType == kSignalMachine)
     POCSetSingleInkPumpSwitch(stPocPrintParam.stSignalPrintParam19.nErrorSignal, 1);
   PocLog(LOG_LEVEL_ERROR, "错误代码 = %d", static_cast<int>(code));
   POCAppendErrorHistory(code);

@@ -108,8 +108,7 @@ bool Applies(When when, const ParkingInputs& in) {
 }
 
 bool GuardedZ(const ParkingInputs& in) {
-  const bool bottleSecondSetUp =
-      (in.nSpecialPrinterType == 9 || in.nSpecialPrinterType == 14) && in.nCurSpecialPrinterMode == 1;
+  const bool bottleSecondSetUp = IsBottleMachine(in.nSpecialPrinterType) && in.nCurSpecialPrinterMode == 1;
   return in.nLiftingMode == 1 && in.wViewLayout != 1 && in.bNozzleMoisturizerCtrlShowEnable == 0 &&
          !bottleSecondSetUp;
 }

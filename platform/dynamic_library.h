@@ -5,7 +5,8 @@
 // LoadObject is the one recipe for a plug-in object: load the library, find the factory, let it store
 // the object through the caller's pointer and own the result at once. An interface whose slot 0 is
 // its virtual destructor is deleted through it; one without a destructor slot is freed by the
-// library's destroy function.
+// library's destroy function. FindFactory is its first half, for a holder that must let go of its
+// old object before the factory runs.
 #pragma once
 
 #include <filesystem>
@@ -71,43 +72,89 @@ struct LoadedObject {
   explicit operator bool() const { return object != nullptr; }
 };
 
+// The factory of a plug-in object, found but not yet run: for a holder that must let go of its old
+// object between finding the factory and making the new one (the print-drive object).
+template <typename T>
+struct PluginFactory {
+  Library library;                  // empty when it did not open
+  int (*create)(T**) = nullptr;     // null when the load failed
+  void (*destroy)(T*) = nullptr;    // interfaces without a destructor slot
+  std::string dll, error, warning;  // as in LoadedObject
+  explicit operator bool() const { return create != nullptr; }
+
+  // Runs the factory once and owns what it stored at once: an object made beside a failure is freed.
+  LoadedObject<T> Make() const {
+    LoadedObject<T> out;
+    out.library = library;
+    out.warning = warning;
+    ObjectPtr<T> owned;
+    if constexpr (!std::has_virtual_destructor_v<T>) owned = ObjectPtr<T>(nullptr, DestroyWith<T>{destroy});
+    T* raw = nullptr;
+    out.made = create(&raw);
+    owned.reset(raw);
+    if (out.made == 0 || !owned) {
+      out.error = dll + " could not make its object";
+      out.warning.clear();
+      return out;
+    }
+    out.object = std::move(owned);
+    return out;
+  }
+};
+
 namespace detail {
 
 template <typename T>
-LoadedObject<T> LoadObjectWith(std::string_view dllName, const char* factoryName, const char* destroyName) {
-  LoadedObject<T> out;
-  const std::string dll(dllName);
+PluginFactory<T> FindFactoryWith(std::string_view dllName, const char* factoryName, const char* destroyName) {
+  PluginFactory<T> out;
+  out.dll = std::string(dllName);
   std::optional<Library> library = Library::Load(dllName);
   if (!library) {
-    out.error = "cannot load " + dll + ": " + LoadError();
+    out.error = "cannot load " + out.dll + ": " + LoadError();
     return out;
   }
   out.library = *library;
-  using Factory = int (*)(T**);
-  const auto create = library->Function<Factory>(factoryName);
+  const auto create = library->Function<int (*)(T**)>(factoryName);
   if (create == nullptr) {
-    out.error = dll + " has no " + factoryName;
+    out.error = out.dll + " has no " + factoryName;
     return out;
   }
-  ObjectPtr<T> owned;
   if constexpr (!std::has_virtual_destructor_v<T>) {
-    const auto destroy = library->Function<void (*)(T*)>(destroyName);
-    if (destroy == nullptr) out.warning = dll + " has no " + destroyName + "; its object will not be freed";
-    owned = ObjectPtr<T>(nullptr, DestroyWith<T>{destroy});
+    out.destroy = library->Function<void (*)(T*)>(destroyName);
+    if (out.destroy == nullptr)
+      out.warning = out.dll + " has no " + destroyName + "; its object will not be freed";
   }
-  T* raw = nullptr;
-  out.made = create(&raw);
-  owned.reset(raw);  // owned at once: an object made beside a failure is freed, not leaked
-  if (out.made == 0 || !owned) {
-    out.error = dll + " could not make its object";
-    out.warning.clear();
-    return out;
-  }
-  out.object = std::move(owned);
+  out.create = create;
+  return out;
+}
+
+template <typename T>
+LoadedObject<T> LoadObjectWith(std::string_view dllName, const char* factoryName, const char* destroyName) {
+  const PluginFactory<T> factory = FindFactoryWith<T>(dllName, factoryName, destroyName);
+  if (factory) return factory.Make();
+  LoadedObject<T> out;
+  out.library = factory.library;
+  out.error = factory.error;
   return out;
 }
 
 }  // namespace detail
+
+// The factory `factoryName` of plug-in `dllName`, for a holder that runs it later (Make); on failure
+// no factory and the reason. T deletes through slot 0.
+template <typename T>
+requires std::has_virtual_destructor_v<T> PluginFactory<T> FindFactory(std::string_view dllName,
+                                                                       const char* factoryName) {
+  return detail::FindFactoryWith<T>(dllName, factoryName, nullptr);
+}
+
+// The same for an interface without a destructor slot: its objects are freed by `destroyName`.
+template <typename T>
+requires(!std::has_virtual_destructor_v<T>) PluginFactory<T> FindFactory(std::string_view dllName,
+                                                                         const char* factoryName,
+                                                                         const char* destroyName) {
+  return detail::FindFactoryWith<T>(dllName, factoryName, destroyName);
+}
 
 // An object of interface T made by the factory `factoryName` of plug-in `dllName` ("Name.dll"); on
 // failure no object and the reason, for the caller to log once. T deletes through slot 0.

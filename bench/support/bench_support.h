@@ -25,10 +25,10 @@ inline std::vector<std::uint8_t> PatternBlock(std::size_t n) {
   return v;
 }
 
-// A "vunt" job file of header h in the temporary folder, written once and kept for later runs (it is
-// hundreds of megabytes). Every byte depends on its line and position.
-inline std::filesystem::path JobFile(const _VUNT_Prn_Image_Info& h) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "pc-bench-reader-job.prn";
+// A "vunt" job file of header h (in the temporary folder unless named), written once and kept for
+// later runs (it is hundreds of megabytes). Every byte depends on its line and position.
+inline std::filesystem::path JobFile(const _VUNT_Prn_Image_Info& h, std::filesystem::path path = {}) {
+  if (path.empty()) path = std::filesystem::temp_directory_path() / "pc-bench-reader-job.prn";
   const std::uint64_t size = 64 + prn::ImageBytes(h).value();
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) == size) return path;
@@ -102,6 +102,7 @@ class LinkedProgramFolder {
   LinkedProgramFolder(const LinkedProgramFolder&) = delete;
   LinkedProgramFolder& operator=(const LinkedProgramFolder&) = delete;
   bool Made() const { return !path_.empty(); }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;

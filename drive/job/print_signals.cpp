@@ -210,9 +210,9 @@ int CCorvanePoc::POCSetYRasterPosition(std::int32_t nRaster) {
 
 void CCorvanePoc::POCPrintEndSignal() {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
-  if (c.nSpecialPrinterType == 2) {
+  if (c.nSpecialPrinterType == kSpecialActionMachine) {
     if (CDrumlinVirtual* board = LinkedBoard()) board->SetOutputSwitch(7, 0);
-  } else if (c.nSpecialPrinterType == 11) {
+  } else if (c.nSpecialPrinterType == kBackPrintOutputMachine) {
     while (m_bYRepositionExit.load() != 1 && m_bIsExitSoft.load() == 0 && Connected())
       platform::clock::Sleep(kPollStepMs);
     if (CDrumlinVirtual* board = LinkedBoard()) board->SetOutputSwitch(4, 0);

@@ -21,6 +21,8 @@ class CSocketCommunication {
   }
   // 0: nothing is bound.
   int CSCServerBind() { return 0; }
+  // The accept loop of the socket thread: nothing to accept without a bound socket.
+  int CSCServerAccept() { return 0; }
   int CSPGetServerOnline() const { return m_bServerOnline; }
 
   int m_bQuit = 0;

@@ -196,8 +196,8 @@ int CCorvanePoc::POCMotorYRunLen(std::uint32_t dwDirection, std::uint32_t dwLeng
   try {
     if (POCIsMotorStop(kMotorY) == 0) return pocerror::kMotorBusy;
     __POC_PRINT_PARAM& c = stPocPrintParam;
-    const bool bottle = (c.nSpecialPrinterType == 9 || c.nSpecialPrinterType == 14) &&
-                        c.stSignalPrintParam9.nCurSpecialPrinterMode == 1;
+    const bool bottle =
+        IsBottleMachine(c.nSpecialPrinterType) && c.stSignalPrintParam9.nCurSpecialPrinterMode == 1;
     double& distance = bottle ? c.dbYAcceDistance2 : c.dbYAcceDistance;
     double pulses = POCYMMtoPulse(distance, 1, 0);
     if (pulses < kYAcceMinPulses) {

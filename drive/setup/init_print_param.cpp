@@ -17,6 +17,11 @@ namespace {
 constexpr float kInch = 25.4f;
 constexpr double kPi = 3.141592;
 
+// The station tables whose jobs carry their own margins.
+bool JobMarginsMachine(int type) {
+  return type == kStationTableMachine || type == kMarginStationMachine || type == kDoubleStationMachine;
+}
+
 bool WhiteFreePrintType(int t) {
   switch (t) {
     case 1:
@@ -60,7 +65,7 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   const int n = JobChannels();
 
   // 1.
-  wJobNozzlePositionJudgment = (type == 9 && c.stSignalPrintParam9.nCurSpecialPrinterMode == 1)
+  wJobNozzlePositionJudgment = (type == kBottleMachine && c.stSignalPrintParam9.nCurSpecialPrinterMode == 1)
                                    ? c.stSignalPrintParam9.wNozzlePositionJudgment
                                    : c.wNozzlePositionJudgment;
   wJobWhiteRepeatPrintMode = c.wWhiteInkRepeatPrintMode;
@@ -79,7 +84,7 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   nReadFileDataMode = normal ? c.nReadPrintFileDataMode : 0;
 
   // 4.
-  if (type == 5 || type == 10 || type == 15) {
+  if (JobMarginsMachine(type)) {
     if (normal) {
       c.dbXMarginWidth = job.dbXMarginWidth;
       c.dbYMarginWidth = job.dbYMarginWidth;
@@ -118,7 +123,7 @@ bool CCorvanePoc::SetupFirstHalf(JobSetupState& st) {
   bHorMirror = 0;
   nRepeatWidthMM = 0;
   if (normal) {
-    if (type == 5 || type == 15)
+    if (type == kStationTableMachine || type == kDoubleStationMachine)
       bHorMirror =
           job.nPropertyPage == 2 ? c.stSignalPrintParam.nHorMirror2 : c.stSignalPrintParam.nHorMirror1;
     else
@@ -326,16 +331,16 @@ void CCorvanePoc::SetupMargins() {
   const __TASK_PARAM_TO_PRINT& job = stTaskParam;
   const int type = c.nSpecialPrinterType;
   const bool normal = job.ptdPrintType == PRINT_TYPE_NORMAL;
-  if ((type == 9 || type == 14) && c.stSignalPrintParam9.nCurSpecialPrinterMode == 1) {
+  if (IsBottleMachine(type) && c.stSignalPrintParam9.nCurSpecialPrinterMode == 1) {
     dbJobXMargin = c.dbXMarginWidth;
     dbJobYMargin = c.dbYMarginWidth;
     bJobYMarginEnable = 0;
     return;
   }
-  if ((type == 5 || type == 10) && normal) {
+  if ((type == kStationTableMachine || type == kMarginStationMachine) && normal) {
     dbJobXMargin = job.dbXMarginWidth;
     dbJobYMargin = job.dbYMarginWidth;
-  } else if (type == 15 && normal) {
+  } else if (type == kDoubleStationMachine && normal) {
     const bool second = job.nPropertyPage == 2;
     dbJobXMargin = second ? job.dbXMarginWidth2 : job.dbXMarginWidth;
     dbJobYMargin = second ? job.dbYMarginWidth2 : job.dbYMarginWidth;
@@ -346,8 +351,7 @@ void CCorvanePoc::SetupMargins() {
   if (!c.bYMarginWidthShowEnable)
     bJobYMarginEnable = 0;
   else
-    bJobYMarginEnable =
-        (type == 5 || type == 10 || type == 15) ? job.bYMarginWidthEnable : c.bYMarginWidthEnable;
+    bJobYMarginEnable = JobMarginsMachine(type) ? job.bYMarginWidthEnable : c.bYMarginWidthEnable;
 }
 
 void CCorvanePoc::SetupSeamless() {
@@ -365,7 +369,7 @@ void CCorvanePoc::SetupSeamless() {
     POCReadSeamlessEclosionData(
         job.szPrnFilePath, c.nCloseNozzleOption ? dwOffNozzleSeamlessEclosionLine : c.dwSeamlessEclosionLine,
         c.bWhiteInkEnable, c.wWhiteInkType, c.wColorNumber);
-  if (type == 16) {
+  if (type == kTileMachine) {
     const __PARAMS_SIGNAL_PRINT_PARAM_16& t = c.stSignalPrintParam16;
     bMultipleSeamless = t.nMultipleSeamlessEclosionMode;
     if (bMultipleSeamless) {
@@ -456,7 +460,7 @@ void CCorvanePoc::SetupBackPrint() {
   if (!bWhiteInkJob) {
     bJobWhiteAutoFill = 0;
     nJobBackPrintMode = c.nBackPrintMode;
-    if (type == 1) {
+    if (type == kBackPrintCopiesMachine) {
       if (normal && job.byJobType == 0 && job.nRePrintCopys != 1 && job.nReCurPrintTimes % 2 == 0) {
         bJobBackPrint = 1;
       } else {
@@ -464,8 +468,9 @@ void CCorvanePoc::SetupBackPrint() {
         nJobBackPrintMode = 0;
       }
     } else if (c.bBackPrintCtrlShowEnable && normal && job.byJobType == 0) {
-      bJobBackPrint = (type == 15 && job.nPropertyPage == 2) ? c.stSignalPrintParam.bWhiteInkBackPrint2
-                                                             : c.bWhiteInkBackPrint;
+      bJobBackPrint = (type == kDoubleStationMachine && job.nPropertyPage == 2)
+                          ? c.stSignalPrintParam.bWhiteInkBackPrint2
+                          : c.bWhiteInkBackPrint;
     } else {
       bJobBackPrint = 0;
       nJobBackPrintMode = 0;
@@ -474,7 +479,7 @@ void CCorvanePoc::SetupBackPrint() {
     return;
   }
   nJobBackPrintMode = c.nBackPrintMode == 2 ? 2 : 0;
-  if (type == 5 || type == 15)
+  if (type == kStationTableMachine || type == kDoubleStationMachine)
     bJobBackPrint = c.bWhiteInkBackPrint;
   else if (type == kRotaryMachine)
     bJobBackPrint = c.stSignalPrintParam17.nMultiplePrintMode == 1 && job.nReCurPrintTimes % 2 == 0 ? 1 : 0;

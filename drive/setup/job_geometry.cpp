@@ -76,7 +76,7 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     }
     const std::int64_t region = static_cast<std::int64_t>(job.dwRealPrintRight) - job.dwRealPrintLeft;
     width = w + region;
-    if (type == 18) dwRotateWidth = static_cast<std::uint32_t>(region * job.nRePrintCopys + w);
+    if (type == kDirectionMachine) dwRotateWidth = static_cast<std::uint32_t>(region * job.nRePrintCopys + w);
     if (type == kRotaryMachine && bRotatePrint) dwRotateWidth = static_cast<std::uint32_t>(circumference());
   } else if (nRepeatWidthMM) {
     width =
@@ -87,7 +87,7 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     width = W + (rightTile ? nMsepPixels : 0) + nTimeStampWidth + w;
   } else {
     width = W + nTimeStampWidth + w;
-    if (type == 18) dwRotateWidth = static_cast<std::uint32_t>(job.nRePrintCopys * W + w);
+    if (type == kDirectionMachine) dwRotateWidth = static_cast<std::uint32_t>(job.nRePrintCopys * W + w);
     if (type == kRotaryMachine && bRotatePrint) {
       const std::int64_t a = POCGetCommonMultiple(4, static_cast<std::uint32_t>(nXPassCount));
       dwRotateWidth = static_cast<std::uint32_t>(a > 0 ? circumference() / a * a : circumference());
@@ -134,7 +134,7 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     if (select == 0 || select == 1 || select == 3) return base + (sizes[2] - sizes[select]) * 0.5;
     return base;
   };
-  if (type == 8) {
+  if (type == kDoubleFeedMachine) {
     if (POCGetDoubleSupplyYMotoChoose() != 0) {
       const double ssw = c.dbSingleStationWidth;
       if (c.dbDoubleSupplyXSpacing <= ssw || (0.000001 < ssw && ssw < 0.01))
@@ -144,14 +144,15 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
     }
     const __PARAMS_SIGNAL_PRINT_PARAM_8& s8 = c.stSignalPrintParam8;
     if (s8.bOpenStencilMode) base = stencil(s8.dbStencilSize, s8.nSelectStencil, s8.bIsStencilCentered, base);
-  } else if ((type == 5 || type == 15) && ((job.nPropertyPage == 1 && c.nPrinterOriginPos == 1) ||
-                                           (job.nPropertyPage == 2 && c.nPrinterOriginPos == 0))) {
+  } else if ((type == kStationTableMachine || type == kDoubleStationMachine) &&
+             ((job.nPropertyPage == 1 && c.nPrinterOriginPos == 1) ||
+              (job.nPropertyPage == 2 && c.nPrinterOriginPos == 0))) {
     const double ssw = c.dbSingleStationWidth;
     if (ssw < c.dbDoubleSupplyXSpacing || (-0.01 < ssw && ssw < 0.01))
       base += c.dbDoubleSupplyXSpacing;
     else
       base = ssw - POCXPixeltoMM(static_cast<std::int32_t>(width)) - 2 * dbJobXMargin + base;
-  } else if (type == 6) {
+  } else if (type == kStencilMachine) {
     const __PARAMS_SIGNAL_PRINT_PARAM& sp = c.stSignalPrintParam;
     base = stencil(sp.dbStencilSize, sp.nSelectStencil, sp.bIsStencilCentered, c.dbXMarginWidthOffset);
   }
@@ -225,7 +226,7 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
   const std::int64_t N = ver.wNozzlesPerRow, B = ver.wBitsPerDot;
   if (B == 0) return RefuseSetup(pocerror::kPlaneLayout, "wBitsPerDot", 0);
   std::int64_t bytes = 0;
-  if (type == 18) {
+  if (type == kDirectionMachine) {
     const std::int64_t rotate = RoundUpTo(dwRotateWidth, A);
     dwRotateWidth = static_cast<std::uint32_t>(rotate);
     const std::int64_t L = (ver.wHeadType == 260 ? st.unit * 64 : st.unit * 256) / B;
@@ -407,7 +408,7 @@ bool CCorvanePoc::SetupSecondHalf(JobSetupState& st) {
       bDirectionReverse = nPrintDirection != 0;
     }
   }
-  if (type == 18) bDirectionReverse = 1;
+  if (type == kDirectionMachine) bDirectionReverse = 1;
 
   // 38.
   std::int64_t R = std::int64_t{wJobNozzles} * wHeadsPerColor;

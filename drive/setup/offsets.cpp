@@ -364,8 +364,8 @@ int CCorvanePoc::POCCloseNozzleCalculationVerOffset(int nChannel, int nNozzlesLe
   const int L = t * G, S = G * (t - nn);
   const int dataSlot = pChannelDataSlot[nChannel];
   const int type = stTaskParam.wWhiteInkType;
-  const bool bottleTwoLayers = (c.nSpecialPrinterType == 9 || c.nSpecialPrinterType == 14) &&
-                               nWhiteLayerCount == 2 && c.nCloseNozzleArrangementMode != 1;
+  const bool bottleTwoLayers =
+      IsBottleMachine(c.nSpecialPrinterType) && nWhiteLayerCount == 2 && c.nCloseNozzleArrangementMode != 1;
   auto Y = [&](double rows) { return RowsToLines(rows, native, dbReference); };
   auto defaultRule = [&] {
     if (k == 10) return;

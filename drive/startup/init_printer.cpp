@@ -10,6 +10,7 @@
 #include "drive/conversions.h"
 #include "drive/corvane_poc.h"
 #include "drive/startup/startup_rules.h"
+#include "platform/clock.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -43,7 +44,7 @@ int CCorvanePoc::POCInitPrinterDrive() {
   InitRavelinProc();
   InitGarnock();
   __POC_PRINT_PARAM& c = stPocPrintParam;
-  if (c.nSpecialPrinterType == 16) {
+  if (c.nSpecialPrinterType == kTileMachine) {
     std::string why;
     const std::string address = corvane::startup::TcpServerAddress(
         platform::ProgramPath(corvane::startup::kStartupSettingsFile), &why);
@@ -58,6 +59,8 @@ int CCorvanePoc::POCInitPrinterDrive() {
   }
   m_UVLightRangeManager.UV_InitUVLightRangeManager(static_cast<std::uint8_t>(c.nPrinterOriginPos),
                                                    static_cast<float>(c.dbXAcceDistance));
+  // The cleaning tool's live try reaches the printer through the hand-over's poller; once per process.
+  m_CleanPrintHeadProc.InitShareMemoryThread();
   POCSetPrinterStatus(PRINTER_STATUS_OFFLINE);
   return POCInitPrinter();
 }
@@ -78,7 +81,7 @@ int CCorvanePoc::POCInitPrinter() {
     return 0;
   }
   m_pDrumlin->GetBoardKind(&c.wBoardsType);
-  if (c.nSpecialPrinterType == 8 && !corvane::startup::KeepsMachineType8(c.wBoardsType)) {
+  if (c.nSpecialPrinterType == kDoubleFeedMachine && !corvane::startup::KeepsMachineType8(c.wBoardsType)) {
     c.nSpecialPrinterType = 0;
     c.nIPrintEndYRepositionMode = 0;
   }
@@ -155,6 +158,10 @@ void CCorvanePoc::POCInitDataMode() {
 void CCorvanePoc::CreateThreadSaveConfigParam() {
   if (!StartOwnedThread("DoThreadSaveConfigParam", &CCorvanePoc::DoThreadSaveConfigParam))
     m_bIsSaveConfigParamRunning.store(0);
+}
+
+void CCorvanePoc::WaitConfigParamSaved() {
+  while (m_bIsSaveConfigParamRunning.load() != 0 && m_bIsExitSoft.load() == 0) platform::clock::Sleep(1);
 }
 
 void CCorvanePoc::DoThreadSaveConfigParam() {

@@ -169,7 +169,7 @@ void CCorvanePoc::InitFlashAndWave() {
     m_pDrumlin->SetFlashArea(NonNegative(POCXMMtoOptic(position - c.dbMicroWidth)),
                              NonNegative(POCXMMtoOptic(position + c.dbMicroWidth)));
   }
-  m_bFlashSwitch = c.bflashSwitch;
+  m_bFlashSwitch.store(FlashSwitchSetting().load());
   if (c.stVersionManagerParam.wHeadType == 0) return;
   const float volt = c.fHeadOffsetVolt != nullptr && c.stVersionManagerParam.dwChannelCount > 0
                          ? c.fHeadOffsetVolt[0]
@@ -178,21 +178,13 @@ void CCorvanePoc::InitFlashAndWave() {
   if (POCSetWave(0) == 0) POCSetLastError(pocerror::kHeadWave);
 }
 
-// 18 to 21. A thread that cannot be had leaves its flag as the thread would at its end.
+// 18 to 21. Each launcher starts its thread only once the one of the last connection has ended.
 void CCorvanePoc::InitIdleThreads() {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   POCSetCleanPump(0);
   POCCallBackCancelPrinting();
-  if (c.dwFreeTimePumpInk != 0) {
-    m_bIsEndFreeTimePumpInkThread.store(0);
-    if (!StartOwnedThread("DoThreadFreeTimePumpInk", &CCorvanePoc::DoThreadFreeTimePumpInk))
-      m_bIsEndFreeTimePumpInkThread.store(1);
-  }
-  if (c.dbFreeTimeFlash != 0 && m_bIsEndFreeTimeFlashThread.load() == 1) {
-    m_bIsEndFreeTimeFlashThread.store(0);
-    if (!StartOwnedThread("DoThreadFreeTimeFlash", &CCorvanePoc::DoThreadFreeTimeFlash))
-      m_bIsEndFreeTimeFlashThread.store(1);
-  }
+  if (c.dwFreeTimePumpInk != 0) CreateThreadFreeTimePumpInk();
+  if (c.dbFreeTimeFlash != 0) CreateThreadFreeTimeFlash();
   if (c.bUVLightEnalbe != 0 && Connected()) m_pDrumlin->SetUVLightEnable(0, 0, 0);
 }
 
@@ -236,10 +228,8 @@ void CCorvanePoc::InitWhiteInkMixing() {
       m_pDrumlin->SetWhiteInkMixing(0);
       break;
     case 1:
-      m_bIsEndThreadWhiteInkMixing.store(0);
       m_pDrumlin->SetWhiteInkMixing(0);
-      if (!StartOwnedThread("DoThreadWhiteInkMixing", &CCorvanePoc::DoThreadWhiteInkMixing))
-        m_bIsEndThreadWhiteInkMixing.store(1);
+      CreateThreadWhiteInkMixing();
       break;
     case 2:
       m_pDrumlin->SetWhiteInkMixing(1);
@@ -260,10 +250,10 @@ void CCorvanePoc::InitFinalPosition() {
     return;
   }
   if (c.bShowflashSwitchEnable == 0) {
-    c.bflashSwitch = 0;
+    FlashSwitchSetting().store(0);
     POCSetFlashSwitch(0, c.wflashFrequency);
   } else {
-    POCSetFlashSwitch(c.bflashSwitch, c.wflashFrequency);
+    POCSetFlashSwitch(FlashSwitchSetting().load(), c.wflashFrequency);
   }
   if (POCIsCarPositionAtReady() != 0) {
     POCSetPrinterStatus(PRINTER_STATUS_READY);

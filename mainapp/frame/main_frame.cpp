@@ -15,6 +15,7 @@
 namespace {
 
 constexpr std::uint32_t kCloseWaitStepMs = 200;
+constexpr std::uint32_t kInitEndStepMs = 10;
 
 std::string FixedText(const char* field, std::size_t size) {
   return std::string(field, strnlen(field, size));
@@ -51,6 +52,10 @@ CMainFrame::~CMainFrame() {
   m_DeviceEvents.Reset();
   Destroy();
   if (!m_bStarted) return;  // a failed start writes nothing back
+  // An initialisation still under way sets up the record that is written back: it ends first (its
+  // waits end on the exit flag, which the shutdown below sets anyway).
+  m_CorvanePoc.m_bIsExitSoft.store(1);
+  WaitOnUiThread([this] { return m_CorvanePoc.m_bIsInitPrinterRunning.load() == 0; }, kInitEndStepMs, false);
   m_pMailslot.reset();
   if (m_pPocPrintParam != nullptr) {
     m_CorvanePoc.POCWriteMediaIni(FixedText(m_pPocPrintParam->szMediaStorePath, kPocTextSize),

@@ -196,15 +196,13 @@ struct CNWReceive::Impl {
 
   // Takes a session's output: events to the queue, replies to the sender, the link's end.
   void Hand(SessionOutput& out) {
-    if (!out.events.empty()) {
+    {
+      // Under one lock: a job the main program can take is one it can stop at once.
       std::lock_guard lock(mutex);
+      linkJobPath = session && !session->Ended() ? session->JobPath() : std::string();
       for (auto& e : out.events) events.push_back(std::move(e));
     }
     outbound.insert(outbound.end(), out.reply.begin(), out.reply.end());
-    {
-      std::lock_guard lock(mutex);
-      linkJobPath = session && !session->Ended() ? session->JobPath() : std::string();
-    }
     if (out.close) {
       (void)Flush(linkFd, outbound);
       CloseLink(true);

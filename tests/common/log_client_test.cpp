@@ -168,6 +168,8 @@ TEST_F(LogClientTest, QueuedRecordsAreDroppedWhenTheMemoryIsMissing) {
 }
 
 TEST_F(LogClientTest, RecordsReachTheServerInOrderWithTheirChannels) {
+  // Real time: the destructor's bounded wait for the queue must not run out on a loaded machine.
+  platform::clock::SetScale(1.0);
   server_.HoldMutex();
   server_.CreateMemory();
   server_.StartDraining();

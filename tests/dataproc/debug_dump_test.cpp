@@ -14,15 +14,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using DumpBytes = std::vector<std::uint8_t>;
 
-void Le16(Bytes& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
-void Le32(Bytes& b, std::uint32_t v) { Le16(b, v & 0xFFFF), Le16(b, v >> 16); }
+void Le16(DumpBytes& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+void Le32(DumpBytes& b, std::uint32_t v) { Le16(b, v & 0xFFFF), Le16(b, v >> 16); }
 
 // The two headers as a bitmap reader expects them.
-Bytes Headers(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint32_t pixelBytes) {
+DumpBytes Headers(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint32_t pixelBytes) {
   const std::uint32_t offset = bits == 8 ? 1078 : 62;
-  Bytes b = {'B', 'M'};
+  DumpBytes b = {'B', 'M'};
   Le32(b, pixelBytes + offset);
   Le32(b, 0);
   Le32(b, offset);
@@ -46,9 +46,9 @@ Bytes Headers(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std
   return b;
 }
 
-Bytes ReadAll(const fs::path& p) {
+DumpBytes ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return DumpBytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class DebugDump : public ::testing::Test {
@@ -61,7 +61,7 @@ TEST_F(DebugDump, OneBitFileIsByteExact) {
   // Padded rows are copied with their padding; packed rows are padded with zeros.
   const std::uint8_t padded[] = {0xC0, 0x40, 0x00, 0x00, 0x01, 0x80, 0xAA, 0x55};
   ASSERT_EQ(dataproc::SaveDib(file, padded, 10, 2, 1, 0, 4), dataproc::kDumpWritten);
-  Bytes expected = Headers(10, 2, 1, 8);
+  DumpBytes expected = Headers(10, 2, 1, 8);
   expected.insert(expected.end(), std::begin(padded), std::end(padded));
   EXPECT_EQ(ReadAll(file), expected);
 
@@ -75,7 +75,7 @@ TEST_F(DebugDump, OneBitFileIsByteExact) {
 TEST_F(DebugDump, TwoBitFileShowsFourGreyLevels) {
   const std::uint8_t row[] = {0xE4, 0x40, 0x00, 0x00};  // pixels 3, 2, 1, 0, 1
   ASSERT_EQ(dataproc::SaveDib(file, row, 5, 1, 2, 0, 4), dataproc::kDumpWritten);
-  Bytes expected = Headers(5, 1, 8, 8);
+  DumpBytes expected = Headers(5, 1, 8, 8);
   expected.insert(expected.end(), {255, 170, 85, 0, 85, 0, 0, 0});
   EXPECT_EQ(ReadAll(file), expected);
 }
@@ -84,7 +84,7 @@ TEST_F(DebugDump, TwoPlaneFileJoinsHighAndLowBits) {
   // Packed planes of one byte each: row 0 high 10100, low 11000; row 1 high 11111, low 00001.
   const std::uint8_t planes[] = {0xA0, 0xC0, 0xF8, 0x08};
   ASSERT_EQ(dataproc::SaveDib(file, planes, 5, 2, 2, 1, 1), dataproc::kDumpWritten);
-  Bytes expected = Headers(5, 2, 8, 16);
+  DumpBytes expected = Headers(5, 2, 8, 16);
   expected.insert(expected.end(), {255, 85, 170, 0, 0, 0, 0, 0, 170, 170, 170, 170, 255, 0, 0, 0});
   EXPECT_EQ(ReadAll(file), expected);
 }
@@ -93,7 +93,7 @@ TEST_F(DebugDump, TwoPlaneFileJoinsHighAndLowBits) {
 TEST_F(DebugDump, ADumpIsReplacedOnlyWhole) {
   const std::uint8_t row[4] = {0x1B, 0xE4, 0, 0};
   ASSERT_EQ(dataproc::SaveDib(file, row, 5, 1, 2, 0, 4), dataproc::kDumpWritten);
-  const Bytes before = ReadAll(file);
+  const DumpBytes before = ReadAll(file);
   atomicfile::SetBeforeRenameHookForTests([](const fs::path&, const fs::path&) { return false; });
   const std::uint8_t other[4] = {0xFF, 0xFF, 0, 0};
   EXPECT_NE(dataproc::SaveDib(file, other, 5, 1, 2, 0, 4), dataproc::kDumpWritten);

@@ -35,9 +35,12 @@ TEST(BoardRingAddress, WrapsAtTheBoardRingSize) {
     std::uint32_t address;
   };
   for (const Case c : {Case{0x10, 1, 0x10}, Case{0x8000010, 1, 0x10}, Case{0x8000010, 2, 0x8000010},
-                       Case{0x10000010, 2, 0x10}, Case{0x8000010, 0, 0x10}, Case{0x1'0000'0010, 40, 0x10}}) {
+                       Case{0x10000010, 2, 0x10}, Case{0x8000010, 0, 0x10}, Case{0xF800'0010, 31, 0x10},
+                       Case{0xF800'0010, 40, 0x10}}) {
     EXPECT_EQ(dataproc::BoardRingAddress(c.count, c.multiple), c.address) << c.count << " " << c.multiple;
   }
+  for (const std::int32_t m : {0, 32, -1}) EXPECT_FALSE(dataproc::BoardRingMultipleFits(m)) << m;
+  for (const std::int32_t m : {1, 31}) EXPECT_TRUE(dataproc::BoardRingMultipleFits(m)) << m;
   EXPECT_EQ(dataproc::AlignedBlockLength(1000, 0), 1024u);
   EXPECT_EQ(dataproc::AlignedBlockLength(1024, 0), 1024u);
   EXPECT_EQ(dataproc::AlignedBlockLength(1000, 1), 16384u);

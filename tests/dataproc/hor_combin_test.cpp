@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Case {
+struct CombinCase {
   const char* name;
   std::uint32_t g, x;
   int passes, templates, origin, p, direction, rowMode, merge, code, forward, phase;
@@ -16,7 +16,7 @@ struct Case {
 
 // g: grating, x: file X dpi, p: pass counter, rowMode 1 per-row (0 with merge 1: merged layout).
 // clang-format off
-const Case kCases[] = {
+const CombinCase kCombinCases[] = {
     // name                              g     x    I  T  O  p  dir row m  code fwd b  c   en  opt dat
     {"eight passes: on, no shift",       1440, 720, 8, 0, 0, 1, 0, 1, 0, 1,  1,  1, 1,  1,  0,  0},
     {"templates at half the grating",    1440, 720, 4, 1, 0, 1, 0, 1, 0, 1,  1,  1, 1,  0,  0,  0},
@@ -54,7 +54,7 @@ const Case kCases[] = {
 // clang-format on
 
 TEST(HorCombin, TableOfCases) {
-  for (const Case& c : kCases) {
+  for (const CombinCase& c : kCombinCases) {
     dataproc::HorCombinJob job;
     job.gratingPrecision = c.g;
     job.xDpi = c.x;

@@ -148,11 +148,11 @@ TEST_P(PipelineRoundTrip, BoardDotsAreTheFilesDotsWhereTheHeadsPutThem) {
 
 // The large job: a 4 MiB pass, 4 MiB of board data and 256 KiB slot regions in byte columns the
 // nozzles fill whole.
-const RoundTripCase kCases[] = {
+const RoundTripCase kRoundTripCases[] = {
     {"Small", 203, 2, 8, 2, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}},
     {"PassSized", 32800, 8, 64, 2, {{1, 1}, {0, 0}}},
 };
-INSTANTIATE_TEST_SUITE_P(Jobs, PipelineRoundTrip, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Jobs, PipelineRoundTrip, ::testing::ValuesIn(kRoundTripCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace {
 
 using Driver = dpfakes::FakeDriver<CDataProcessing>;
-constexpr std::uint8_t kUntouched = 0xEE;
+constexpr std::uint8_t kUntouchedPlane = 0xEE;
 
 // Every row of a pass filled with one byte naming it: channel c, row r gives c * 64 + r + 1.
 std::uint8_t RowId(int c, int r) { return static_cast<std::uint8_t>(c * 64 + r + 1); }
@@ -63,10 +63,10 @@ struct Machine {
     pass.assign(static_cast<std::size_t>(channels * Rows()) * rowBytes, 0);
     for (int c = 0; c < channels; ++c)
       for (int r = 0; r < Rows(); ++r) std::fill_n(RowPtr(pass, c, r), rowBytes, RowId(c, r));
-    bar.assign(pass.size() * 4, kUntouched);
-    scratch.assign(pass.size() * 4, kUntouched);
+    bar.assign(pass.size() * 4, kUntouchedPlane);
+    scratch.assign(pass.size() * 4, kUntouchedPlane);
     out.assign(static_cast<std::size_t>(std::max(slots, channels * H)),
-               std::vector<std::uint8_t>(Block(), kUntouched));
+               std::vector<std::uint8_t>(Block(), kUntouchedPlane));
     ptrs.clear();
     for (auto& o : out) ptrs.push_back(o.data());
   }
@@ -117,7 +117,7 @@ TEST(ProcessOnePass, RunsTheStagesInOrderAndGivesEverySlotItsBlock) {
   // Slot i holds colour i mod 2 at head row i / 2.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(m.SlotIds(i), m.BlockIds(i % 2, i / 2)) << "slot " << i;
   // Without a bar the pass was processed in place; the bar buffer is never touched.
-  EXPECT_TRUE(std::all_of(m.bar.begin(), m.bar.end(), [](std::uint8_t b) { return b == kUntouched; }));
+  EXPECT_TRUE(std::all_of(m.bar.begin(), m.bar.end(), [](std::uint8_t b) { return b == kUntouchedPlane; }));
 }
 
 TEST(ProcessOnePass, AFailedColourBarPostsTheErrorStopsTheJobAndSkipsTheLaterStages) {
@@ -134,7 +134,7 @@ TEST(ProcessOnePass, AFailedColourBarPostsTheErrorStopsTheJobAndSkipsTheLaterSta
   EXPECT_EQ(m.dp.POCGetPrinterStatus(), 4u);
   EXPECT_TRUE(m.stats->RavelinCalls().empty());
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(m.out[static_cast<std::size_t>(i)], std::vector<std::uint8_t>(m.Block(), kUntouched));
+    EXPECT_EQ(m.out[static_cast<std::size_t>(i)], std::vector<std::uint8_t>(m.Block(), kUntouchedPlane));
 }
 
 TEST(ProcessOnePass, WithAColourBarTheLaterStagesWorkOnTheBarBuffer) {
@@ -149,7 +149,7 @@ TEST(ProcessOnePass, WithAColourBarTheLaterStagesWorkOnTheBarBuffer) {
   ASSERT_GT(outRow, m.rowBytes);
   m.ptrs.clear();
   for (auto& o : m.out) {
-    o.assign(static_cast<std::size_t>(m.N) * outRow, kUntouched);
+    o.assign(static_cast<std::size_t>(m.N) * outRow, kUntouchedPlane);
     m.ptrs.push_back(o.data());
   }
   const std::vector<std::uint8_t> before = m.pass;

@@ -104,4 +104,25 @@ inline std::vector<BoardEvent> MaintenanceEvents(const std::vector<boardsim::Hos
   return out;
 }
 
+// One text "label(dir,length)" per started run of the motor block at base, with the index of the
+// record entry that started it (the media, scraper and Z blocks; MaintenanceEvents has the ink stack).
+inline std::vector<BoardEvent> RunEvents(const std::vector<boardsim::HostAction>& record, std::uint16_t base,
+                                         const char* label) {
+  std::vector<BoardEvent> out;
+  std::map<std::uint16_t, std::uint16_t> words;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const boardsim::HostAction& a = record[i];
+    if (a.kind != boardsim::HostAction::Kind::kRegisterWrite || a.reg < base || a.reg >= base + 16) continue;
+    const std::uint16_t old = words[a.reg];
+    words[a.reg] = a.value;
+    if (a.reg != base || (old & 1) || !(a.value & 1)) continue;
+    const std::uint32_t length = words[base + simreg::kMotorLength] |
+                                 static_cast<std::uint32_t>(words[base + simreg::kMotorLength + 1]) << 16;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s(%d,%u)", label, (a.value >> 2) & 1, length);
+    out.push_back({i, text});
+  }
+  return out;
+}
+
 }  // namespace corvanetest

@@ -33,7 +33,7 @@ TEST_F(CorvaneTest, ConversionCases) {
   EXPECT_DOUBLE_EQ(poc.POCYPulsetoMM(1005, 0), 10);
   EXPECT_DOUBLE_EQ(poc.POCYMMtoPulse(10, 0, 2), 2000);
   // The bottle machine in its second set-up uses the second pair unless gear set 1 forces the first.
-  p.nSpecialPrinterType = 14;
+  p.nSpecialPrinterType = kBottleMachine2;
   p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
   EXPECT_DOUBLE_EQ(poc.POCYMMtoPulse(10, 0, 0), 2000);
   EXPECT_DOUBLE_EQ(poc.POCYMMtoPulse(10, 0, 1), 1000);
@@ -64,7 +64,7 @@ TEST_F(CorvaneTest, ConversionCases) {
 TEST_F(CorvaneTest, RotaryMachineConvertsXThroughPulsesPerMM) {
   CCorvanePoc& poc = Poc();
   __POC_PRINT_PARAM& p = poc.stPocPrintParam;
-  p.nSpecialPrinterType = 17;
+  p.nSpecialPrinterType = kRotaryMachine;
   p.dbXMotorMMRate = 10;
   p.dwXGratingPrecision = 720;
   p.dwXUseGratingPrecision = 1440;  // not used by the rotary machine
@@ -149,7 +149,7 @@ TEST_F(CorvaneTest, ZeroDivisorsGiveZeroAndResultsStayWithin32Bits) {
   EXPECT_EQ(poc.POCYPixeltoPulse(1000), 0);
   EXPECT_EQ(poc.POCYPulsetoMM(1000, 0), 0);
   EXPECT_EQ(poc.POCYOptictoMM(1000), 0);
-  p.nSpecialPrinterType = 17;
+  p.nSpecialPrinterType = kRotaryMachine;
   p.dbXMotorMMRate = 0;
   p.dwXGratingPrecision = 0;
   EXPECT_EQ(poc.POCXPulsetoOptic(1000), 0);

@@ -213,28 +213,10 @@ TEST_F(CorvaneTest, DestructorWithoutShutdownJoinsThreadsBeforeThePluginsGo) {
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "错误代码 = 10020"));
 }
 
-// A stand-in thread start starts nothing and leaves its flag as the thread leaves it when it ends;
-// each stand-in logs once.
-TEST_F(CorvaneTest, StandInThreadStartsLeaveTheFlagsAsTheirThreadsEnd) {
+// A stand-in answers as its operation does unconnected, and logs once.
+TEST_F(CorvaneTest, AStandInAnswersAsUnconnectedAndLogsOnce) {
   Connect();
   CCorvanePoc& poc = Poc();
-  struct Case {
-    void (CCorvanePoc::*start)();
-    std::atomic<std::int32_t>* flag;
-    std::int32_t running, ended;
-  };
-  for (const Case& c :
-       {Case{&CCorvanePoc::CreateThreadInkStackStatus, &poc.m_bIsOpenInkStackStatus, 1, 0},
-        Case{&CCorvanePoc::CreateThreadProtectHead, &poc.m_bIsOpenProtectHead, 1, 0},
-        Case{&CCorvanePoc::CreateThreadLimitMovingYMotor, &poc.m_bIsLimitMovingYMotor, 1, 0},
-        Case{&CCorvanePoc::DoThreadFreeTimePumpInk, &poc.m_bIsEndFreeTimePumpInkThread, 0, 1},
-        Case{&CCorvanePoc::DoThreadFreeTimeFlash, &poc.m_bIsEndFreeTimeFlashThread, 0, 1},
-        Case{&CCorvanePoc::DoThreadWhiteInkMixing, &poc.m_bIsEndThreadWhiteInkMixing, 0, 1}}) {
-    c.flag->store(c.running);
-    (poc.*c.start)();
-    EXPECT_EQ(c.flag->load(), c.ended);
-  }
-  EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
   EXPECT_EQ(poc.POCReposition(1), 0);
   EXPECT_EQ(poc.POCReposition(1), 0);
   EXPECT_EQ(poc.m_bIsXRepositionOut.load(), 1);

@@ -598,7 +598,7 @@ TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
   Config().stVersionManagerParam.wResolutionY = 180;
   Config().nColorMode = 2;
   Config().nPrintSpecialPictureMode = 1;
-  Config().nSpecialPrinterType = 8;
+  Config().nSpecialPrinterType = kDoubleFeedMachine;
   TakeOver();
   Poc().m_StubTrace.ClearCalls();
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
@@ -738,7 +738,7 @@ TEST_F(JobSetupTest, WhiteInkWithRepeatedWhiteLayers) {
 
 TEST_F(JobSetupTest, RotaryMachinePrintingByTurningTheObject) {
   __POC_PRINT_PARAM& c = Config();
-  c.nSpecialPrinterType = 17;
+  c.nSpecialPrinterType = kRotaryMachine;
   c.dbXMotorMMRate = 100;  // 10 mm of acceleration are 1000 pulses
   c.stSignalPrintParam17.dbObjectDiameter = 50;
   c.stSignalPrintParam17.nVerSeamlessEclosionMode = 1;  // wrap-around wider than the print: off

@@ -45,7 +45,7 @@ class MediaProfileTest : public ConfigFileTest {
   }
 };
 
-void SetDistinct(__POC_PRINT_PARAM& p, const KeyDef& k, std::uint32_t i, int n) {
+void SetProfileDistinct(__POC_PRINT_PARAM& p, const KeyDef& k, std::uint32_t i, int n) {
   void* at = machinecfg::ElementAddress(p, k, i);
   ASSERT_NE(at, nullptr) << k.name;
   switch (k.type) {
@@ -77,7 +77,7 @@ TEST_F(MediaProfileTest, CurrentValuesRoundTripEveryKey) {
   for (const auto& s : cfgkeys::MediaSections())
     for (const KeyDef& k : s.keys)
       for (std::uint32_t i = 0; i < machinecfg::ElementCount(k, 16); ++i, ++elements)
-        SetDistinct(*record_, k, i, ++n);
+        SetProfileDistinct(*record_, k, i, ++n);
   record_->dbYMotorGearRate = record_->stSignalPrintParam17.dbObjectGearRate;
   ASSERT_EQ(Save(), 1);
   const auto keys = Keys();

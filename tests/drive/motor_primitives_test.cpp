@@ -34,6 +34,11 @@ class MotorPrimitivesTest : public CorvaneTest {
   }
   // Keeps the board's motors running for a while: every run lasts its real time.
   void SlowMotors() { Board().SetMotorTimeScale(1.0); }
+  // The watched run's monitor ran on its thread; its stand-in ends the watch at once.
+  void ExpectMonitorRan() {
+    EXPECT_TRUE(Eventually([&] { return Poc().m_bZMonitorRunning.load() == 0; }));
+    EXPECT_EQ(StubNames(), std::vector<std::string>{"DoThreadZMotoMonitor"});
+  }
 };
 
 TEST(MotorRules, BoundedLengthsGetTwoPulsesWithoutBecomingEndless) {
@@ -344,6 +349,7 @@ TEST_F(MotorPrimitivesTest, AWatchedDownwardZRunLightsTheHeightOutputFirst) {
     if (!k.watched) {
       EXPECT_TRUE(events.empty());
       EXPECT_TRUE(StubNames().empty());
+      EXPECT_EQ(poc.m_bZMonitorRunning.load(), 0);
       continue;
     }
     ASSERT_EQ(events.size(), 1u);
@@ -356,14 +362,14 @@ TEST_F(MotorPrimitivesTest, AWatchedDownwardZRunLightsTheHeightOutputFirst) {
         break;
       }
     EXPECT_LT(events[0].at, load);
-    EXPECT_EQ(StubNames(), std::vector<std::string>{"CreateThreadZMotoMonitor"});
+    ExpectMonitorRan();
   }
   // nAltimetryShowEnable watches without the argument.
   c.nZMotoDirectionPol = 0;
   c.nAltimetryShowEnable = 1;
   poc.m_StubTrace.ClearCalls();
   ASSERT_EQ(poc.POCMotorZRunLen(1, 10, 2000, 300, 0, 0), 0);
-  EXPECT_EQ(StubNames(), std::vector<std::string>{"CreateThreadZMotoMonitor"});
+  ExpectMonitorRan();
 }
 
 TEST_F(MotorPrimitivesTest, AZRunWaitsForTheMonitorOfThePreviousOne) {

@@ -69,7 +69,7 @@ class PowerFailureTest : public ::testing::Test {
   __PRINT_TASK_INFO task_;
 };
 
-void SetDistinct(__TASK_PARAM_TO_PRINT& b, const KeyDef& k, std::uint32_t i, int n) {
+void SetBlockDistinct(__TASK_PARAM_TO_PRINT& b, const KeyDef& k, std::uint32_t i, int n) {
   void* at = machinecfg::ElementAddress(&b, k, i);
   switch (k.type) {
     case Type::U8:
@@ -99,7 +99,7 @@ TEST_F(PowerFailureTest, JobFileKeepsEveryStoredField) {
   __TASK_PARAM_TO_PRINT block;
   int n = 0;
   for (const KeyDef& k : cfgkeys::JobFileSection().keys)
-    for (std::uint32_t i = 0; i < k.count; ++i) SetDistinct(block, k, i, ++n);
+    for (std::uint32_t i = 0; i < k.count; ++i) SetBlockDistinct(block, k, i, ++n);
   block.nPointMode = -1;
   ASSERT_EQ(cfg_.PCFWritePowerFailureRecoveryPrintingFileInformation(block), 1);
   const std::string text = ReadText("config/PFRPFI.sp");

@@ -56,7 +56,7 @@ TEST_F(CorvaneTest, LastErrorIsTakenOnceAndEveryCodeGoesIntoTheHistory) {
   EXPECT_EQ(Board().Read16(boardsim::reg::kOutputs), 0);
 
   // Machine type 19 also switches its error output on: signal 7 is board output 6.
-  poc.stPocPrintParam.nSpecialPrinterType = 19;
+  poc.stPocPrintParam.nSpecialPrinterType = kSignalMachine;
   poc.stPocPrintParam.stSignalPrintParam19.nErrorSignal = 7;
   poc.POCSetLastError(pocerror::kLimitSwitch);
   int on = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board_record.h"
+#include "clean_programme_fixture.h"
 #include "corvane_fixture.h"
 #include "drive/shutdown_parking.h"
 
@@ -57,7 +58,6 @@ class ShutdownTest : public CorvaneTest {
     if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
     ADD_FAILURE() << "the shutdown waits for ever";
     poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
-    poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
     poc.m_bIsEndFreeTimeFlashThread.store(1);
     done.wait();
     return false;
@@ -67,7 +67,7 @@ class ShutdownTest : public CorvaneTest {
   // it was called.
   static const std::vector<std::pair<std::string, int>>& Parkers() {
     static const std::vector<std::pair<std::string, int>> parkers = {
-        {"POCXMoveToPosition", 1}, {"POCZMoveToPosition", 1}, {"POCCleaning", 1}, {"POCReposition", 0}};
+        {"POCXMoveToPosition", 1}, {"POCZMoveToPosition", 1}, {"POCReposition", 0}};
     return parkers;
   }
   void MarkStandIns() {
@@ -94,6 +94,15 @@ class ShutdownTest : public CorvaneTest {
     }
     for (; e < events.size(); ++e) out.push_back(events[e].text);
     return out;
+  }
+
+  // The closing cleaning's programmes of the file's heads 1, 2 and 4 (mode 0, depth 0): each switches
+  // an output of its own on (4, 5, 6: register bits 0x40, 0x20, 0x10), so the trace shows which ran;
+  // the shutdown's last step switches it off again.
+  void ClosingProgrammes() {
+    for (const auto& [head, kind] : std::vector<std::pair<int, int>>{{1, 11}, {2, 12}, {4, 13}})
+      WriteProgramme(folder_.Path(), "config/chac.c", 0, 0, head,
+                     MakeProgramme({0, 0, 0, 0, 1}, {{kind, 0, 1}}));
   }
 
   std::vector<std::size_t> marks_;
@@ -195,8 +204,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 16;
          p.nEpson4HSelectMode = 0;
        },
-       {C("POCCleaning", {2, 0, 0}), down, x0, z0, up},
-       PRINTER_STATUS_CLEANING,
+       {flashOff, "out(0x20)", z0, flashOff, down, up, down, x0, z0, up, "out(0x0)"},
+       PRINTER_STATUS_READY,
        false,
        0},
       {"ink 1, mode 1, flash off, 8 heads in select mode 2: selection 1, then homing",
@@ -205,8 +214,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 8;
          p.nEpson4HSelectMode = 2;
        },
-       {C("POCCleaning", {1, 0, 0}), home},
-       PRINTER_STATUS_CLEANING,
+       {flashOff, "out(0x40)", flashOff, down, up, home, "out(0x0)"},
+       PRINTER_STATUS_READY,
        false,
        0},
       {"ink 1, mode 1, 12 heads: no cleaning to start",
@@ -222,7 +231,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
        [](auto& p) {
          InkStack(p, 1, 2);
          p.nLiftingMode = 1;
-         p.nSpecialPrinterType = 14;
+         p.nSpecialPrinterType = kBottleMachine2;
          p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
        },
        {flashOff, down, x0, up},
@@ -244,8 +253,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 32;
          p.nEpson4HSelectMode = 2;
        },
-       {C("POCCleaning", {5, 0, 0}), home},
-       PRINTER_STATUS_CLEANING,
+       {flashOff, "out(0x10)", flashOff, down, up, home, "out(0x0)"},
+       PRINTER_STATUS_READY,
        false,
        0},
       {"ink 2, other mode: homing",
@@ -255,6 +264,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
        false,
        0},
   };
+  ClosingProgrammes();
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
     CCorvanePoc& poc = Ready();
@@ -305,36 +315,36 @@ TEST_F(ShutdownTest, ClosingCleaningSelectionTable) {
         << c.heads << "/" << c.mode;
 }
 
-// A cleaning that really starts is waited for until it sets status 1, or until its programme ends
-// without doing so.
+// A closing cleaning that really starts runs whole (the shutdown flag does not stop it) and is waited
+// for until it sets status 1, or until its programme ends without doing so.
 TEST_F(ShutdownTest, WaitsForAStartedClosingCleaningUntilReadyOrEnded) {
+  // Head 2 of the file (16 heads, both): a 3 s wait.
+  WriteProgramme(folder_.Path(), "config/chac.c", 0, 0, 2,
+                 MakeProgramme({1}, {{CLEAN_ACTION_WAIT, 0, 3000}}));
   for (const bool setsReady : {true, false}) {
     SCOPED_TRACE(setsReady ? "ends with status 1" : "ends without status 1");
     CCorvanePoc& poc = Ready();
     InkStack(poc.stPocPrintParam, 2, 1);
     poc.stPocPrintParam.wUsableHeadNumber = 16;
     auto waitedFor = std::make_shared<std::atomic<bool>>(false);
-    corvane::StubScript cleaning;
-    cleaning.result = 1;
-    cleaning.action = [&poc, waitedFor, setsReady] {
-      poc.m_CleanPrintHeadProc.m_nProgrammesStarted.fetch_add(1);
-      poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(1);
-      poc.m_ThreadOwner.Start("cleaning", [&poc, waitedFor, setsReady] {
-        platform::clock::Sleep(3000);
-        waitedFor->store(true);
-        if (setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
-        poc.m_CleanPrintHeadProc.m_bProgrammeRunning.store(0);
-      });
-    };
-    poc.m_StubTrace.Script("POCCleaning", cleaning);
+    auto startTick = std::make_shared<std::atomic<std::uint64_t>>(0);
+    poc.m_CleanPrintHeadProc.SetActionObserver(
+        [&poc, waitedFor, startTick, setsReady](const CCleanPrintHeadProc::ActionReport&) {
+          waitedFor->store(platform::clock::TickCount64() - startTick->load() >= 3000);
+          // A status set meanwhile stays: the cleaning ends without giving status 1.
+          if (!setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
+        });
     // Homing follows the wait: by then the cleaning must have ended.
     auto endedBeforeHoming = std::make_shared<std::atomic<bool>>(false);
     corvane::StubScript home;
     home.action = [waitedFor, endedBeforeHoming] { endedBeforeHoming->store(waitedFor->load()); };
     poc.m_StubTrace.Script("POCReposition", home);
+    startTick->store(platform::clock::TickCount64());
     ASSERT_TRUE(FreeWithGuard());
     EXPECT_TRUE(endedBeforeHoming->load());
-    EXPECT_EQ(poc.POCGetPrinterStatus(), setsReady ? PRINTER_STATUS_READY : PRINTER_STATUS_CLEANING);
+    EXPECT_EQ(poc.m_CleanPrintHeadProc.ProgrammesStarted(), 1u);
+    EXPECT_EQ(poc.m_CleanPrintHeadProc.IsProgrammeRunning(), 0);
+    EXPECT_EQ(poc.POCGetPrinterStatus(), setsReady ? PRINTER_STATUS_READY : PRINTER_STATUS_ERROR_STOP);
     DestroyPoc();
   }
 }

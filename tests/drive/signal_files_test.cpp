@@ -74,7 +74,7 @@ class SignalFilesTest : public ConfigFileTest {
 };
 
 // A value of element i that differs from every default.
-void SetDistinct(void* record, const KeyDef& k, std::uint32_t i, int n) {
+void SetSignalDistinct(void* record, const KeyDef& k, std::uint32_t i, int n) {
   void* at = machinecfg::ElementAddress(record, k, i);
   switch (k.type) {
     case Type::U16:
@@ -132,7 +132,7 @@ TEST_F(SignalFilesTest, WrittenFilesReadBackEveryKey) {
     folder_.Write(Rel(f), "");
     int n = 0;
     for (const KeyDef& k : cfgkeys::Signal(f).section.keys)
-      for (std::uint32_t i = 0; i < k.count; ++i) SetDistinct(Sub(*record_, f), k, i, ++n);
+      for (std::uint32_t i = 0; i < k.count; ++i) SetSignalDistinct(Sub(*record_, f), k, i, ++n);
     ASSERT_EQ(WriteFile(f), 1) << Rel(f);
     __POC_PRINT_PARAM back;
     cfg_.PCFSetPrintParam(&back);

@@ -115,6 +115,11 @@ class StartupTest : public CorvaneTest {
     const auto names = Poc().m_ThreadOwner.Running();
     return static_cast<std::size_t>(std::count(names.begin(), names.end(), "DoThreadInitPrinter"));
   }
+  // Whether an owned thread of that name has started and not ended.
+  static bool Runs(CCorvanePoc& poc, const char* name) {
+    const auto names = poc.m_ThreadOwner.Running();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
   std::vector<std::string> SyncStubNames() {
     std::vector<std::string> out;
     for (const std::string& n : StubNames())
@@ -181,8 +186,9 @@ TEST_F(StartupTest, StartsUpToReadyAndSetsTheBoardUp) {
   EXPECT_EQ(SyncStubNames(),
             (std::vector<std::string>{"POCCallBackCancelPrinting", "POCInitPrintReposition"}));
   // The default machine pumps and mixes when idle.
-  EXPECT_TRUE(Eventually([&] { return poc.m_StubTrace.CallsOf("DoThreadFreeTimePumpInk").size() == 1; }));
-  EXPECT_TRUE(Eventually([&] { return poc.m_StubTrace.CallsOf("DoThreadWhiteInkMixing").size() == 1; }));
+  EXPECT_TRUE(Runs(poc, "DoThreadFreeTimePumpInk"));
+  EXPECT_TRUE(Runs(poc, "DoThreadWhiteInkMixing"));
+  EXPECT_FALSE(Runs(poc, "DoThreadFreeTimeFlash"));
 
   const __POC_PRINT_PARAM& c = poc.stPocPrintParam;
   EXPECT_EQ(Board().Read16(kRegNozzles), c.stVersionManagerParam.wNozzlesPerRow);
@@ -230,12 +236,12 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
          EXPECT_NE(board.Read16(kRegMixing) & 0x8000, 0);
          EXPECT_EQ(board.Read16(kRegMixOn), 7);
          EXPECT_EQ(board.Read16(kRegMixOff), 9);
-         EXPECT_TRUE(poc.m_StubTrace.CallsOf("DoThreadWhiteInkMixing").empty());
+         EXPECT_FALSE(Runs(poc, "DoThreadWhiteInkMixing"));
        }},
       {"mixing mode 0: off, no thread", [](auto&) {}, [](auto& c) { c.nWhiteInkMixingMode = 0; },
        [](boardsim::Board& board, CCorvanePoc& poc) {
          EXPECT_EQ(board.Read16(kRegMixing) & 0x8000, 0);
-         EXPECT_TRUE(poc.m_StubTrace.CallsOf("DoThreadWhiteInkMixing").empty());
+         EXPECT_FALSE(Runs(poc, "DoThreadWhiteInkMixing"));
          EXPECT_EQ(poc.m_bIsEndThreadWhiteInkMixing.load(), 1);
        }},
       {"Z on the main board starts at its stored height", [](auto& b) { b.zOnMainBoard = true; },
@@ -268,8 +274,9 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
        },
        [](boardsim::Board& board, CCorvanePoc& poc) {
          EXPECT_EQ(board.Read16(kRegFlags16) & 0x7, 0x7);
-         EXPECT_EQ(poc.m_StubTrace.CallsOf("CreateYLimitSwitchCheck").size(), 1u);
-         EXPECT_EQ(poc.m_bIsYLimitSwitchCheck.load(), 1);
+         EXPECT_TRUE(
+             Eventually([&] { return poc.m_StubTrace.CallsOf("DoThreadYLimitSwitchCheck").size() == 1; }));
+         EXPECT_EQ(poc.m_bIsYLimitSwitchCheck.load(), 1);  // marked until the shutdown
        }},
       {"moisturiser machine away from the ready position", [](auto& b) { b.limits[0].start = 100000; },
        [](auto& c) {
@@ -284,7 +291,9 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
          EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const corvanetest::BoardEvent& e) {
            return e.text.rfind("flash(0,", 0) == 0;
          }));
-         EXPECT_EQ(poc.m_StubTrace.CallsOf("POCNozzleMoisturizer").size(), 1u);
+         // The moisturiser uncovers the heads and ends the start-up at status 1.
+         EXPECT_TRUE(Eventually([&] { return poc.POCIsThreadNozzleMoisturizerOut() == 1; }));
+         EXPECT_EQ(poc.m_nMoisturizerMode.load(), 0);
          EXPECT_TRUE(poc.m_StubTrace.CallsOf("POCInitPrintReposition").empty());
        }},
       {"Y homing, UV lamps off, idle flash, no mixing step", [](auto&) {},
@@ -303,9 +312,8 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
              EXPECT_EQ(a.value & 0x7, 0);
            }
          EXPECT_EQ(uvWrites, 1);  // the lamps, and no mixing write
-         EXPECT_TRUE(poc.m_StubTrace.CallsOf("DoThreadWhiteInkMixing").empty());
-         EXPECT_TRUE(
-             Eventually([&] { return poc.m_StubTrace.CallsOf("DoThreadFreeTimeFlash").size() == 1; }));
+         EXPECT_FALSE(Runs(poc, "DoThreadWhiteInkMixing"));
+         EXPECT_TRUE(Runs(poc, "DoThreadFreeTimeFlash"));
        }},
   };
   for (const Case& c : cases) {
@@ -329,7 +337,7 @@ TEST_F(StartupTest, MoisturiserMachineAtTheReadyPositionIsReadyAtOnce) {
   const auto events = corvanetest::MaintenanceEvents(Board().Record());
   EXPECT_TRUE(std::any_of(events.begin(), events.end(),
                           [](const corvanetest::BoardEvent& e) { return e.text.rfind("flash(1,", 0) == 0; }));
-  EXPECT_TRUE(poc.m_StubTrace.CallsOf("POCNozzleMoisturizer").empty());
+  EXPECT_EQ(CountLog(LOG_LEVEL_PROGRESS, "开始喷头保湿线程!"), 0u);
   EXPECT_EQ(poc.Statuses(), (std::vector<std::uint32_t>{0, 8, 1}));
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/ini_file.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -96,14 +97,35 @@ namespace pcfuzz {
 
 CGarnockVirtual* NewReader() {
   ProgramFolder();
-  static const auto library = platform::Library::Load("Garnock.dll");
-  if (!library) CheckFailed(__FILE__, __LINE__, "Garnock.so loads");
-  static const auto create = library->Function<CreateObject_GARNOCKVIRTUAL_Fn>("CreateObject_GARNOCKVIRTUAL");
-  CGarnockVirtual* reader = nullptr;
-  if (create == nullptr || create(&reader) == 0 || reader == nullptr) {
-    CheckFailed(__FILE__, __LINE__, "Garnock.so makes a reader");
+  static const auto factory =
+      platform::FindFactory<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+  if (!factory) CheckFailed(__FILE__, __LINE__, "Garnock.so loads");
+  auto made = factory.Make();
+  if (!made) CheckFailed(__FILE__, __LINE__, "Garnock.so makes a reader");
+  return made.object.release();
+}
+
+}  // namespace pcfuzz
+
+namespace pcfuzz {
+
+void CheckKeysKeptByRewrite(const std::filesystem::path& file, const std::function<void()>& rewrite) {
+  CIniFile a;
+  a.SetFileName(file.string());
+  FUZZ_CHECK(a.Load(0) != 0);
+  rewrite();
+  CIniFile b;
+  b.SetFileName(file.string());
+  FUZZ_CHECK(b.Load(0) != 0);
+  std::string section;
+  for (const std::string& line : a.Lines()) {
+    if (!line.empty() && line.front() == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    const std::string key = line.substr(0, line.find_first_of(" ="));
+    FUZZ_CHECK(a.GetString(section, key, "\x01") == b.GetString(section, key, "\x01"));
   }
-  return reader;
 }
 
 }  // namespace pcfuzz

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ void RemoveFile(std::string_view rel);
 
 // The built default program folder (plug-ins, generated files) the targets load from.
 std::filesystem::path BuiltProgramFolder();
+
+// Every key of the settings file as it is now keeps its value through rewrite() (a line's layout may
+// change: a key added to a section is written "k=v").
+void CheckKeysKeptByRewrite(const std::filesystem::path& file, const std::function<void()>& rewrite);
 
 // Splits an input: values taken from the front, the rest left as one block.
 class Input {

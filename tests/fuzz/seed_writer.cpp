@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seeds at build time: fuzz_seed_writer <seed folder> <source tree>. Each
 // seed is made by the system's own writer of that input (print files, the machine configuration, the
 // cleaning programme, the board's memory file, the tile edge files, the grey template, the log and
-// cleaning hand-over records), or taken from data/ for the files the system only reads. The layout of
+// cleaning hand-over records, the print-drive library's companion files, the statistics result file),
+// or taken from data/ and the suites' forms for the files the system only reads. The layout of
 // a seed is the target's: a target that splits its input takes the same leading bytes here.
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include "common/clean_share_memory.h"
 #include "common/log_memory.h"
 #include "common/text_codec.h"
+#include "drive/config_file_io.h"
+#include "drive/mode_files.h"
 #include "drive/print_config_file.h"
 #include "fuzz/fuzz_support.h"
 #include "mainapp/preview/preview_builder.h"
@@ -142,7 +145,9 @@ void Texts() {
   Seed("small_settings", "lgcfg", Byte(0) + lgcfg);
   Seed("small_settings", "langcfg_english", Byte(1) + "[language]\nvalue=enu\n");
   Seed("small_settings", "kestrin_usb2", Byte(2) + "[Kestrin]\nUsbPlugin=Kestrin_2_0\n");
-  Seed("small_settings", "corvane_tcp_server", Byte(3) + "[TcpServer]\nAddress=192.168.1.20\n");
+  for (const char* lgl : {"lg_chs.lgl", "lg_enu.lgl"})
+    Seed("small_settings", lgl, Byte(3) + Slurp(g_source / "data/Language" / lgl));
+  Seed("small_settings", "corvane_tcp_server", Byte(4) + "[TcpServer]\nAddress=192.168.1.20\n");
   int n = 0;
   for (const char* s :
        {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",
@@ -211,18 +216,13 @@ void BoardSim() {
   // The ink-pressure controller's saved thresholds, as it saves them.
   pcfuzz::PutFile("config\\Tamsel.ini", "[Tamsel]\nControllerPort=3\nBaudRate=115200\n");
   Seed("tamsel_setup", "setup", Byte(0) + Slurp(pcfuzz::ProgramFolder() / "config/Tamsel.ini"));
-  const auto library = platform::Library::Load("Tamsel.dll");
-  if (library) {
-    const auto create = library->Function<PFN_CreateObjectRPSetupProc>(kTamselFactoryName);
-    const auto destroy = library->Function<PFN_DestroyObjectRPSetupProc>(kTamselDestroyName);
-    CPrintDeviceSerialPortVirtual* port = nullptr;
-    if (create != nullptr && destroy != nullptr && create(&port) == 1) {
-      port->OpenComm("COM3", 115200, 8, 0, 0, 0, 0);
-      port->SetPressureThresholdSet(-2.5f, -0.25f, -2.0f, -0.75f);
-      if (port->SavePressureThresholdSet() == 1) {
-        Seed("tamsel_setup", "saved", Byte(1) + Slurp(pcfuzz::ProgramFolder() / "config/TamselSaved.ini"));
-      }
-      destroy(port);
+  auto port = platform::LoadObject<CPrintDeviceSerialPortVirtual>("Tamsel.dll", kTamselFactoryName,
+                                                                  kTamselDestroyName);
+  if (port.made == 1 && port && port.warning.empty()) {
+    port.object->OpenComm("COM3", 115200, 8, 0, 0, 0, 0);
+    port.object->SetPressureThresholdSet(-2.5f, -0.25f, -2.0f, -0.75f);
+    if (port.object->SavePressureThresholdSet() == 1) {
+      Seed("tamsel_setup", "saved", Byte(1) + Slurp(pcfuzz::ProgramFolder() / "config/TamselSaved.ini"));
     }
   }
 }
@@ -234,6 +234,10 @@ void Records() {
   logmem::TryAppend(*mem, 2, "日志 " + std::string(1100, 'x'));
   const std::string image(reinterpret_cast<const char*>(mem.get()), 8 + 3 * LOG_TEXT_SIZE);
   Seed("log_memory", "two_records", Byte(0x0A) + image + Len16("a third record"));
+  Seed("log_memory", "two_records_server", Byte(0x80) + image);
+  logmem::LockWord(*mem).store(1);
+  Seed("log_memory", "locked_server",
+       Byte(0x80) + std::string(reinterpret_cast<const char*>(mem.get()), 8 + 3 * LOG_TEXT_SIZE));
 
   __CLEAN_PRINT_CONFIG_STRUCT r{};
   r.nOutput = 3;
@@ -279,6 +283,73 @@ void Previews() {
              Byte(1) + std::string(reinterpret_cast<const char*>(bmp.data()), bmp.size()));
     }
   Seed("preview_files", "cut_short", Byte(0) + PrintFile(1, 48, 40, 4, 2, 10));
+}
+
+// The print-drive library's companion files, by the drive_files target's selector (kind, shape, mode):
+// the files it writes from its own writers, the files it only reads from data/ and the suites' forms.
+void DriveFiles() {
+  const fs::path file = pcfuzz::ProgramFolder() / "config/seed_drive_file";
+  auto written = [&](int kind, int shape, auto write) {
+    pcfuzz::PutFile("config\\seed_drive_file", "");
+    if (write() == 0) return std::string();
+    return Byte(kind) + Byte(shape) + Byte(0) + Slurp(file);
+  };
+  auto record = std::make_unique<__POC_PRINT_PARAM>();
+  record->stVersionManagerParam.dwChannelCount = 4;
+  for (int rotary : {0, 1}) {
+    record->nSpecialPrinterType = rotary ? kRotaryMachine : 0;
+    const std::string media =
+        written(1, 3 | (rotary << 7), [&] { return cfgfile::WriteMediaProfile(file, *record, 1); });
+    if (!media.empty()) Seed("drive_files", rotary ? "media_new_rotary" : "media_new", media);
+  }
+  Seed("drive_files", "media_default",
+       Byte(1) + Byte(3) + Byte(0) + Slurp(g_source / "data/config/media/default/default.cfg"));
+  for (int which = 0; which < 7; ++which) {
+    const std::string bytes = written(2, which, [&] {
+      return cfgfile::WriteSignalFile(file, static_cast<cfgkeys::SignalFile>(which), *record);
+    });
+    if (!bytes.empty()) Seed("drive_files", "signal_" + std::to_string(which), bytes);
+  }
+  Seed("drive_files", "signal_sigcfi",
+       Byte(2) + Byte(0) + Byte(0) + Slurp(g_source / "data/config/SIGCFI.sg"));
+  Seed("drive_files", "print_offset", Byte(0) + Byte(3) + Byte(0) + Slurp(g_source / "data/config/PAOF.p"));
+  auto block = std::make_unique<__TASK_PARAM_TO_PRINT>();
+  block->nRePrintCopys = 3;
+  block->dbXMarginWidth = 12.5;
+  std::snprintf(block->szPrnFilePath, sizeof block->szPrnFilePath, "%s", "D:\\jobs\\样品.prn");
+  Seed("drive_files", "job", written(3, 0, [&] { return cfgfile::WriteJobFile(file, *block); }));
+  Seed("drive_files", "progress", written(4, 0, [&] {
+         return cfgfile::WriteProgressFile(file, cfgkeys::PrintProgress{7, 2, 1});
+       }));
+  std::int32_t steps[11];
+  for (int i = 0; i < 11; ++i) steps[i] = 1000 * i - 3;
+  Seed("drive_files", "y_steps",
+       written(5, 3, [&] { return cfgfile::WriteMoveYStepPulse(file, steps, 11); }));
+  fs::remove(file);
+  Seed("drive_files", "close_nozzle_option",
+       Byte(6) + Byte(7) + Byte(1) +
+           "[CLOSE_NOZZLE_OPTION]\nnCloseNozzleOptionNum=2\nwInvalidNozzlesOfTop_1=5\n"
+           "wInvalidNozzlesOfBottom_1=3\ndwOffNozzleSeamlessEclosionLine_1=90\n");
+  std::string offNozzle(corvaneconfig::kOffNozzleHeaderBytes, '\0');
+  offNozzle.replace(0, 4, "hjkj");
+  for (int at : {8, 12, 16, 20}) offNozzle[static_cast<std::size_t>(at)] = at == 8 ? 4 : at == 12 ? 2 : 1;
+  Seed("drive_files", "off_nozzle", Byte(7) + Byte(7) + Byte(0) + offNozzle + std::string(8, '\1'));
+  Seed("drive_files", "off_head",
+       Byte(8) + Byte(7) + Byte(0) +
+           "[PARAMS_CLOSE_HEAD_NUM]\nnCloseHeadNameNum=3\nnColorChannelMode=1\nnRealNozzleChannel=6\n"
+           "[CLOSE_HEAD_MODE_NAME]\nwHeadGroupNums[0]=1\nnProcessDataNozzleChannel[0]=4\n"
+           "[NOZZLE_CHANNEL_0]\nnNozzleChannel[0]=3\nnNozzleChannel[1]=99\nnNozzleChannel[2]=-1\n"
+           "[COLOR_PARITY_0]\nnColorParity[0]=1\n[COLOR_CHANNEL_0]\nnColorChannel[0]=8\n");
+  Seed("drive_files", "white_ink",
+       Byte(9) + Byte(0x41) + Byte(1) +
+           "[PARAMS_NUM]\nnColorNameCount=9\n"
+           "[WHITE_INK_MODE_NAME]\nnPrintCount[1]=3\nnColorCount[1]=2\nnBackPrint[1]=1\nnWhiteType[1]=4\n"
+           "nRepeatPrintCount[1]=3\nnRepeatColorCount[1]=2\n"
+           "[WHITE_INK_COLOR_1]\nnCurBackPrint[0]=1\nnColor[0][0]=2\nnColor[0][1]=0\nnColor[1][0]=1\n"
+           "nColor[1][1]=3\nnColor[2][0]=8\nnColor[2][1]=6\n"
+           "[REPEAT_WHITE_INK_COLOR_1]\nnColor[0][0]=4\nnColor[1][0]=1\nnColor[2][0]=5\n");
+  Seed("drive_files", "speed_limit",
+       Byte(10) + Byte(0) + Byte(0) + "[360x360]\ndbXMoveSpeedLimit[0]=120.5\n");
 }
 
 // The statistics: result files as the plug-in saves them (new, two resolutions, the stored sum
@@ -372,6 +443,7 @@ int main(int argc, char** argv) {
   Records();
   BoardReplies();
   Previews();
+  DriveFiles();
   InkStatistics();
   Messages();
   return 0;

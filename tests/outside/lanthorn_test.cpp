@@ -10,11 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -70,12 +74,13 @@ class RawSender {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  // Replies until the receiver closes its side (or seconds pass); eof tells which.
-  std::vector<Reply> ReadToEnd(bool* eof, int ms = 5000) const {
+  // Replies until the receiver closes its side, upTo replies came or seconds passed; eof tells whether
+  // the receiver closed.
+  std::vector<Reply> ReadToEnd(bool* eof, std::size_t upTo = SIZE_MAX, int ms = 5000) const {
     Bytes bytes;
     *eof = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until && bytes.size() / 12 < upTo) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
       std::uint8_t chunk[64];
@@ -136,6 +141,34 @@ struct TestJob {
   JobCheck check;
 };
 
+// What a sender has printed so far.
+class Printed {
+ public:
+  void Add(const std::string& text) {
+    std::lock_guard lock(m_);
+    text_ += text;
+    cv_.notify_all();
+  }
+  void End() {
+    std::lock_guard lock(m_);
+    ended_ = true;
+    cv_.notify_all();
+  }
+  // True once text was printed; false when the sender ended or seconds passed first.
+  bool WaitFor(const std::string& text, int ms = 10000) {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+      return ended_ || text_.find(text) != std::string::npos;
+    }) && text_.find(text) != std::string::npos;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::string text_;
+  bool ended_ = false;
+};
+
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -171,16 +204,22 @@ class LanthornTest : public ::testing::Test {
     return e;
   }
 
-  // lanthorn_send on its own thread: its exit status and what it printed.
-  std::future<std::pair<int, std::string>> Send(const fs::path& file, const std::string& options) const {
+  // lanthorn_send on its own thread: its exit status and what it printed; printed, when given, sees the
+  // lines as they come.
+  std::future<std::pair<int, std::string>> Send(const fs::path& file, const std::string& options,
+                                                std::shared_ptr<Printed> printed = nullptr) const {
     const std::string cmd = (testsupport::DefaultProgramFolder() / "lanthorn_send").string() + " --port " +
                             std::to_string(port_) + " " + options + " " + file.string() + " 2>&1";
-    return std::async(std::launch::async, [cmd] {
+    return std::async(std::launch::async, [cmd, printed] {
       std::string out;
       FILE* p = ::popen(cmd.c_str(), "r");
       if (p == nullptr) return std::pair<int, std::string>{-1, ""};
       char buffer[256];
-      while (std::fgets(buffer, sizeof(buffer), p) != nullptr) out += buffer;
+      while (std::fgets(buffer, sizeof(buffer), p) != nullptr) {
+        out += buffer;
+        if (printed) printed->Add(buffer);
+      }
+      if (printed) printed->End();
       const int status = ::pclose(p);
       return std::pair<int, std::string>{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     });
@@ -401,7 +440,7 @@ TEST_F(LanthornTest, ASecondSenderIsRefusedWhileTheFirstJobGoesOn) {
   EXPECT_EQ(refused[0].value, static_cast<std::uint32_t>(kErrBusy));
 
   first.Send(Cat({job.Section(1), job.Section(2), EncodeFrame(kEnd, {})}));
-  const auto done = first.ReadToEnd(&eof, 300);
+  const auto done = first.ReadToEnd(&eof, 1);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].type, kDone);
   EXPECT_EQ(done[0].value, 7u);
@@ -426,21 +465,16 @@ TEST_F(LanthornTest, AStopReachesTheSenderOfARunningOrALandedJob) {
   EXPECT_FALSE(fs::exists(SectionPath(31, 4))) << "the sender stopped before the end";
   EXPECT_EQ(Next(100).error, 0) << "a stop the main program asked for is no error";
 
-  auto landed = Send(file, "--serial 32 --wait-stop 20000");
+  // Landed is what the sender was told: with its last section written the end may still be on the way.
+  const auto printed = std::make_shared<Printed>();
+  auto landed = Send(file, "--serial 32 --wait-stop 20000", printed);
   const Event f = Next();
   ASSERT_TRUE(f.ready);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(SectionPath(32, 4)) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  int accepted = 0;
-  while ((accepted = receiver_.SetSotpRip(1, f.path)) == 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(accepted, 1);
+  ASSERT_TRUE(printed->WaitFor("done 32"));
+  EXPECT_TRUE(fs::exists(SectionPath(32, 4)));
+  EXPECT_EQ(receiver_.SetSotpRip(1, f.path), 1);
   const auto [status2, out2] = landed.get();
   EXPECT_EQ(status2, 3) << out2;
-  EXPECT_NE(out2.find("done 32"), std::string::npos) << out2;
   EXPECT_NE(out2.find("stop 32"), std::string::npos) << out2;
 }
 

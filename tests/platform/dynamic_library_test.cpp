@@ -83,6 +83,33 @@ TEST_F(LoadObjectTest, OwnsTheObjectAndFreesItThroughItsInterface) {
   EXPECT_EQ(Live(), 0) << "freed by the library's destroy function";
 }
 
+// A holder that lets go of its old object before the new one is made finds the factory first.
+TEST_F(LoadObjectTest, AFactoryFoundOnceMakesAnObjectEachTimeItRuns) {
+  const auto missing = platform::FindFactory<SampleObject>("Sample.dll", "NoSuchFactory");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.error, "Sample.dll has no NoSuchFactory");
+  EXPECT_EQ(Live(), 0) << "nothing runs before Make";
+  const auto factory = platform::FindFactory<SampleObject>("Sample.dll", "CreateObject_SAMPLEOBJECT");
+  ASSERT_TRUE(factory) << factory.error;
+  {
+    auto first = factory.Make();
+    auto second = factory.Make();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.object.get(), second.object.get());
+    EXPECT_EQ(Live(), 2);
+  }
+  EXPECT_EQ(Live(), 0);
+  const auto fails = platform::FindFactory<SampleObject>("Sample.dll", "CreateObject_SAMPLEFAILS");
+  ASSERT_TRUE(fails);
+  EXPECT_EQ(fails.Make().error, "Sample.dll could not make its object");
+  EXPECT_EQ(Live(), 0);
+  const auto noDestructor = platform::FindFactory<SampleNoDestructor>(
+      "Sample.dll", "CreateObject_SAMPLENODESTRUCTOR", "DestroyObject_SAMPLENODESTRUCTOR");
+  ASSERT_TRUE(noDestructor && noDestructor.warning.empty());
+  EXPECT_EQ(noDestructor.Make().object->Value(), 8);
+  EXPECT_EQ(Live(), 0) << "freed by the library's destroy function";
+}
+
 TEST_F(LoadObjectTest, WithoutItsDestroyFunctionAnObjectIsKeptButNeverDeletedWrongly) {
   {
     auto loaded = platform::LoadObject<SampleNoDestructor>("Sample.dll", "CreateObject_SAMPLENODESTRUCTOR",

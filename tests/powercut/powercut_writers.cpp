@@ -1,6 +1,8 @@
 // Writers and readers of the power-cut test (see powercut_writers.h).
 #include "powercut/powercut_writers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "common/clean_programme_file.h"
@@ -35,6 +38,19 @@ namespace {
 
 constexpr int kActions = 40;
 int g_cutLines = 0;
+
+constexpr std::size_t kLogFill = 100;
+
+// A log record as the child writes it, byte by byte: 'D' a digit, 'V' the version.
+std::string LogRecordShape() {
+  return "\r\nDDDD年DD月DD日DD:DD:DD record V " + std::string(kLogFill, 'x') + "|";
+}
+bool FitsShape(char shape, char c) {
+  if (shape == 'D') return c >= '0' && c <= '9';
+  if (shape == 'V') return c == '0' || c == '1';
+  return c == shape;
+}
+
 constexpr std::uint32_t kFlash = 256 * 1024, kEeprom = 64 * 1024;
 constexpr int kImageWidth = 2000, kImageRows = 400;
 
@@ -45,21 +61,10 @@ std::string Slurp(const fs::path& p) {
 
 std::string Folder() { return platform::ProgramFolder().string(); }
 
-template <typename Fn>
-Fn Export(const char* dll, const char* name) {
-  static std::vector<platform::Library> keep;
-  auto library = platform::Library::Load(dll);
-  if (!library) throw std::runtime_error(platform::LoadError());
-  keep.push_back(*library);
-  return library->Function<Fn>(name);
-}
-
 std::unique_ptr<CGarnockVirtual> Reader() {
-  static const auto create =
-      Export<CreateObject_GARNOCKVIRTUAL_Fn>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
-  CGarnockVirtual* r = nullptr;
-  if (create == nullptr || create(&r) == 0 || r == nullptr) throw std::runtime_error("no reader");
-  return std::unique_ptr<CGarnockVirtual>(r);
+  auto loaded = platform::LoadObject<CGarnockVirtual>("Garnock.dll", "CreateObject_GARNOCKVIRTUAL");
+  if (!loaded) throw std::runtime_error(loaded.error);
+  return std::move(loaded.object);
 }
 
 int OpenTile(CGarnockVirtual& reader, const std::string& name) {
@@ -122,18 +127,13 @@ int ProgrammeVersion(const CCleanProgramme& p) {
   return -1;
 }
 
-CPrintDeviceSerialPortVirtual* Port() {
-  static const auto create = Export<PFN_CreateObjectRPSetupProc>("Tamsel.dll", kTamselFactoryName);
-  CPrintDeviceSerialPortVirtual* port = nullptr;
-  if (create == nullptr || create(&port) != 1 || port->OpenComm("COM3", 115200, 8, 0, 0, 0, 0) == 0) {
+platform::ObjectPtr<CPrintDeviceSerialPortVirtual> Port() {
+  auto loaded = platform::LoadObject<CPrintDeviceSerialPortVirtual>("Tamsel.dll", kTamselFactoryName,
+                                                                    kTamselDestroyName);
+  if (loaded.made != 1 || !loaded.warning.empty() ||
+      loaded.object->OpenComm("COM3", 115200, 8, 0, 0, 0, 0) == 0)
     throw std::runtime_error("no ink-pressure controller");
-  }
-  return port;
-}
-
-void DestroyPort(CPrintDeviceSerialPortVirtual* port) {
-  static const auto destroy = Export<PFN_DestroyObjectRPSetupProc>("Tamsel.dll", kTamselDestroyName);
-  destroy(port);
+  return std::move(loaded.object);
 }
 
 }  // namespace
@@ -205,10 +205,11 @@ void WriteVersion(std::string_view kind, int v) {
   } else if (kind == "chac" || kind == "chac_n") {
     WriteProgramme(FileOf(kind), v);
   } else if (kind == "tamsel_saved") {
-    CPrintDeviceSerialPortVirtual* port = Port();
-    port->SetPressureThresholdSet(-1.0f - v, -0.5f, -2.0f, -0.25f - v);
-    const int ok = port->SavePressureThresholdSet();
-    DestroyPort(port);
+    const int ok = [v] {
+      const auto port = Port();
+      port->SetPressureThresholdSet(-1.0f - v, -0.5f, -2.0f, -0.25f - v);
+      return port->SavePressureThresholdSet();
+    }();
     if (!ok) throw std::runtime_error("thresholds not saved");
   } else if (kind == "nvm") {
     boardsim::Nvm nvm(kFlash, kEeprom, {});
@@ -262,7 +263,7 @@ void WriteVersion(std::string_view kind, int v) {
       throw std::runtime_error("section not written");
     }
   } else {
-    WriteLogItSelf("record " + std::to_string(v) + " " + std::string(100, 'x') + "|");
+    WriteLogItSelf("record " + std::to_string(v) + " " + std::string(kLogFill, 'x') + "|");
   }
 }
 
@@ -294,10 +295,8 @@ int ReadVersion(std::string_view kind) {
     return ProgrammeVersion(p);
   }
   if (kind == "tamsel_saved") {
-    CPrintDeviceSerialPortVirtual* port = Port();
     float t[4] = {};
-    port->GetPressureThresholdSet(&t[0], &t[1], &t[2], &t[3]);
-    DestroyPort(port);
+    Port()->GetPressureThresholdSet(&t[0], &t[1], &t[2], &t[3]);
     for (int v = 0; v < 2; ++v) {
       if (t[0] == -1.0f - v && t[3] == -0.25f - v && t[1] == -0.5f && t[2] == -2.0f) return v;
     }
@@ -352,20 +351,23 @@ int ReadVersion(std::string_view kind) {
     return 0;
   }
   // The log: after its mark, records "\r\n<time> record <v> xxx...|". Each record is one write of a
-  // file opened for appending, so records never mix and every line starts whole; a kill can still cut
-  // the last bytes of the record being written where it crosses a page of the file (the kernel stops
-  // a write between pages for a fatal signal). Such lines are counted, not refused.
+  // file opened for appending, so records never mix and every one starts whole. A kill can still stop
+  // the write where the record crosses a page of the file (the kernel ends a write between pages for a
+  // fatal signal), anywhere in the record, its time included: a record cut short ends on a page
+  // boundary, and the next begins right after it. Such records are counted, not refused.
   const std::string text = Slurp(file);
   if (text.rfind("\xEF\xBB\xBF", 0) != 0) return text.empty() ? 0 : -1;
+  const std::string shape = LogRecordShape();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   std::size_t at = 3;
   while (at < text.size()) {
-    if (text.compare(at, 2, "\r\n") != 0) return -1;
-    const std::size_t next = text.find("\r\n", at + 2);
-    const std::string record = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    const std::size_t mark = record.find(" record ");
-    if (mark == std::string::npos || record.find("日") > mark) return -1;
-    if (record.back() != '|') ++g_cutLines;
-    at = next == std::string::npos ? text.size() : next;
+    std::size_t n = 0;
+    while (n < shape.size() && at + n < text.size() && FitsShape(shape[n], text[at + n])) ++n;
+    if (n < shape.size()) {
+      if (n == 0 || (at + n) % page != 0) return -1;
+      ++g_cutLines;
+    }
+    at += n;
   }
   return 0;
 }

@@ -17,6 +17,11 @@ constexpr std::uint64_t kMiB = 1 << 20;
 
 class GrowingFileTest : public ReaderTest {
  protected:
+  // Virtual time all but stands: the grace's edges are crossed by Advance alone, not by a slow machine.
+  void SetUp() override {
+    ReaderTest::SetUp();
+    platform::clock::SetScale(1e-4);
+  }
   // A 160 MiB job (160 lines of 1 MiB) of which only the size matters here.
   void MakeJob(const std::string& name, std::uint64_t size) {
     PrnFileWriter(1, header_).WriteLines(PathOf(name), 0);

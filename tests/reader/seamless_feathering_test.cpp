@@ -23,8 +23,6 @@ int Popcount(const std::vector<std::uint8_t>& v) {
   return n;
 }
 
-}  // namespace
-
 // Odd L and L = 1 included: every band row is feathered, also the last of an odd band.
 TEST_P(SeamlessBand, TwoPassesOverTheBandPrintEachDotOnce) {
   const BandCase& p = GetParam();
@@ -171,3 +169,5 @@ TEST_F(FeatheringTest, BandsOfFilesThatCannotHoldThemAreRefused) {
   EXPECT_EQ(reader_->CopyLineB(0, row.data(), 0), 0);
   EXPECT_EQ(reader_->GetSeamlessEclosionLine(), 0u);
 }
+
+}  // namespace

@@ -15,8 +15,6 @@ class VerticalTemplate : public FeatheringTest, public ::testing::WithParamInter
   }
 };
 
-}  // namespace
-
 TEST_P(VerticalTemplate, CopyInFrontAndLineEndAddUpToTheEnd) {
   const unsigned bits = GetParam();
   const std::uint32_t width = 100, lines = 64, copied = lines / 2;  // template rows = copied pixels
@@ -90,3 +88,5 @@ TEST_F(VerticalTemplate, RefusedTemplatesAndLines) {
   EXPECT_EQ(reader_->ApplyVerSeamlessMask(0, nullptr, 16), 0);
   EXPECT_EQ(reader_->ApplyVerSeamlessMask(0, buf.data(), 16), 1);
 }
+
+}  // namespace

@@ -197,10 +197,10 @@ void Presenter::Changed(Window& w, Change c) {
       } else {
         ApplyState(*e);
       }
-      // A control that starts or stops being owner-drawn changes its widget.
-      if (c == Change::Redraw && e->adapter->IsCanvas() != w.OwnerDrawn() && !e->outer &&
-          w.Children().empty() && w.GetKind() != Kind::Picture && w.GetKind() != Kind::View &&
-          w.GetKind() != Kind::Window && w.GetKind() != Kind::Dialog && w.GetKind() != Kind::Splitter) {
+      // A control that starts or stops being owner-drawn changes its widget, where its kind's adapter
+      // shows owner-drawn windows as a canvas.
+      if (c == Change::Redraw && AdapterFor(w.GetKind()).CanvasWhenOwnerDrawn() &&
+          e->adapter->IsCanvas() != w.OwnerDrawn() && !e->outer && w.Children().empty()) {
         const bool placed = e->autoPlaced;
         Created(w);  // e is gone from here on
         if (Entry* again = Find(w)) again->autoPlaced = placed;
@@ -431,7 +431,7 @@ void Presenter::ShowModal(Dialog& d) {
 QWidget* Presenter::Embed(Window& w, QWidget* host) {
   Entry* e = Find(w);
   if (!e || !e->outer) return nullptr;
-  Flush();  // its controls placed and sized first
+  Flush();          // its controls placed and sized first
   e->shown = true;  // never shown as a window of its own
   e->outer->setParent(host, Qt::Widget);
   e->outer->setMinimumSize(w.WindowRect().Width(), w.WindowRect().Height());

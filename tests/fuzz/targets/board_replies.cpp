@@ -9,11 +9,11 @@
 #include "board/drumlin/models/flash_default.h"
 #include "board/drumlin/models/head_board_default.h"
 #include "board/drumlin/models/main_board_default.h"
-#include "outside/kestrin/kestrin_interface.h"
 #include "board/usb_base_virtual.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "outside/cyapi/backend.h"
+#include "outside/kestrin/kestrin_interface.h"
 #include "platform/dynamic_library.h"
 
 namespace {
@@ -92,15 +92,6 @@ class ReplyBoard final : public cyapi::Candidate, public cyapi::Backend {
   std::shared_ptr<Replies> r_;
 };
 
-template <typename Fn>
-Fn Factory(const char* dll, const char* symbol) {
-  const auto library = platform::Library::Load(dll);
-  FUZZ_CHECK(library.has_value());
-  const auto fn = library->Function<Fn>(symbol);
-  FUZZ_CHECK(fn != nullptr);
-  return fn;
-}
-
 void ThroughPlugin(CUsbBaseVirtual& usb, std::uint8_t plan) {
   std::uint8_t buf[1024];
   std::uint16_t w = 0;
@@ -163,20 +154,24 @@ PC_FUZZ_TARGET(board_replies) {
   const bool usb2 = (choice & 1) != 0;
   cyapi::ScopedBackend only(std::make_shared<ReplyBoard>(usb2 ? "Tavenor Printer V1.0.1" : "FX3", replies));
   if ((choice & 2) == 0) {
-    static const auto create3 = Factory<PFN_CreateObjectKestrin>("Kestrin_3_0.dll", kUsbTransportFactoryName);
-    static const auto create2 = Factory<PFN_CreateObjectKestrin>("Kestrin_2_0.dll", kUsbTransportFactoryName);
-    CUsbBaseVirtual* object = nullptr;
-    FUZZ_CHECK((usb2 ? create2 : create3)(&object) == 1 && object != nullptr);
-    std::unique_ptr<CUsbBaseVirtual> usb(object);
+    static const auto usb3Factory =
+        platform::FindFactory<CUsbBaseVirtual>("Kestrin_3_0.dll", kUsbTransportFactoryName);
+    static const auto usb2Factory =
+        platform::FindFactory<CUsbBaseVirtual>("Kestrin_2_0.dll", kUsbTransportFactoryName);
+    FUZZ_CHECK(usb3Factory && usb2Factory);
+    auto made = (usb2 ? usb2Factory : usb3Factory).Make();
+    FUZZ_CHECK(made.made == 1 && made);
+    const std::unique_ptr<CUsbBaseVirtual> usb = std::move(made.object);
     if (usb->OpenDevice(0, (choice >> 2) & 1) != 0) ThroughPlugin(*usb, plan);
     return 0;
   }
   pcfuzz::PutFile("config\\Kestrin.ini", usb2 ? "[Kestrin]\nUsbPlugin=Kestrin_2_0\n" : "");
-  static const auto create =
-      Factory<PFN_CreateObject_KESTRININFACEVIRTUAL>("Kestrin.dll", kKestrinFactoryName);
-  CKestrinInfaceVirtual* object = nullptr;
-  FUZZ_CHECK(create(&object) == 1 && object != nullptr);
-  std::unique_ptr<CKestrinInfaceVirtual> transport(object);
+  static const auto factory =
+      platform::FindFactory<CKestrinInfaceVirtual>("Kestrin.dll", kKestrinFactoryName);
+  FUZZ_CHECK(factory);
+  auto made = factory.Make();
+  FUZZ_CHECK(made.made == 1 && made);
+  const std::unique_ptr<CKestrinInfaceVirtual> transport = std::move(made.object);
   if (transport->OpenDevice((choice >> 2) & 1, 0) != 0) ThroughModels(*transport);
   return 0;
 }

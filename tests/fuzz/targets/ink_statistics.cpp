@@ -2,7 +2,9 @@
 // file Record/RavelinResult.bin, read by the parser the plug-in and its window share; a file that reads
 // writes back to contents that read the same. Odd: the rest is a print file, counted line by line as
 // the ink page counts it, with the header converted from the file as the task list converts it.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -26,9 +28,15 @@ PC_FUZZ_TARGET(ink_statistics) {
   const std::uint8_t kind = in.Byte();
   const std::string_view rest = in.Rest();
   if ((kind & 1) == 0) {
+    // From disk as every reader reads it: nothing past the largest file is taken in.
+    const ravelin::ResultFileRead file =
+        ravelin::ReadResultFile(pcfuzz::PutFile("Record\\RavelinResult.bin", rest));
+    FUZZ_CHECK(file.opened);
+    FUZZ_CHECK(file.bytes.size() == std::min(rest.size(), ravelin::kLargestResultFile + 1));
     auto read = std::make_unique<ravelin::RavelinResult>();
-    if (Parse(rest, read.get()) != ravelin::ResultStatus::Ok) return 0;
+    if (ravelin::ParseRavelinResult(file.bytes, read.get()) != ravelin::ResultStatus::Ok) return 0;
     FUZZ_CHECK(read->names.size() <= ravelin::kMaxResolutions);
+    FUZZ_CHECK(std::isfinite(ravelin::TableSum(read->tables)));
     const std::string again = ravelin::SerializeRavelinResult(*read);
     FUZZ_CHECK(again.size() == ravelin::ResultFileSize(read->names.size()));
     auto back = std::make_unique<ravelin::RavelinResult>();

@@ -1,6 +1,7 @@
 // log_memory: any bytes as the start of a log channel segment left by another process (lock word,
-// count, texts): the server's drain and the writers' append never read or write outside it, and every
-// record handed on is a text of at most 1023 bytes.
+// count, texts): the server's drain (once bare, once as the log server runs it, with its stale-lock
+// rule) and the writers' append never read or write outside it, and every record handed on is a text
+// of at most one slot (1024 bytes: a slot another process filled to the brim is read to its end).
 #include "common/log_memory.h"
 
 #include <cstring>
@@ -8,12 +9,22 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
+#include "tools/Sablet/log_drain.h"
 
 PC_FUZZ_TARGET(log_memory) {
   static auto* mem = new _LOG_MEMSHARE_PARAM;
   std::memset(mem, 0, sizeof *mem);
   pcfuzz::Input in(data, size);
   const std::uint8_t plan = in.Byte();
+  if (plan & 0x80) {
+    int seen = 0;
+    const int handed = DrainLogMemoryBytes(data + 1, size - 1, [&seen](std::uint32_t, std::string_view text) {
+      FUZZ_CHECK(text.size() <= LOG_TEXT_SIZE);
+      ++seen;
+    });
+    FUZZ_CHECK(handed == seen && seen <= LOG_MEM_SLOT_COUNT);
+    return 0;
+  }
   const std::string_view image = in.Take(std::min<std::size_t>(in.Left(), 8 + 3 * LOG_TEXT_SIZE));
   std::memcpy(mem, image.data(), image.size());
   // The rest: texts to append.

@@ -36,23 +36,7 @@ std::string ReadAndRewrite(const std::string& folder) {
 PC_FUZZ_TARGET(machine_config) {
   const auto path = pcfuzz::PutFile("Config.ini", pcfuzz::AsText(data, size));
   const std::string folder = pcfuzz::ProgramFolder().string();
-  const std::string first = ReadAndRewrite(folder);
-  CIniFile a;
-  a.SetFileName(path.string());
-  FUZZ_CHECK(a.Load(0) != 0);
   (void)ReadAndRewrite(folder);
-  CIniFile b;
-  b.SetFileName(path.string());
-  FUZZ_CHECK(b.Load(0) != 0);
-  std::string section;
-  for (const std::string& line : a.Lines()) {
-    if (!line.empty() && line.front() == '[') {
-      section = line.substr(1, line.find(']') - 1);
-      continue;
-    }
-    const std::string key = line.substr(0, line.find_first_of(" ="));
-    FUZZ_CHECK(a.GetString(section, key, "\x01") == b.GetString(section, key, "\x01"));
-  }
-  (void)first;
+  pcfuzz::CheckKeysKeptByRewrite(path, [&] { (void)ReadAndRewrite(folder); });
   return 0;
 }

@@ -9,11 +9,9 @@
 #include "platform/dynamic_library.h"
 
 PC_FUZZ_TARGET(tamsel_setup) {
-  static const auto library = platform::Library::Load("Tamsel.dll");
-  FUZZ_CHECK(library.has_value());
-  static const auto create = library->Function<PFN_CreateObjectRPSetupProc>(kTamselFactoryName);
-  static const auto destroy = library->Function<PFN_DestroyObjectRPSetupProc>(kTamselDestroyName);
-  FUZZ_CHECK(create != nullptr && destroy != nullptr);
+  static const auto factory = platform::FindFactory<CPrintDeviceSerialPortVirtual>(
+      "Tamsel.dll", kTamselFactoryName, kTamselDestroyName);
+  FUZZ_CHECK(factory && factory.destroy != nullptr);
 
   pcfuzz::Input in(data, size);
   const bool saved = (in.Byte() & 1) != 0;
@@ -25,8 +23,9 @@ PC_FUZZ_TARGET(tamsel_setup) {
     pcfuzz::PutFile("config\\Tamsel.ini", bytes);
     pcfuzz::RemoveFile("config\\TamselSaved.ini");
   }
-  CPrintDeviceSerialPortVirtual* port = nullptr;
-  FUZZ_CHECK(create(&port) == 1 && port != nullptr);
+  auto made = factory.Make();
+  FUZZ_CHECK(made.made == 1 && made);
+  CPrintDeviceSerialPortVirtual* port = made.object.get();
   for (int n = 1; n <= 4; ++n) {
     const std::string name = "COM" + std::to_string(n);
     if (port->OpenComm(name.c_str(), 115200, 8, 0, 0, 0, 0) == 0) continue;
@@ -37,7 +36,7 @@ PC_FUZZ_TARGET(tamsel_setup) {
     float p[4] = {};
     (void)port->GetPressureAcquisition(&p[0], &p[1], &p[2], &p[3]);
   }
-  destroy(port);
+  made.object.reset();
   pcfuzz::RemoveFile("config\\Tamsel.ini");
   pcfuzz::RemoveFile("config\\TamselSaved.ini");
   return 0;

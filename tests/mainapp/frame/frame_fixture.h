@@ -5,16 +5,16 @@
 //   test (LogTexts), so the mutex, the mailslot and the log never meet another run's;
 // - one simulated USB 3.0 board on the bus (Board()), the process clock scaled up;
 // - recording views (every call of the frame into the four views lands in Calls(), with the thread it
-//   came on) and the frame itself: Start() makes it and runs its start-up; with connect the start-up's
-//   POCInitPrinterDrive stand-in is scripted to bring the board up as the real start-up will (board
-//   command library loaded, board opened and connected, connected flag 1, link state 1, status 1);
-//   a test that sets views_ to RealViews gets the four real views instead;
+//   came on) and the frame itself: Start() makes it and runs its start-up, which brings the simulated
+//   board up (board command library loaded, board opened and connected, status 1); a test that sets
+//   views_ to RealViews gets the four real views instead;
 // - AddStatusPanes() puts the link, position and flash panes and ink panes into the empty status bar.
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -308,29 +308,32 @@ class FrameTest : public ::testing::Test {
   }
   void SetMachine(const std::string& key, const std::string& value) { SetConfig("PARAMS_PRINT", key, value); }
 
-  // Makes the frame and runs its start-up; true when it came up.
+  // Makes the frame and runs its real start-up on the simulated board; true when it came up and the
+  // printer is ready. Without connect the link is then taken down (connected flag 0, status offline),
+  // as the frame finds it after a lost board.
   bool Start(bool connect = true) {
+    const std::size_t before = Initialisations();
     frame_ = std::make_unique<CMainFrame>(views_);
-    CCorvanePoc& poc = frame_->m_CorvanePoc;
-    corvane::StubScript up;
-    up.result = 1;
-    if (connect) up.action = [this] { BringUp(frame_->m_CorvanePoc); };
-    poc.m_StubTrace.Script("POCInitPrinterDrive", up);
-    return frame_->Create();
+    // The start's initialisation has logged too, so that Initialisations() counts on from it.
+    if (!frame_->Create() || !WaitReady() || !Eventually([&] { return Initialisations() > before; }))
+      return false;
+    if (!connect) {
+      Poc().POCSetInitPrinterStatus(0);
+      Poc().POCSetPrinterStatus(PRINTER_STATUS_OFFLINE);
+    }
+    return true;
   }
-
-  // What the start-up's POCInitPrinterDrive will do on the simulated board.
-  static void BringUp(CCorvanePoc& poc) {
-    ASSERT_EQ(poc.InitDrumlin(), 1);
-    const __POC_PRINT_PARAM& p = poc.stPocPrintParam;
-    ASSERT_EQ(poc.m_pDrumlin->InitDevice(0, 0, p.stVersionManagerParam.wHeadType, p.nReadRegisterMode,
-                                         p.nCommunicationType),
-              1);
-    ASSERT_EQ(poc.m_pDrumlin->ConnectPrinter(0, &poc.m_nWriteEnable, &poc.stPocPrintParam.dwPrinterStatus),
-              1);
-    poc.POCSetInitPrinterStatus(1);
-    poc.POCSetUSBStatus(1);
-    poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
+  // The initialisation thread has left the printer ready.
+  bool WaitReady() {
+    return PumpUntil([&] {
+      return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY &&
+             Poc().m_bIsInitPrinterRunning.load() == 0 && Poc().POCGetInitPrinterStatus() == 1;
+    });
+  }
+  // How often the printer's initialisation thread has started (each logs its start).
+  std::size_t Initialisations() {
+    const auto texts = LogTexts(LOG_LEVEL_PROGRESS);
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), "开始初始化打印!"));
   }
 
   CMainFrame& Frame() { return *frame_; }
@@ -378,10 +381,17 @@ class FrameTest : public ::testing::Test {
     return out;
   }
 
-  // Waits in wall time (bounded) while pumping the UI thread's posted work.
+  // Waits in wall time (bounded) while pumping the UI thread's posted work, on either face.
   bool PumpUntil(const std::function<bool()>& pred,
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return Face().RunUntil(pred, limit);
+    if (ui::Headless* headless = ui::Headless::Current()) return headless->RunUntil(pred, limit);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      app_.RunPosted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   testsupport::TempProgramFolder folder_;

@@ -1,8 +1,7 @@
 // A lost USB link: handled at once on each device change (no hot-plug handling), or by the reconnect
 // thread, which rides out a short break and cancels after about three seconds. The cable is pulled on
 // the simulated board, whose device then leaves the USB device list and whose device-change events
-// reach the frame. The start-up and reconnection operations are the print-drive object's stand-ins,
-// scripted here.
+// reach the frame; the printer's initialisation and reconnection are the print-drive object's own.
 #include <atomic>
 
 #include "frame_fixture.h"
@@ -39,6 +38,12 @@ class LinkTest : public FrameTest {
                     &Poc().m_bIsEndWriteDataThread})
       f->store(1);
   }
+  // The board's returns the reconnect thread served (each is logged before the reconnection or the
+  // initialisation).
+  std::size_t Reconnections() {
+    const auto texts = LogTexts(LOG_LEVEL_ERROR);
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), "，重连"));
+  }
   std::thread jobEnd_;
 };
 
@@ -59,8 +64,10 @@ TEST_F(LinkTest, DirectlyAPulledCableCancelsThePrintAndTheReturnInitialisesThePr
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:脱机");
 
   const int reinit = Frame().m_FenwoldProc.m_nReinitCount.load();
+  const std::size_t initialisations = Initialisations();
   Board().ReturnCable();
-  ASSERT_TRUE(PumpUntil([&] { return StubCalls("POCInitPrinter") > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return Initialisations() > initialisations; }));
+  EXPECT_TRUE(WaitReady());
   EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), reinit + 1);  // keypad machine
   EXPECT_THAT(ViewCalls().OffUiThread(), IsEmpty());
 }
@@ -91,13 +98,17 @@ TEST_F(LinkTest, AnotherDevicesArrivalChangesNothing) {
   for (const char* mode : {"0", "1"}) {
     SetMachine("nReconnectOfflineMode", mode);
     ASSERT_TRUE(Start());
+    const std::size_t initialisations = Initialisations();
     Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+    Board().ClearRecord();
     platform::PublishDeviceEvent(platform::kDeviceArrival, "USB Keyboard");
     Face().Pump();
     platform::clock::Sleep(500);  // ten reconnect cycles
     Face().Pump();
-    EXPECT_EQ(StubCalls("POCInitPrinter"), 0u) << mode;
-    EXPECT_EQ(StubCalls("POCReconnectionPrinter"), 0u) << mode;
+    EXPECT_EQ(Initialisations(), initialisations) << mode;
+    EXPECT_EQ(Reconnections(), 0u) << mode;
+    // The board still sees the status timer's polls; an initialisation or a reconnection would show
+    // in the counts above.
     EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING) << mode;
     EXPECT_EQ(Poc().POCGetUSBStatus(), 1) << mode;
     EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 1) << mode;
@@ -113,9 +124,7 @@ class ReconnectTest : public LinkTest {
 
 TEST_F(ReconnectTest, ATwoSecondPullIsAShortBreakAndThePrintGoesOn) {
   ASSERT_TRUE(Start());
-  corvane::StubScript ok;
-  ok.result = 1;
-  Poc().m_StubTrace.Script("POCReconnectionPrinter", ok);
+  const std::size_t initialisations = Initialisations();
   Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
   Board().PullCable();
   ASSERT_TRUE(PumpUntil([&] { return Poc().POCGetUSBStatus() == 2; }));
@@ -123,8 +132,8 @@ TEST_F(ReconnectTest, ATwoSecondPullIsAShortBreakAndThePrintGoesOn) {
   platform::clock::Sleep(2000);
   Board().ReturnCable();
   ASSERT_TRUE(PumpUntil([&] { return Poc().POCGetUSBStatus() == 1; }));
-  EXPECT_EQ(StubCalls("POCReconnectionPrinter"), 1u);
-  EXPECT_EQ(StubCalls("POCInitPrinter"), 0u);
+  EXPECT_TRUE(frametest::Eventually([&] { return Reconnections() == 1; }));
+  EXPECT_EQ(Initialisations(), initialisations);
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
   EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 1);
   EXPECT_EQ(ViewCalls().Count("CancelPrinting"), 0u);
@@ -153,9 +162,10 @@ TEST_F(ReconnectTest, APullBeyondThreeSecondsCancelsThePrintAndTheReturnInitiali
     return std::find(t.begin(), t.end(), "USB断开连接重连取消打印") != t.end();
   }));
 
+  const std::size_t initialisations = Initialisations();
   Board().ReturnCable();
-  ASSERT_TRUE(PumpUntil([&] { return StubCalls("POCInitPrinter") > 0; }));
-  EXPECT_EQ(StubCalls("POCReconnectionPrinter"), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Initialisations() > initialisations; }));
+  EXPECT_TRUE(WaitReady());
 }
 
 }  // namespace

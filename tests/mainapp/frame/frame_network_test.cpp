@@ -119,7 +119,9 @@ TEST_F(NetworkTest, AJobLandsAsItsSectionsAndIsTakenWithItsSerial) {
 }
 
 TEST_F(NetworkTest, TheTaskListsStopReachesTheSender) {
-  auto sender = Send("--serial 4712 --pause-ms 300");
+  // Long pauses between sections: the stop must come while the job is still being sent, also on a
+  // loaded machine; the stop ends the wait.
+  auto sender = Send("--serial 4712 --pause-ms 2000");
   ASSERT_TRUE(TickUntil([&] { return Called("StartNetworkJobThread(" + JobPath(4712) + ")"); }));
   Tasks().stopRequest = JobPath(4712);
   Tick(CMainFrame::kJobIntakePeriodMs);

@@ -2,7 +2,10 @@
 // (and that they write nothing and leave the board alone), the missing board, the title, the views and
 // the settings plug-in's callback, the close with its write-back and its question while printing.
 #include <atomic>
+#include <iterator>
+#include <optional>
 
+#include "drive/version_manager_file.h"
 #include "frame_fixture.h"
 #include "mainapp/frame/lumvex_app.h"
 #include "platform/named_mutex.h"
@@ -119,7 +122,7 @@ TEST_F(StartTest, WithoutABoardTheStartEndsAfterTheConfigurationAndMakesNoView) 
   Face().AnswerMessageBox(ui::IDOK, "Printer not found");
   CLumvexApp app;
   app.SetViewFactory(views_);
-  // Without a script the start-up stand-in answers as with no board; the real one needs none on the bus.
+  boardsim::Detach(front_);
   EXPECT_EQ(app.Run(), 1);
   ASSERT_EQ(Face().MessageBoxes().size(), 1u);
   EXPECT_EQ(Face().MessageBoxes()[0].request.text, "未找到打印机!\nPrinter not found!");
@@ -130,9 +133,6 @@ TEST_F(StartTest, WithoutABoardTheStartEndsAfterTheConfigurationAndMakesNoView) 
 
 TEST_F(StartTest, TheChainRunsInOrderAndTheViewsFollowTheLayoutSelector) {
   ASSERT_TRUE(Start());
-  const std::vector<std::string> names = Poc().m_StubTrace.Names();
-  const std::vector<std::string> startUp(names.begin(), names.begin() + 3);
-  EXPECT_THAT(startUp, ElementsAre("POCSetPocPrintParam", "Init", "POCInitPrinterDrive"));
   EXPECT_EQ(Poc().m_pbInitFenwold, &Frame().m_FenwoldProc.m_bInitFenwold);
   EXPECT_EQ(Frame().m_FenwoldProc.m_bInitFenwold, 1);
   EXPECT_EQ(Poc().m_pLanguageIniFile.load(), &Frame().m_LanguageIniFile);
@@ -149,12 +149,14 @@ TEST_F(StartTest, TheChainRunsInOrderAndTheViewsFollowTheLayoutSelector) {
 }
 
 TEST_F(StartTest, LayoutThreeShowsTheStatusViewFirst) {
-  frame_ = std::make_unique<CMainFrame>(views_);
-  corvane::StubScript up;
-  up.result = 1;
-  up.action = [this] { Poc().stPocPrintParam.stVersionManagerParam.wViewLayout = 3; };
-  Poc().m_StubTrace.Script("POCInitPrinterDrive", up);
-  ASSERT_TRUE(Frame().Create());
+  std::ifstream in(folder_ / "config/PTD.pdc", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<__VERSION_MANAGER_PARAM> version = versionfile::Parse(bytes);
+  ASSERT_TRUE(version);
+  version->wViewLayout = 3;
+  const auto encoded = versionfile::Encode(*version);
+  folder_.Write("config/PTD.pdc", std::string(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+  ASSERT_TRUE(Start());
   EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 0), Frame().m_pStatusView);
   EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 1), Frame().m_pSetView);
   EXPECT_EQ(Frame().m_pInnerSplitter->GetPane(0, 2), Frame().m_pImageView);
@@ -173,6 +175,16 @@ TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {
   WriteKey(folder_ / "Language/lgcfg.cfg", "CONFIG_CFG", "nShowConfigName", "0");
   ASSERT_TRUE(Start(false));
   EXPECT_EQ(Frame().Text(), title);
+}
+
+// The initialisation thread still runs (it polls the panel flag, a member of the frame) when the
+// window goes at once: the frame's members must outlive it.
+TEST_F(StartTest, AFrameClosedWhileThePrinterInitialisesOutlivesItsThreads) {
+  for (int i = 0; i < 5; ++i) {
+    frame_ = std::make_unique<CMainFrame>(views_);
+    ASSERT_TRUE(Frame().Create());
+    frame_.reset();
+  }
 }
 
 TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {

@@ -1,23 +1,34 @@
 // Timer 1032: the status panes, the panel's marks, the test paper and the ink check during a print,
-// and the network-port link. The board's inputs come from the simulated board; the position, flash
-// and ink readings are stand-ins of the motion and head-maintenance operations scripted here until
-// those operations land.
+// and the network-port link. Positions, the flash switch, the ink inputs and the test paper are what
+// the simulated board reads.
 #include "common/locale_free.h"
 #include "frame_fixture.h"
+#include "outside/boardsim/registers.h"
 
 namespace {
 
 using frametest::FrameTest;
 using ::testing::IsEmpty;
 
+namespace simreg = boardsim::reg;
+
 class StatusTest : public FrameTest {
  protected:
-  void Script(const std::string& name, int result, std::vector<std::int32_t> outs) {
-    corvane::StubScript s;
-    s.result = result;
-    s.outs = std::move(outs);
-    Poc().m_StubTrace.Script(name, s);
+  // The X position reads the carriage latched since the board's record was cleared.
+  std::size_t XReads() {
+    std::size_t n = 0;
+    for (const boardsim::HostAction& a : Board().Record())
+      if (a.kind == boardsim::HostAction::Kind::kRegisterWrite && a.reg == simreg::kLatch &&
+          (a.value & 1) != 0)
+        ++n;
+    return n;
   }
+  // The ink inputs of the head board (read as wired): a set bit is a lacking channel.
+  void SetInk(std::uint16_t lacking) {
+    Board().SetInputBits(simreg::kHeadInputs, 0x1FF, false);
+    Board().SetInputBits(simreg::kHeadInputs, lacking, true);
+  }
+  void SetInkAlarm(bool on) { Board().SetInputBits(simreg::kInkAlarm, 1, !on); }  // active low
   bool Has(std::uint32_t code) { return CountOf(code) > 0; }
   long CountOf(std::uint32_t code) {
     const auto e = Errors();
@@ -31,18 +42,21 @@ TEST_F(StatusTest, ConnectedTheLinkAndFlashPanesFollowTheBoardAndAShortBreakTouc
   Tick(1000);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:连接");
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_FLASH_JET), "闪喷:关");
-  Script("POCGetFlashSwitchStatus", 1, {1});
+  Board().Write16(simreg::kHeadControl, 1);  // flash jetting on
   Tick(1000);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_FLASH_JET), "闪喷:开");
 
+  Board().ClearRecord();
+  Tick(1000);
+  EXPECT_GT(XReads(), 0u);
   for (const int id : {CMainFrame::ID_PANE_LINK, CMainFrame::ID_PANE_POSITION, CMainFrame::ID_PANE_FLASH_JET})
     Frame().m_pStatusBar->SetPaneText(id, "kept");
   Poc().POCSetUSBStatus(2);
-  const std::size_t reads = StubCalls("POCGetXRasterPosition");
+  Board().ClearRecord();
   Tick(3000);
   for (const int id : {CMainFrame::ID_PANE_LINK, CMainFrame::ID_PANE_POSITION, CMainFrame::ID_PANE_FLASH_JET})
     EXPECT_EQ(PaneText(id), "kept");
-  EXPECT_EQ(StubCalls("POCGetXRasterPosition"), reads);
+  EXPECT_EQ(XReads(), 0u);
 
   Poc().POCSetUSBStatus(1);
   Poc().POCSetInitPrinterStatus(0);
@@ -55,7 +69,7 @@ struct PositionCase {
   const char* name;
   friend void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(__POC_PRINT_PARAM&, CCorvanePoc&)> setup;
-  std::function<std::string(CCorvanePoc&)> expected;
+  std::function<std::string(CCorvanePoc&, std::int32_t)> expected;  // given the X raster read
 };
 
 class PositionPane : public StatusTest, public ::testing::WithParamInterface<PositionCase> {};
@@ -67,58 +81,79 @@ TEST_P(PositionPane, ShowsEachAxisThatApplies) {
   AddStatusPanes();
   Config().dwXUseGratingPrecision = 1000;
   Config().dwXGratingPrecision = 500;
-  Script("POCGetXRasterPosition", 1, {2000});
-  Script("POCGetCurYPositionPulse", 1, {4000});
-  Script("POCGetYRasterPosition", 1, {600});
-  Script("POCGetCurZPositionPulse", 1, {300});
+  // The carriage about 2000 raster units out, the Y and Z counters and the Y grating preset.
   Config().bYMarginWidthShowEnable = 0;
   Config().nLiftingMode = 0;
   GetParam().setup(Config(), Poc());
+  const double gear = Board().Config().xGearRate;
+  const auto out = static_cast<std::uint32_t>(std::lround(2000 * gear));
+  std::int32_t home = 0;
+  ASSERT_TRUE(Poc().POCGetXRasterPosition(&home));
+  ASSERT_EQ(Poc().POCMotorXRunLen(0, out - 2, 0, 0, 0), 0);  // away from home
+  ASSERT_EQ(Poc().POCSetCurYPositionPulse(4000), 1);
+  ASSERT_EQ(Poc().POCSetYRasterPosition(600), 1);
+  ASSERT_EQ(Poc().POCSetCurZPositionPulse(300), 1);
   Tick(1000);
-  EXPECT_EQ(PaneText(CMainFrame::ID_PANE_POSITION), GetParam().expected(Poc()));
+  std::int32_t raster = 0;
+  ASSERT_TRUE(Poc().POCGetXRasterPosition(&raster));
+  ASSERT_NE(raster, home);  // type 17 counts the motor's pulses in its own units
+  EXPECT_EQ(PaneText(CMainFrame::ID_PANE_POSITION), GetParam().expected(Poc(), raster));
 }
+
+std::string X(std::int32_t raster, double precision) { return "x:" + Mm(raster / precision * 25.4) + "mm "; }
 
 INSTANTIATE_TEST_SUITE_P(
     Axes, PositionPane,
     ::testing::Values(
-        PositionCase{"XOnly", [](auto&, auto&) {}, [](auto&) { return "x:50.80mm "; }},
+        PositionCase{"XOnly", [](auto&, auto&) {}, [](auto&, std::int32_t x) { return X(x, 1000); }},
         PositionCase{"XOnTheGratingOfType17", [](auto& p, auto&) { p.nSpecialPrinterType = 17; },
-                     [](auto&) { return "x:101.60mm "; }},
-        PositionCase{
-            "YFromThePulses",
-            [](auto& p, auto&) {
-              p.bYMarginWidthShowEnable = 1;
-              p.nYLocateMode = 0;
-            },
-            [](CCorvanePoc& poc) { return "x:50.80mm  | y:" + Mm(poc.POCYPulsetoMM(4000, 0)) + "mm "; }},
+                     [](auto&, std::int32_t x) { return X(x, 500); }},
+        PositionCase{"YFromThePulses",
+                     [](auto& p, auto&) {
+                       p.bYMarginWidthShowEnable = 1;
+                       p.nYLocateMode = 0;
+                     },
+                     [](CCorvanePoc& poc, std::int32_t x) {
+                       return X(x, 1000) + " | y:" + Mm(poc.POCYPulsetoMM(4000, 0)) + "mm ";
+                     }},
         PositionCase{"YFromTheGrating",
                      [](auto& p, auto&) {
                        p.bYMarginWidthShowEnable = 1;
                        p.nYLocateMode = 2;
                      },
-                     [](CCorvanePoc& poc) { return "x:50.80mm  | y:" + Mm(poc.POCYOptictoMM(600)) + "mm "; }},
-        PositionCase{
-            "YOfTheBottle",
-            [](auto& p, CCorvanePoc& poc) {
-              p.bYMarginWidthShowEnable = 1;
-              p.nYLocateMode = 3;
-              p.nSpecialPrinterType = 9;
-              p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
-              poc.m_dwTabletBottleLen.store(8000);
-            },
-            [](CCorvanePoc& poc) { return "x:50.80mm  | y:" + Mm(poc.POCYPulsetoMM(8000, 1)) + "mm "; }},
-        PositionCase{"ZKeptInTheConfiguration", [](auto& p, auto&) { p.nLiftingMode = 1; },
-                     [](CCorvanePoc& poc) {
-                       EXPECT_DOUBLE_EQ(poc.stPocPrintParam.dbZCurrent, poc.POCZPulsetoMM(300));
-                       return "x:50.80mm  | z:" + Mm(poc.POCZPulsetoMM(300)) + "mm";
+                     [](CCorvanePoc& poc, std::int32_t x) {
+                       return X(x, 1000) + " | y:" + Mm(poc.POCYOptictoMM(600)) + "mm ";
                      }},
-        PositionCase{"FailedReadsShowZero",
+        PositionCase{"YOfTheBottle",
                      [](auto& p, CCorvanePoc& poc) {
-                       p.nLiftingMode = 2;
-                       poc.m_StubTrace.ClearScripts();
+                       p.bYMarginWidthShowEnable = 1;
+                       p.nYLocateMode = 3;
+                       p.nSpecialPrinterType = 9;
+                       p.stSignalPrintParam9.nCurSpecialPrinterMode = 1;
+                       poc.m_dwTabletBottleLen.store(8000);
                      },
-                     [](auto&) { return "x:0.00mm  | z:0.00mm"; }}),
+                     [](CCorvanePoc& poc, std::int32_t x) {
+                       return X(x, 1000) + " | y:" + Mm(poc.POCYPulsetoMM(8000, 1)) + "mm ";
+                     }},
+        PositionCase{"ZKeptInTheConfiguration", [](auto& p, auto&) { p.nLiftingMode = 1; },
+                     [](CCorvanePoc& poc, std::int32_t x) {
+                       EXPECT_DOUBLE_EQ(poc.stPocPrintParam.dbZCurrent, poc.POCZPulsetoMM(300));
+                       return X(x, 1000) + " | z:" + Mm(poc.POCZPulsetoMM(300)) + "mm";
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A board that stops answering: every axis reads 0.
+TEST_F(StatusTest, FailedPositionReadsShowZero) {
+  ASSERT_TRUE(Start());
+  AddStatusPanes();
+  Config().nLiftingMode = 2;
+  Config().bYMarginWidthShowEnable = 0;
+  Board().InjectFault(boardsim::Fault::kControlFail, 1000000);
+  Tick(1000);
+  while (Board().ConsumeFault(boardsim::Fault::kControlFail)) {
+  }
+  EXPECT_EQ(PaneText(CMainFrame::ID_PANE_POSITION), "x:0.00mm  | z:0.00mm");
+}
 
 TEST_F(StatusTest, PanelChangesRefreshTheSettingsPagesOneKindPerTick) {
   ASSERT_TRUE(Start());
@@ -166,8 +201,8 @@ TEST_F(StatusTest, AChannelLacksInkOnTheTenthTickThenTheErrorRepeatsAndThePrintP
   ASSERT_TRUE(Start());
   AddStatusPanes(4);
   Config().nInkStatusCtrlShowMode = 2;
-  Script("POCGetInkAlarmStatus", 1, {0});
-  Script("POCGetInkStatus", 1, {0x4});
+  SetInkAlarm(false);
+  SetInk(0x4);
   Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
   CVUToolBar& bar = *Frame().m_pStatusBar;
   for (int tick = 1; tick <= 9; ++tick) {
@@ -185,7 +220,7 @@ TEST_F(StatusTest, AChannelLacksInkOnTheTenthTickThenTheErrorRepeatsAndThePrintP
   Tick(2000);
   EXPECT_EQ(CountOf(10031), before + 2);
   // The lack ends: normal at once.
-  Script("POCGetInkStatus", 1, {0});
+  SetInk(0);
   Tick(1000);
   EXPECT_EQ(bar.FindInkPane(CMainFrame::ID_PANE_INK_FIRST + 2)->State(), 1);
 }
@@ -194,36 +229,37 @@ TEST_F(StatusTest, ChannelEightShowsItsLackWithoutAnErrorAndModeOneNeedsTheAlarm
   ASSERT_TRUE(Start());
   AddStatusPanes(9);
   Config().nInkStatusCtrlShowMode = 2;
-  Script("POCGetInkAlarmStatus", 1, {1});
-  Script("POCGetInkStatus", 1, {0x100});
+  SetInkAlarm(true);
+  SetInk(0x100);
   Tick(10000);
   EXPECT_EQ(Frame().m_pStatusBar->FindInkPane(CMainFrame::ID_PANE_INK_FIRST + 8)->State(), 0);
   EXPECT_FALSE(Has(10031));
 
   // Mode 1 with the alarm input at 0: no channel ever lacks.
   Config().nInkStatusCtrlShowMode = 1;
-  Script("POCGetInkAlarmStatus", 1, {0});
-  Script("POCGetInkStatus", 1, {0x1FF});
+  SetInkAlarm(false);
+  SetInk(0x1FF);
   Tick(12000);
   for (int i = 0; i < 9; ++i)
     EXPECT_EQ(Frame().m_pStatusBar->FindInkPane(CMainFrame::ID_PANE_INK_FIRST + i)->State(), 1);
   EXPECT_FALSE(Has(10031));
 }
 
-TEST_F(StatusTest, ANetworkPortWithoutLinkInitialisesThePrinterEverySecond) {
-  SetMachine("nCommunicationType", "1");
-  frame_ = std::make_unique<CMainFrame>(views_);
-  corvane::StubScript up;
-  up.result = 1;
-  up.action = [this] { Poc().POCSetInitPrinterStatus(1); };  // no board command library: no link reported
-  Poc().m_StubTrace.Script("POCInitPrinterDrive", up);
-  ASSERT_TRUE(Frame().Create());
+// The board transport opens USB boards only, whose network-port link always reads 1: a machine
+// switched to the network port keeps its connection, and a connected flag found 0 is set again.
+TEST_F(StatusTest, OnTheNetworkPortALinkedBoardIsConnectedWithoutAnotherInitialisation) {
+  ASSERT_TRUE(Start());
   AddStatusPanes();
+  Config().nCommunicationType = 1;
+  const std::size_t initialisations = Initialisations();
+  const int reinit = Frame().m_FenwoldProc.m_nReinitCount.load();
+  Poc().POCSetInitPrinterStatus(0);
   Tick(3000);
-  EXPECT_EQ(StubCalls("POCInitPrinter"), 3u);
-  EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), 3);  // keypad machine
-  EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 0);
-  EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:脱机");
+  EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 1);
+  EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_READY);
+  EXPECT_EQ(Initialisations(), initialisations);
+  EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), reinit);
+  EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:连接");
   EXPECT_THAT(Face().Failures(), IsEmpty());
 }
 

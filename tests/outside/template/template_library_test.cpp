@@ -1,8 +1,8 @@
+#include "outside/template/template_library.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "outside/template/template_library.h"
 
 namespace tl = outside::templatelib;
 
@@ -21,8 +21,6 @@ class TemplateLibrary : public ::testing::Test {
   void SetUp() override { TemplateTestReset(); }
   void TearDown() override { TemplateTestReset(); }
 };
-
-}  // namespace
 
 TEST_F(TemplateLibrary, StridesOfTheCallers) {
   EXPECT_EQ(tl::Mask1BitStride(7200), 900);
@@ -108,3 +106,5 @@ TEST_F(TemplateLibrary, FailuresAndInitReleaseCounts) {
   TemplateTestSetFailures(0, 0);
   EXPECT_EQ(TemplateMask1Bit(grey.data(), mask.data(), 0, 1), 0);  // no geometry, no mask
 }
+
+}  // namespace

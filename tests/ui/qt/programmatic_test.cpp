@@ -160,4 +160,28 @@ TEST(ProgrammaticChanges, FireOnlyTheModelsNotificationsOnBothFaces) {
   }
 }
 
+// Turning owner-drawn changes the widget only of kinds that then show as a canvas; a text field keeps
+// its widget (and with it the person's cursor and selection) however often it is repainted.
+TEST(ProgrammaticChanges, OnlyKindsThatDrawAsACanvasChangeWidgetWhenOwnerDrawn) {
+  qttest::QtApp qt;
+  Panel panel;
+  panel.Create(nullptr);
+  qt.face->ProcessEvents();
+  QLineEdit* edit = Q<QLineEdit>(panel, IDC_EDIT);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(Q<QCheckBox>(panel, IDC_CHECK), nullptr);
+  for (int id : {IDC_EDIT, IDC_CHECK}) panel.Find(id)->SetOwnerDrawn(true);
+  for (int round = 0; round < 2; ++round) {
+    for (int id : {IDC_EDIT, IDC_CHECK}) panel.Find(id)->Invalidate();
+    qt.face->ProcessEvents();
+    EXPECT_EQ(Q<QLineEdit>(panel, IDC_EDIT), edit) << round;
+    EXPECT_EQ(Q<QCheckBox>(panel, IDC_CHECK), nullptr) << "the model paints it: " << round;
+    EXPECT_NE(Q<QWidget>(panel, IDC_CHECK), nullptr);
+  }
+  panel.Find(IDC_CHECK)->SetOwnerDrawn(false);
+  panel.Find(IDC_CHECK)->Invalidate();
+  qt.face->ProcessEvents();
+  EXPECT_NE(Q<QCheckBox>(panel, IDC_CHECK), nullptr);
+}
+
 }  // namespace

@@ -14,7 +14,14 @@
 
 namespace {
 
-enum : int { IDC_NAME = 1001, IDC_SPEED, IDC_SPIN, IDC_MODE, IDC_FAST, IDC_PREVIEW };
+enum : int {
+  IDC_SHOT_NAME = 1001,
+  IDC_SHOT_SPEED,
+  IDC_SHOT_SPIN,
+  IDC_SHOT_MODE,
+  IDC_SHOT_FAST,
+  IDC_SHOT_PREVIEW
+};
 
 class JobDialog : public ui::Dialog {
  public:
@@ -23,21 +30,21 @@ class JobDialog : public ui::Dialog {
     using K = ui::ControlKind;
     ui::AddControls(*this, {{K::GroupBox, ui::IDC_STATIC, "Job", {}},
                             {K::Static, ui::IDC_STATIC, "Name", {}},
-                            {K::Edit, IDC_NAME, "bottle-300ml", {}},
+                            {K::Edit, IDC_SHOT_NAME, "bottle-300ml", {}},
                             {K::Static, ui::IDC_STATIC, "Passes", {}},
-                            {K::Edit, IDC_SPEED, "4", {}, ui::kStyleDigits},
-                            {K::Spin, IDC_SPIN, "", {}},
+                            {K::Edit, IDC_SHOT_SPEED, "4", {}, ui::kStyleDigits},
+                            {K::Spin, IDC_SHOT_SPIN, "", {}},
                             {K::Static, ui::IDC_STATIC, "Mode", {}},
-                            {K::DropList, IDC_MODE, "", {}},
-                            {K::CheckBox, IDC_FAST, "Bidirectional", {}},
+                            {K::DropList, IDC_SHOT_MODE, "", {}},
+                            {K::CheckBox, IDC_SHOT_FAST, "Bidirectional", {}},
                             {K::DefaultButton, ui::IDOK, "OK", {}},
                             {K::Button, ui::IDCANCEL, "Cancel", {}}});
   }
   bool OnInitDialog() override {
-    auto* mode = Get<ui::ComboBox>(IDC_MODE);
+    auto* mode = Get<ui::ComboBox>(IDC_SHOT_MODE);
     mode->AddString("Fine");
     mode->SetCurSel(0);
-    Get<ui::CheckBox>(IDC_FAST)->SetCheck(ui::BST_CHECKED);
+    Get<ui::CheckBox>(IDC_SHOT_FAST)->SetCheck(ui::BST_CHECKED);
     return true;
   }
 };
@@ -60,12 +67,12 @@ TEST(Screenshot, SampleDialogIsLaidOutAndSavedAsPng) {
     for (std::size_t j = i + 1; j < placed.size(); ++j)
       EXPECT_TRUE(placed[i].Intersect(placed[j]).IsEmpty()) << i << "/" << j;
   // The label sits on its field's line; the dialog's buttons end at the bottom right.
-  const ui::Rect name = dlg.Find(IDC_NAME)->WindowRect(), ok = dlg.Find(ui::IDOK)->WindowRect(),
+  const ui::Rect name = dlg.Find(IDC_SHOT_NAME)->WindowRect(), ok = dlg.Find(ui::IDOK)->WindowRect(),
                  cancel = dlg.Find(ui::IDCANCEL)->WindowRect();
   EXPECT_EQ(ok.top, cancel.top);
   EXPECT_LT(ok.right, cancel.left);
-  EXPECT_GT(ok.top, dlg.Find(IDC_FAST)->WindowRect().bottom);
-  EXPECT_EQ(dlg.Find(IDC_SPIN)->WindowRect().top, dlg.Find(IDC_SPEED)->WindowRect().top);
+  EXPECT_GT(ok.top, dlg.Find(IDC_SHOT_FAST)->WindowRect().bottom);
+  EXPECT_EQ(dlg.Find(IDC_SHOT_SPIN)->WindowRect().top, dlg.Find(IDC_SHOT_SPEED)->WindowRect().top);
   EXPECT_GT(name.left, 60);
 
   const QImage shot = ui::qt::Grab(dlg);

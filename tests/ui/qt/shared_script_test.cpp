@@ -16,7 +16,15 @@
 
 namespace {
 
-enum : int { IDC_NAME = 1001, IDC_SPEED, IDC_MODE, IDC_FAST, IDC_UNI, IDC_BI, IDC_HEADS };
+enum : int {
+  IDC_SCRIPT_NAME = 1001,
+  IDC_SCRIPT_SPEED,
+  IDC_SCRIPT_MODE,
+  IDC_SCRIPT_FAST,
+  IDC_SCRIPT_UNI,
+  IDC_SCRIPT_BI,
+  IDC_SCRIPT_HEADS
+};
 
 // Declared without coordinates: the Qt face lays it out by itself.
 class SampleDialog : public ui::Dialog {
@@ -28,41 +36,41 @@ class SampleDialog : public ui::Dialog {
     using K = ui::ControlKind;
     ui::AddControls(*this, {{K::GroupBox, ui::IDC_STATIC, "Job", {}},
                             {K::Static, ui::IDC_STATIC, "Name", {}},
-                            {K::Edit, IDC_NAME, "", {}},
+                            {K::Edit, IDC_SCRIPT_NAME, "", {}},
                             {K::Static, ui::IDC_STATIC, "Speed", {}},
-                            {K::Edit, IDC_SPEED, "", {}, ui::kStyleDigits},
+                            {K::Edit, IDC_SCRIPT_SPEED, "", {}, ui::kStyleDigits},
                             {K::Static, ui::IDC_STATIC, "Mode", {}},
-                            {K::DropList, IDC_MODE, "", {}},
+                            {K::DropList, IDC_SCRIPT_MODE, "", {}},
                             {K::GroupBox, ui::IDC_STATIC, "Options", {}},
-                            {K::CheckBox, IDC_FAST, "Fast pass", {}},
-                            {K::RadioButton, IDC_UNI, "Unidirectional", {}, ui::kStyleGroup},
-                            {K::RadioButton, IDC_BI, "Bidirectional", {}},
-                            {K::ListBox, IDC_HEADS, "", {}},
+                            {K::CheckBox, IDC_SCRIPT_FAST, "Fast pass", {}},
+                            {K::RadioButton, IDC_SCRIPT_UNI, "Unidirectional", {}, ui::kStyleGroup},
+                            {K::RadioButton, IDC_SCRIPT_BI, "Bidirectional", {}},
+                            {K::ListBox, IDC_SCRIPT_HEADS, "", {}},
                             {K::DefaultButton, ui::IDOK, "OK", {}},
                             {K::Button, ui::IDCANCEL, "Cancel", {}}});
-    BindChange(IDC_NAME, [this] { log_.push_back("name=" + GetItemText(IDC_NAME)); });
-    BindChange(IDC_SPEED, [this] { log_.push_back("speed=" + GetItemText(IDC_SPEED)); });
-    BindSelChange(IDC_MODE, [this] { log_.push_back("mode=" + GetItemText(IDC_MODE)); });
-    BindClicked(IDC_FAST, [this] {
-      log_.push_back("fast=" + std::to_string(Get<ui::CheckBox>(IDC_FAST)->GetCheck()));
+    BindChange(IDC_SCRIPT_NAME, [this] { log_.push_back("name=" + GetItemText(IDC_SCRIPT_NAME)); });
+    BindChange(IDC_SCRIPT_SPEED, [this] { log_.push_back("speed=" + GetItemText(IDC_SCRIPT_SPEED)); });
+    BindSelChange(IDC_SCRIPT_MODE, [this] { log_.push_back("mode=" + GetItemText(IDC_SCRIPT_MODE)); });
+    BindClicked(IDC_SCRIPT_FAST, [this] {
+      log_.push_back("fast=" + std::to_string(Get<ui::CheckBox>(IDC_SCRIPT_FAST)->GetCheck()));
     });
-    BindClicked(IDC_UNI, [this] {
-      log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI)));
+    BindClicked(IDC_SCRIPT_UNI, [this] {
+      log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_SCRIPT_UNI, IDC_SCRIPT_BI)));
     });
-    BindClicked(IDC_BI, [this] {
-      log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI)));
+    BindClicked(IDC_SCRIPT_BI, [this] {
+      log_.push_back("radio=" + std::to_string(GetCheckedRadioButton(IDC_SCRIPT_UNI, IDC_SCRIPT_BI)));
     });
-    BindSelChange(IDC_HEADS, [this] {
-      log_.push_back("heads=" + std::to_string(Get<ui::ListBox>(IDC_HEADS)->GetCurSel()));
+    BindSelChange(IDC_SCRIPT_HEADS, [this] {
+      log_.push_back("heads=" + std::to_string(Get<ui::ListBox>(IDC_SCRIPT_HEADS)->GetCurSel()));
     });
   }
   bool OnInitDialog() override {
-    auto* mode = Get<ui::ComboBox>(IDC_MODE);
+    auto* mode = Get<ui::ComboBox>(IDC_SCRIPT_MODE);
     for (const char* m : {"draft", "normal", "fine"}) mode->AddString(m);
     mode->SetCurSel(1);
-    auto* heads = Get<ui::ListBox>(IDC_HEADS);
+    auto* heads = Get<ui::ListBox>(IDC_SCRIPT_HEADS);
     for (const char* h : {"head 1", "head 2", "head 3", "head 4"}) heads->AddString(h);
-    CheckRadioButton(IDC_UNI, IDC_BI, IDC_UNI);
+    CheckRadioButton(IDC_SCRIPT_UNI, IDC_SCRIPT_BI, IDC_SCRIPT_UNI);
     return true;
   }
   // The controls go with the window: their state is read when the dialog ends.
@@ -72,12 +80,12 @@ class SampleDialog : public ui::Dialog {
     Dialog::OnOK();
   }
   std::vector<std::string> StateNow() {
-    return {GetItemText(IDC_NAME),
-            GetItemText(IDC_SPEED),
-            std::to_string(Get<ui::ComboBox>(IDC_MODE)->GetCurSel()),
-            std::to_string(Get<ui::CheckBox>(IDC_FAST)->GetCheck()),
-            std::to_string(GetCheckedRadioButton(IDC_UNI, IDC_BI)),
-            std::to_string(Get<ui::ListBox>(IDC_HEADS)->GetCurSel())};
+    return {GetItemText(IDC_SCRIPT_NAME),
+            GetItemText(IDC_SCRIPT_SPEED),
+            std::to_string(Get<ui::ComboBox>(IDC_SCRIPT_MODE)->GetCurSel()),
+            std::to_string(Get<ui::CheckBox>(IDC_SCRIPT_FAST)->GetCheck()),
+            std::to_string(GetCheckedRadioButton(IDC_SCRIPT_UNI, IDC_SCRIPT_BI)),
+            std::to_string(Get<ui::ListBox>(IDC_SCRIPT_HEADS)->GetCurSel())};
   }
   std::vector<std::string> final;
 
@@ -93,15 +101,15 @@ struct Step {
 };
 
 const std::vector<Step> kScript = {
-    {Step::Type, IDC_NAME, "Job 7"},
-    {Step::Type, IDC_SPEED, "12a3"},  // the letter is refused
-    {Step::Retype, IDC_NAME, "Bottle"},
-    {Step::Select, IDC_MODE, "", 2},
-    {Step::Click, IDC_FAST},
-    {Step::Click, IDC_BI},
-    {Step::Select, IDC_HEADS, "", 3},
-    {Step::Click, IDC_FAST},
-    {Step::Enter, IDC_SPEED},  // Enter in a field presses the default button
+    {Step::Type, IDC_SCRIPT_NAME, "Job 7"},
+    {Step::Type, IDC_SCRIPT_SPEED, "12a3"},  // the letter is refused
+    {Step::Retype, IDC_SCRIPT_NAME, "Bottle"},
+    {Step::Select, IDC_SCRIPT_MODE, "", 2},
+    {Step::Click, IDC_SCRIPT_FAST},
+    {Step::Click, IDC_SCRIPT_BI},
+    {Step::Select, IDC_SCRIPT_HEADS, "", 3},
+    {Step::Click, IDC_SCRIPT_FAST},
+    {Step::Enter, IDC_SCRIPT_SPEED},  // Enter in a field presses the default button
 };
 
 struct Outcome {
@@ -211,10 +219,10 @@ TEST(SharedScript, SameHandlerCallsAndStateOnBothFaces) {
                                       "speed=1",   "speed=12",   "speed=123",  //
                                       "name=B",    "name=Bo",    "name=Bot",
                                       "name=Bott", "name=Bottl", "name=Bottle",  //
-                                      "mode=fine", "fast=1",     "radio=" + std::to_string(IDC_BI),
+                                      "mode=fine", "fast=1",     "radio=" + std::to_string(IDC_SCRIPT_BI),
                                       "heads=3",   "fast=0",     "ok"}));
   EXPECT_EQ(headless.state,
-            (std::vector<std::string>{"Bottle", "123", "2", "0", std::to_string(IDC_BI), "3"}));
+            (std::vector<std::string>{"Bottle", "123", "2", "0", std::to_string(IDC_SCRIPT_BI), "3"}));
   EXPECT_EQ(headless.result, ui::IDOK);
   EXPECT_EQ(qt.log, headless.log);
   EXPECT_EQ(qt.state, headless.state);

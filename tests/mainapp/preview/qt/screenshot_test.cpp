@@ -65,14 +65,25 @@ TEST(PreviewOnQt, TheOpenDialogShowsTheSelectedFilesPictureAndDetails) {
     if (!fd) return;
     fd->resize(1180, 520);
     fd->setDirectory(QString::fromStdString(dir.path.string()));
-    qt.face->ProcessEvents(300);  // the folder is listed
-    // A person's click on the file in the list: the current item moves, the pane follows.
+    // A person's click on the file in the list: the current item moves, the pane follows. The folder
+    // is listed in the background, later on a loaded machine.
     auto* view = fd->findChild<QListView*>("listView");
     ASSERT_NE(view, nullptr);
     QAbstractItemModel* model = view->model();
-    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
-      const QModelIndex index = model->index(row, 0, view->rootIndex());
-      if (model->data(index).toString() == "sample.prn") view->setCurrentIndex(index);
+    bool clicked = false;
+    for (int wait = 0; wait < 100 && !clicked; ++wait) {
+      qt.face->ProcessEvents(100);
+      for (int row = 0; row < model->rowCount(view->rootIndex()) && !clicked; ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        if (model->data(index).toString() != "sample.prn") continue;
+        view->setCurrentIndex(index);
+        clicked = true;
+      }
+    }
+    if (!clicked) {
+      ADD_FAILURE() << "sample.prn never listed";
+      static_cast<QDialog*>(fd)->done(QDialog::Rejected);
+      return;
     }
     qt.face->ProcessEvents(200);
     shot = fd->grab().toImage();

@@ -1,0 +1,153 @@
+// The thread launchers: each starts its body on a thread of the object's owner, the job launchers
+// clear their exit flag before the thread exists and set it back when no thread can be had.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "corvane_fixture.h"
+
+namespace {
+
+class JobThreadsTest : public corvanetest::CorvaneTest {};
+
+using Launcher = void (CCorvanePoc::*)();
+
+struct Launch {
+  Launcher start;
+  const char* body;
+};
+
+// The stand-in bodies (the read, process and write threads are real: below).
+const Launch kLaunchers[] = {
+    {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
+    {&CCorvanePoc::CreateThreadNormalDecryptPrintDataProcess, "DoThreadNormalDecryptPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, "DoThreadNormalPrintDataProcess_18"},
+    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_17, "DoThreadNormalPrintDataProcess_17"},
+    {&CCorvanePoc::CreateThreadNormalPrintWriteData_17, "DoThreadNormalPrintWriteData17"},
+    {&CCorvanePoc::CreateThreadRotatePRNData_17, "DoThreadRotatePRNData_17"},
+    {&CCorvanePoc::CreateThreadTestPrintDataProcess, "DoThreadTestPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
+    {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
+    {&CCorvanePoc::CreateThreadBidirectionPrintActionProcess, "DoThreadBidirectionPrintActionProcess"},
+    {&CCorvanePoc::CreateThreadMovetoLeft, "DoThreadMovetoLeft"},
+    {&CCorvanePoc::CreateThreadMovetoRight, "DoThreadMovetoRight"},
+    {&CCorvanePoc::CreateThreadMovetoAhead, "DoThreadMovetoAhead"},
+    {&CCorvanePoc::CreateThreadMovetoBackwards, "DoThreadMovetoBackwards"},
+    {&CCorvanePoc::CreateThreadYMovetoAhead, "DoThreadYMovetoAhead"},
+    {&CCorvanePoc::CreateThreadYMovetoBackwards, "DoThreadYMovetoBackwards"},
+    {&CCorvanePoc::CreateThreadXReposition, "DoThreadXReposition"},
+    {&CCorvanePoc::CreateThreadYReposition, "DoThreadYReposition"},
+    {&CCorvanePoc::CreateThreadZReposition, "DoThreadZReposition"},
+    {&CCorvanePoc::CreateYLimitSwitchCheck, "DoThreadYLimitSwitchCheck"},
+    {&CCorvanePoc::CreateThreadLimitMovingYMotor, "DoThreadLimitMovingYMotor"},
+    {&CCorvanePoc::CreateThreadZAxisMoveMent, "DoThreadZAxisMoveMent"},
+    {&CCorvanePoc::CreateThreadZMotoMonitor, "DoThreadZMotoMonitor"},
+    {&CCorvanePoc::CreateThreadYRepositionBeforePrint, "DoThreadYRepositionBeforePrint"},
+    {&CCorvanePoc::CreateThreadYRepositionBeforePrintAndSpecialAction,
+     "DoThreadYRepositionBeforePrintAndSpecialAction"},
+    {&CCorvanePoc::CreateThreadYPositioning, "DoThreadYPositioning"},
+    {&CCorvanePoc::CreateThreadYPositioningAndSpecialAction, "DoThreadYPositioningAndSpecialAction"},
+    {&CCorvanePoc::CreateThreadZPositioning, "DoThreadZPositioning"},
+    {&CCorvanePoc::CreateThreadXBackToOrigin, "DoThreadXBackToOrigin"},
+    {&CCorvanePoc::CreateThreadTestPaperWidth, "DoThreadTestPaperWidth"},
+};
+
+TEST_F(JobThreadsTest, EveryLauncherRunsItsBodyOnAThreadOfItsOwn) {
+  CCorvanePoc& poc = Poc();
+  std::mutex m;
+  std::map<std::string, std::thread::id> ranOn;
+  for (const Launch& l : kLaunchers) {
+    const std::string name = l.body;
+    poc.m_StubTrace.Script(name, {0, {}, [&m, &ranOn, name] {
+                                    std::lock_guard lock(m);
+                                    ranOn[name] = std::this_thread::get_id();
+                                  }});
+  }
+  for (const Launch& l : kLaunchers) (poc.*l.start)();
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard lock(m);
+    return ranOn.size() == std::size(kLaunchers);
+  }));
+  for (const auto& [name, id] : ranOn) EXPECT_NE(id, std::this_thread::get_id()) << name;
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadYPositioning")[0].args, std::vector<double>{1});
+  poc.CreateThreadSocketCommunication();  // the socket's accept loop, which ends at once here
+  EXPECT_TRUE(Eventually([&] { return poc.m_ThreadOwner.Running().empty(); }));
+  // The job threads' action stand-ins end the job they think runs.
+  EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
+}
+
+// Without a job the real bodies end at their first step; each ran on a thread of its own and set
+// its flag last.
+TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.InitDrumlin(), 1);
+  struct Real {
+    Launcher start;
+    std::atomic<std::int32_t>* flag;
+    const char* startLine;
+    std::size_t timesLogged;  // the twins log the same line
+  };
+  const Real reals[] = {
+      {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess, &poc.m_bIsEndReadDataProcessThread,
+       "开始正常打印预读数据线程!", 1},
+      {&CCorvanePoc::CreateThreadNormalPrintReadDataProcess_OffNozzle, &poc.m_bIsEndReadDataProcessThread,
+       "开始正常打印预读数据线程!", 2},
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 1},
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess_OffNozzle, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 2},
+      {&CCorvanePoc::CreateThreadNormalPrintWriteData, &poc.m_bIsEndWriteDataThread, "开始写数据线程!", 1},
+  };
+  for (const Real& r : reals) {
+    // The process and write threads end once the thread before them has.
+    poc.m_bIsEndReadDataProcessThread.store(1);
+    poc.m_bIsEndDataProcessThread.store(1);
+    poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    (poc.*r.start)();
+    EXPECT_TRUE(Eventually([&] { return r.flag->load() == 1 && poc.m_ThreadOwner.Running().empty(); }));
+    EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, r.startLine, r.timesLogged));
+  }
+}
+
+TEST_F(JobThreadsTest, WithoutAThreadTheFlagsAreSetBack) {
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.InitDrumlin(), 1);  // its logger
+  poc.m_ThreadOwner.CloseAndJoin();
+  poc.CreateThreadNormalPrintWriteData();
+  EXPECT_EQ(poc.m_bIsEndWriteDataThread.load(), 1);
+  // The busy and running marks their starters set: no Z run waits for a monitor that never started,
+  // and a new initialisation starts the watchers again.
+  const std::pair<Launcher, std::atomic<std::int32_t>*> marked[] = {
+      {&CCorvanePoc::CreateThreadYRepositionBeforePrint, &poc.m_bYRepositionBeforePrintBusy},
+      {&CCorvanePoc::CreateYLimitSwitchCheck, &poc.m_bIsYLimitSwitchCheck},
+      {&CCorvanePoc::CreateThreadLimitMovingYMotor, &poc.m_bIsLimitMovingYMotor},
+      {&CCorvanePoc::CreateThreadZAxisMoveMent, &poc.m_bIsZAxisMoveMent},
+      {&CCorvanePoc::CreateThreadZMotoMonitor, &poc.m_bZMonitorRunning},
+  };
+  for (const auto& [start, mark] : marked) {
+    mark->store(1);
+    (poc.*start)();
+    EXPECT_EQ(mark->load(), 0);
+  }
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadNormalPrintWriteData: no thread started"));
+  EXPECT_TRUE(poc.m_StubTrace.Calls().empty());
+}
+
+TEST_F(JobThreadsTest, TheRepositionBeforePrintIsNoLongerBusyOnceItsBodyEnded) {
+  CCorvanePoc& poc = Poc();
+  std::atomic<int> busyInBody{-1};
+  poc.m_StubTrace.Script("DoThreadYRepositionBeforePrint",
+                         {0, {}, [&] { busyInBody.store(poc.m_bYRepositionBeforePrintBusy.load()); }});
+  poc.m_bYRepositionBeforePrintBusy.store(1);
+  poc.CreateThreadYRepositionBeforePrint();
+  EXPECT_TRUE(Eventually([&] { return poc.m_bYRepositionBeforePrintBusy.load() == 0; }));
+  EXPECT_EQ(busyInBody.load(), 1);
+}
+
+}  // namespace
