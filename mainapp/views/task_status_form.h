@@ -59,6 +59,7 @@ class CTaskStatusForm : public CLumvexFormView {
   };
   void BuildTexts(const __PRINT_TASK_INFO& task, ChangeCache& shown);
   void InvalidateChangedRows(const ChangeCache& now);
+  using ui::Window::Text;  // the language lookup below must not hide the window's own text
   std::string Text(const char* szSection, const char* szKey, const char* szDefault) const;
   // The logo to draw: the first of the two files that exists and decodes (null when neither does).
   const ui::Image& Logo();
