@@ -143,11 +143,12 @@ TEST_F(PauseTest, CancelCleanUpByMachineType) {
   // Type 11 first waits for a running media homing, which switches output 4 itself.
   c.nSpecialPrinterType = 11;
   poc.m_bYRepositionExit.store(0);
+  // Read the clock before the thread starts: under a sanitizer its start can take milliseconds.
+  const std::uint64_t before = platform::clock::TickCount64();
   std::thread homingEnds([&] {
     platform::clock::Sleep(500);
     poc.m_bYRepositionExit.store(1);
   });
-  const std::uint64_t before = platform::clock::TickCount64();
   poc.POCCallBackCancelPrinting();
   EXPECT_GE(platform::clock::TickCount64() - before, 500u);
   homingEnds.join();
