@@ -174,6 +174,7 @@ inline constexpr std::size_t kYReadDataOffsetEntries34 = 67;
 enum SpecialPrinterType : std::int32_t {
   kBackPrintCopiesMachine = 1,   // a repeated job prints every second copy as a back print
   kSpecialActionMachine = 2,     // a special action before each print; board output 7 during jobs
+  kLoaderMachine = 3,            // a test print waits for the pumped object, as types 1 and 10 do
   kStationTableMachine = 5,      // two print stations: the job's margins, a mirror per station
   kStencilMachine = 6,           // stencil positions from the general stencil tables
   kDoubleFeedMachine = 8,        // two print stations fed by two Y motors, stencils of its own

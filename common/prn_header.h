@@ -65,6 +65,11 @@ inline std::optional<std::uint64_t> ImageBytes(const _VUNT_Prn_Image_Info& h) {
   return bytes;
 }
 
+// Millimetres of a length in dots at a resolution in dpi; 0 without a resolution.
+inline double Millimetres(std::uint32_t dots, std::uint32_t dpi) {
+  return dpi == 0 ? 0.0 : dots / (dpi / 25.4);
+}
+
 // Bit depth as readers compute it: bytes per line × 8 / width (integer); nullopt when width is 0.
 std::optional<std::uint32_t> DataBitDepth(const _VUNT_Prn_Image_Info& h);
 

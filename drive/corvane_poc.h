@@ -321,8 +321,6 @@ class CCorvanePoc : public CDataProcessing {
   void POCSetPrintCalibrationParam();
   void POCSetPrintHeadStatusParam();
   void POCSetPrintBetweenNozzlesVerticalCalibration();
-  void POCNotStopCarPrint(int nReCurPrintTimes);
-  int POCGetDoubleSupplyYMotoChoose();
 
   // Job values of set-up the base does not hold; written by set-up, read by the job threads.
   std::uint16_t wValidNozzleRemainder = 0, wJobWhiteRepeatPrintMode = 0, wJobNozzlePositionJudgment = 0;
@@ -364,11 +362,6 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
   void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
-  // Stand-ins (neighbour_stubs.cpp) of the pause, resume and cancel operations: the cancel routine
-  // clears m_bSkipFlashBeforePrint; a pause reports 1; a resume reports 0, so a pause ends the job.
-  void POCCallBackCancelPrinting();
-  int POCPausePrint();
-  int POCResumePrint();
   int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
                                      std::uint32_t* pdwHeight);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
@@ -478,10 +471,36 @@ class CCorvanePoc : public CDataProcessing {
   void DoThreadTestPrintActionProcess();
   void DoThreadBidirectionPrintDataProcess();
   void DoThreadBidirectionPrintActionProcess();
-  // Stand-ins of operations of later Parts of this area (neighbour_stubs.cpp), answering as with no
-  // board: the type-17 turn-around mode (0) and the pass position offset (0).
+  // Stand-in of an operation of a later Part of this area (neighbour_stubs.cpp), answering as with no
+  // board: the type-17 turn-around mode (0).
   int POCSetTurnAroundMode17(int nMode);
-  std::int32_t POCGetPassPositionOffset(int nAxis);
+
+  // --- UV lamps (job/uv_lamps.cpp; the positions in job/uv_light_range_manager.h, the choice in
+  // job/uv_lamp_rules.h). Board forwards: 0 and nothing sent when not connected, else 1.
+  int POCSetUVLightSwitch(std::uint32_t dwLeftOn, std::uint32_t dwLeftOff, std::uint32_t dwRightOn,
+                          std::uint32_t dwRightOff);
+  int POCSetLeftUVLightSwitch(std::uint32_t dwOn, std::uint32_t dwOff);
+  int POCSetRightUVLightSwitch(std::uint32_t dwOn, std::uint32_t dwOff);  // the right lamp's own registers
+  // Switches both lamps off, then lights those the move direction (wDirection of the record: 1 toward
+  // the end side) and the layer kind allow, at the manager's positions. Nothing without bUVLightEnalbe.
+  void POCOpenUVLightChoose(std::uint16_t wDirection, std::uint32_t dwLayerKind);
+  // The curing passes after the last pass: 1 done (or not connected), 0 stopped by status 1, 4 or 5
+  // (after the cancel clean-up). Origin and end are carriage positions in X pulses.
+  int POCPrintFinishUVHot(int nOriginPosition, int nEndPosition, int nPassDirection, int nMediaDirection);
+
+  // --- Pause, resume and cancel (job/pause_cancel.cpp). Run on the action thread (or the write
+  // thread's board-data wait) while the operator's thread sets the status.
+  // Makes the machine safe and parks the carriage: 1; 10054 when the Z axis must be lifted on machine
+  // type 17 away from the ready position (Z then stays, the rotary axis is not stopped).
+  int POCPausePrint();
+  int POCResumePrint();  // restores what the pause changed; 1
+  // The machine-specific clean-up of a stopped job (outputs only, no motor, no ring).
+  void POCCallBackCancelPrinting();
+  // The carriage raster read by the pause; the resume returns there (action thread only).
+  std::atomic<std::int32_t> m_nPauseXRaster{0};
+  // The begin command's spitting is left out (set by the action thread, read by the begin command);
+  // the cancel clean-up clears it.
+  std::atomic<std::int32_t> m_bSkipFlashBeforePrint{0};
 
   // --- Pass rings and their blocks (job/pass_records.cpp, job/pass_rings.cpp).
   // Reads one record in ring form into pRecord (its array valid for the channel count); the caller has
@@ -640,8 +659,6 @@ class CCorvanePoc : public CDataProcessing {
   // in several blocks (write thread; action thread).
   std::atomic<std::int32_t> m_nPassesWritten{0};
   std::atomic<std::int32_t> m_nSubBlockWritten{0};
-  // The begin command's spitting is left out (action thread); the cancel routine clears it.
-  std::atomic<std::int32_t> m_bSkipFlashBeforePrint{0};
   // Per job thread, the microseconds of real time it spent working (not waiting); the benchmark
   // reads them after the job.
   std::atomic<std::uint64_t> m_qwReadBusyUs{0}, m_qwProcessBusyUs{0}, m_qwWriteBusyUs{0};
@@ -832,11 +849,78 @@ class CCorvanePoc : public CDataProcessing {
   // 1 while no media homing runs; the homing thread clears and sets it, the end signal waits on it.
   std::atomic<std::int32_t> m_bYRepositionExit{1};
 
-  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
-  int POCReposition(int nMode);
+  // --- Moves around the passes and to stored positions (motion/positioning_moves.cpp, rules in
+  // motion/motion_rules.h). Every poll "until it stands" also ends when the board no longer answers.
+  // The media advance of one pass: stepPulses, runPaper and step are the pass record's nYMovePulse,
+  // bYMove and dbYOffsetPulse; mode is bIsPrintEndAutoRunPaper, handed to the run as its hold flag.
+  // baseStep is accepted and not used. The run's result; 0 when nothing moved.
+  int POCPrintRunPaper(int nMode, int nBaseStep, std::int32_t lStepPulses, int* pnHeadYDistances,
+                       int bRunPaper, double dbStep, int* pnOddAccumulator, int nDirection);
+  void POCPrintbeforeMoveY();
+  int POCMovePaperBeforePrint();      // 1 moved, 0 not
+  int POCMoveZBeforePrint();          // the Z move's result; 0 off or not connected; 10054 refused
+  int POCBeforePrintSpecialAction();  // 0, 1 or 10029
+  // 1 at the target (or not connected), 0 still off after retries + 1 moves, 10009 on a fault.
   int POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries);
-  int POCZMoveToPosition(double dbPositionMM);
-  int POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2);
+  int POCYMoveToPosition(double dbPositionMM);  // 1; 0 stopped by status 4 or 5 or a lost board
+  // The media of a bottle machine: motor is the gear set (1 normal, 2 bottle); with limitOutput the
+  // output nSwitchingLimitSignal is on around the move. 1; 10009 on a fault.
+  int POCWineBottleYMoveToPosition(double dbPositionMM, int nMotor, int bLimitOutput);
+  int POCZMoveToPosition(double dbPositionMM);  // 1 not connected; 0 or a run or wait code; 10054 refused
+  void POCLastPassJumpWhiteMoveX(std::uint16_t wDirection, int nOrigin, int nEnd, std::int32_t lOrigin,
+                                 std::int32_t lEnd, std::uint32_t dwLastPass);
+  std::int32_t POCGetPassPositionOffset(int nAxis);  // in pulses
+  int POCSetDoubleSupplyYMotoChoose(int nValue);
+  int POCGetDoubleSupplyYMotoChoose();
+  int POCUpdataDoubleSupplyYMotoChoose();  // takes and clears the switched mark
+  // The layer row (from 1) of a rotary job printed without stopping the carriage; also the white-ink
+  // repeat mode of every job (job set-up reads it).
+  void POCNotStopCarPrint(int nRow);
+  int POCGetWhiteType();
+  void POCTestPaterWidth();  // status 27 and the media-width thread
+
+  // --- Hand moves and homing (motion/jog_homing.cpp). Start operations run on the caller's thread,
+  // the moves on threads of their own; exit flags are 1 while no such thread runs.
+  int POCMoveToLeft();  // 1 accepted (also while a jog thread runs); 0 refused
+  int POCMoveToRight();
+  int POCStopMoveToLeft();  // 0
+  int POCStopMoveToRight();
+  int POCMoveToAhead();  // 0 always
+  int POCMoveToBackwards();
+  int POCStopMoveToAhead();  // 0 stopped or not connected; 1 when the status was no longer 9
+  int POCStopMoveToBackwards();
+  int POCMoveToUp();  // the Z run's result; 0 refused or nothing to do
+  int POCMoveToDown();
+  int POCStopMoveToUp();  // 0
+  int POCStopMoveToDown();
+  int POCYMoveToAhead();  // 0 always
+  int POCYMoveToBackwards();
+  int POCReposition(int bShowStatus);              // 1 started; 0 not connected or status 16; 10004 moving
+  int POCYReposition(int bShowStatus, int nMode);  // 1 started; 0 not connected or status 17; 10004 moving
+  int POCZReposition();                            // also 10054 on type 17 away from the ready position
+  int POCInitPrintReposition();                    // the X homing of the initialisation thread: 1 or 10054
+  int POCYMoveEndPosition();                       // 1 at the end stop; 0 not connected, lost or given up
+  std::uint32_t POCGetXProtectPosition();          // the protect limit L, mm
+
+  // Jog and homing flags: exit flags 1 while no such thread runs (its start clears, the thread sets);
+  // stop requests 1 until a start clears them (stops and the UI thread set them, threads read them).
+  std::atomic<std::int32_t> m_bMoveLeftExit{1}, m_bStopMoveLeft{1};
+  std::atomic<std::int32_t> m_bMoveRightExit{1}, m_bStopMoveRight{1};
+  std::atomic<std::int32_t> m_bMoveAheadExit{1}, m_bStopMoveAhead{1};
+  std::atomic<std::int32_t> m_bMoveBackwardsExit{1}, m_bStopMoveBackwards{1};
+  std::atomic<std::int32_t> m_bYMoveAheadExit{1}, m_bYMoveBackwardsExit{1};
+  // The homing arguments: written by the start operation before its thread starts, read by it.
+  std::atomic<std::int32_t> m_bXRepositionShowStatus{0}, m_bYRepositionShowStatus{0}, m_nYRepositionMode{0};
+  // Enables the Y limit watcher; the table moves to the ends clear it while they run.
+  std::atomic<std::int32_t> m_bYLimitWatchEnable{1};
+  // The media counter stored by the bottle move (bottle move's thread, read by the job start).
+  std::atomic<std::int32_t> m_nBottleYPulse{0};
+  // Machine type 17: the axial steps of the pass advances so far (action thread).
+  std::atomic<std::int64_t> m_llRotateXStepCount{0};
+  // The layer row of POCNotStopCarPrint: its layers, its first layer code (2 colour, 1 white, 3
+  // varnish) and the two ink-stack values for POC17MotorInkStackRun (action thread).
+  std::atomic<std::int32_t> m_bRowColorLayer{0}, m_bRowWhiteLayer{0}, m_bRowVarnishLayer{0};
+  std::atomic<std::int32_t> m_nRowFirstLayer{0}, m_nRowInkStackFrom{0}, m_nRowInkStackTo{0};
 
   // Launchers of the motion threads (job/job_threads.cpp; see the job pipeline's launchers).
   void CreateThreadMovetoLeft();
@@ -852,9 +936,6 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadLimitMovingYMotor();
   void CreateThreadZAxisMoveMent();
   void CreateThreadZMotoMonitor();
-  // Sets status 1 without motion, as the homing does at its end.
-  int POCInitPrintReposition();
-  int POCYReposition(int nArg1, int nArg2);
   void CreateThreadYRepositionBeforePrint();
   void CreateThreadYRepositionBeforePrintAndSpecialAction();
   void CreateThreadYPositioning();
@@ -863,8 +944,9 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadXBackToOrigin();
   void CreateThreadTestPaperWidth();       // nothing calls it: POCTestPaterWidth starts the entry itself
   void CreateThreadSocketCommunication();  // nothing calls it: POCInitPrinterDrive starts the entry itself
-  // Motion thread bodies; stand-ins until their Parts land (neighbour_stubs.cpp): each notes that it
-  // ran and logs once; the homing and pre-print bodies also clear the flag their end clears.
+  // Motion thread bodies. The jog and homing bodies are motion/jog_homing.cpp; the others stand-ins
+  // until their Parts land (neighbour_stubs.cpp): each notes that it ran and logs once; the pre-print
+  // bodies also clear the flag their end clears.
   void DoThreadMovetoLeft();
   void DoThreadMovetoRight();
   void DoThreadMovetoAhead();
@@ -886,38 +968,43 @@ class CCorvanePoc : public CDataProcessing {
   void DoThreadXBackToOrigin();
   void DoThreadTestPaperWidth();
 
-  // The jog moves: carriage left and right, media ahead and backwards, table up and down, and their
-  // stops; the stand-ins start and stop nothing.
-  int POCMoveToLeft();
-  int POCMoveToRight();
-  int POCMoveToAhead();
-  int POCMoveToBackwards();
-  int POCMoveToUp();
-  int POCMoveToDown();
-  int POCStopMoveToLeft();
-  int POCStopMoveToRight();
-  int POCStopMoveToAhead();
-  int POCStopMoveToBackwards();
-  int POCStopMoveToUp();
-  int POCStopMoveToDown();
-
-  // Jog flags: stop requests to the move workers and their idle flags. Written by the operator panel's
-  // thread (the stop requests) and the move workers, read by both, all through std::atomic_ref.
-  static constexpr std::size_t kFlagAlign = std::atomic_ref<std::int32_t>::required_alignment;
-  alignas(kFlagAlign) std::int32_t bStopMoveLeft = 0;
-  alignas(kFlagAlign) std::int32_t bStopMoveRight = 0;
-  alignas(kFlagAlign) std::int32_t bStopMovePending = 0;  // a carriage stop is under way
-  alignas(kFlagAlign) std::int32_t bMoveLeftIdle = 1;     // 1 while no left move worker runs
-  alignas(kFlagAlign) std::int32_t bMoveRightIdle = 1;
-  alignas(kFlagAlign) std::int32_t bStopMoveAhead = 0;
-  alignas(kFlagAlign) std::int32_t bStopMoveBackwards = 0;
-
  private:
   int ReadMotorState(std::uint32_t dwMotor, std::uint16_t* pwState);
   int ReadRunCount(std::uint32_t dwMotor, std::uint32_t* pdwCount);
   bool MediaOnScraper() const { return stPocPrintParam.nMotoYUseMode == 1; }
   std::uint16_t ZBoardSelect() const { return m_wZMotorLocation.load(); }
   void CollisionLampsOff();
+  // A motor read as a poll sees it: a failed read asks the link, so a board that went away ends the
+  // poll instead of reading as running for ever.
+  enum class MotorPoll { kStopped, kRunning, kLost };
+  MotorPoll PollMotor(std::uint32_t dwMotor);
+  bool LinkLost();
+  // Status 4 or 5.
+  bool StopRequested();
+  std::uint32_t PrintYSpeed();
+  std::uint32_t XSpeedAt(std::uint16_t wIndex);
+  double StencilOffsetMM() const;
+  std::int32_t YMoveTarget(bool bBackPrint, double dbStencilMM);
+  int MoveMediaBy(std::int64_t llPulses, std::uint32_t dwSpeed);
+  double HoldYAcceleration(int nGearSet);
+  int YHomeThenTarget(double dbPositionMM, int nGearSet);
+  int TableToLimit();
+  bool ZRefusedOnType17();
+  int ZHomeAndZero(std::uint32_t dwLength, std::uint32_t dwWaitSeconds);
+  // Jog and homing steps (motion/jog_homing.cpp).
+  int CarriageJogStart(bool bLeft);
+  void CarriageJogThread(bool bLeft);
+  int CarriageJogStop(bool bLeft);
+  int MediaMoveStart(bool bAhead, bool bToEnd);
+  void MediaJogThread(bool bAhead);
+  int MediaJogStop(bool bAhead);
+  int HeightJog(bool bUp);
+  int HeightJogStop(bool bUp);
+  void TableEndThread(bool bAhead);
+  int XHomingSequence(bool bInit, bool bShowStatus, int nSpitting);
+  void InkStackUpAfterPark(bool bSpitting);
+  std::uint32_t WaitMediaStands(int nPollMs);
+  void WaitMediaHomed();
 
  public:
   // ======================================================================================
@@ -1007,9 +1094,9 @@ class CCorvanePoc : public CDataProcessing {
   int POCPrintHeadDoubleHeadCalibration();
 
   // Head code of the ink loading in progress and the printer status found before a manual action
-  // began; written and read by the operator panel's thread and the settings pages (std::atomic_ref).
-  alignas(kFlagAlign) std::int32_t nFillInkHead = 0;
-  alignas(kFlagAlign) std::int32_t nStatusBeforeManualAction = 0;
+  // began; written and read by the operator panel's thread and the settings pages.
+  std::atomic<std::int32_t> nFillInkHead{0};
+  std::atomic<std::int32_t> nStatusBeforeManualAction{0};
 
   // --- Idle-time maintenance (maintenance/idle_threads.cpp, decisions in maintenance/idle_rules.h).
   // Launchers: each starts its thread on the owner. Idle spitting, pumping and mixing start only
@@ -1047,7 +1134,8 @@ class CCorvanePoc : public CDataProcessing {
   // 1 once the head protection acted in this ready period; its thread writes, idle pumping reads.
   std::atomic<std::int32_t> m_bHeadProtected{0};
   // (m_bStatusChanged is the base's m_bIsStatusChanged.) The begin command's preparation flags: it
-  // sets each, its thread clears it; the spitting before print waits for the carriage's homing.
+  // sets each, its thread clears it; the spitting before print waits for the carriage's homing, the
+  // Z move before print for the spitting.
   std::atomic<std::int32_t> m_bFlashBeforePrintBusy{0};
   std::atomic<std::int32_t> m_bXBackToOriginBusy{0};
 

@@ -92,15 +92,6 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
-void CCorvanePoc::POCCallBackCancelPrinting() {
-  m_bSkipFlashBeforePrint.store(0);
-  Stub("POCCallBackCancelPrinting", {}, 0);
-}
-
-int CCorvanePoc::POCPausePrint() { return Stub("POCPausePrint", {}, 1); }
-
-int CCorvanePoc::POCResumePrint() { return Stub("POCResumePrint", {}, 0); }
-
 int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
                                                 std::uint32_t*) {
   return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
@@ -160,46 +151,8 @@ int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
   return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
 }
 
-std::int32_t CCorvanePoc::POCGetPassPositionOffset(int nAxis) {
-  return Stub("POCGetPassPositionOffset", {double(nAxis)}, 0);
-}
-
-// ----- Motion.
-
-int CCorvanePoc::POCReposition(int nMode) {
-  m_bIsXRepositionOut.store(0);
-  const int result = Stub("POCReposition", {double(nMode)}, 0);
-  m_bIsXRepositionOut.store(1);  // no homing thread runs
-  return result;
-}
-
-int CCorvanePoc::POCXMoveToPosition(double dbPositionMM, double dbSpeed, int nTries) {
-  return Stub("POCXMoveToPosition", {dbPositionMM, dbSpeed, double(nTries)}, 1);
-}
-
-int CCorvanePoc::POCZMoveToPosition(double dbPositionMM) {
-  return Stub("POCZMoveToPosition", {dbPositionMM}, 1);
-}
-
-int CCorvanePoc::POCWineBottleYMoveToPosition(double dbPositionMM, int nArg1, int nArg2) {
-  return Stub("POCWineBottleYMoveToPosition", {dbPositionMM, double(nArg1), double(nArg2)}, 0);
-}
-
-// The motion thread bodies; their launchers are the job pipeline's (job/job_threads.cpp).
-void CCorvanePoc::DoThreadMovetoLeft() { Stub("DoThreadMovetoLeft", {}, 0); }
-void CCorvanePoc::DoThreadMovetoRight() { Stub("DoThreadMovetoRight", {}, 0); }
-void CCorvanePoc::DoThreadMovetoAhead() { Stub("DoThreadMovetoAhead", {}, 0); }
-void CCorvanePoc::DoThreadMovetoBackwards() { Stub("DoThreadMovetoBackwards", {}, 0); }
-void CCorvanePoc::DoThreadYMovetoAhead() { Stub("DoThreadYMovetoAhead", {}, 0); }
-void CCorvanePoc::DoThreadYMovetoBackwards() { Stub("DoThreadYMovetoBackwards", {}, 0); }
-
-void CCorvanePoc::DoThreadXReposition() {
-  Stub("DoThreadXReposition", {}, 0);
-  m_bIsXRepositionOut.store(1);
-}
-
-void CCorvanePoc::DoThreadYReposition() { Stub("DoThreadYReposition", {}, 0); }
-void CCorvanePoc::DoThreadZReposition() { Stub("DoThreadZReposition", {}, 0); }
+// ----- Motion: the thread bodies of later Parts; their launchers are the job pipeline's
+// (job/job_threads.cpp).
 void CCorvanePoc::DoThreadYLimitSwitchCheck() { Stub("DoThreadYLimitSwitchCheck", {}, 0); }
 
 void CCorvanePoc::DoThreadLimitMovingYMotor() {
@@ -228,30 +181,6 @@ void CCorvanePoc::DoThreadZPositioning() { Stub("DoThreadZPositioning", {}, 0); 
 void CCorvanePoc::DoThreadXBackToOrigin() { Stub("DoThreadXBackToOrigin", {}, 0); }
 void CCorvanePoc::DoThreadTestPaperWidth() { Stub("DoThreadTestPaperWidth", {}, 0); }
 
-// The start-up ends at status 1 through the homing; without it the printer would never be ready.
-int CCorvanePoc::POCInitPrintReposition() {
-  const int result = Stub("POCInitPrintReposition", {}, 1);
-  POCSetPrinterStatus(PRINTER_STATUS_READY);
-  return result;
-}
-
-int CCorvanePoc::POCYReposition(int nArg1, int nArg2) {
-  return Stub("POCYReposition", {double(nArg1), double(nArg2)}, 0);
-}
-
-int CCorvanePoc::POCMoveToLeft() { return Stub("POCMoveToLeft", {}, 0); }
-int CCorvanePoc::POCMoveToRight() { return Stub("POCMoveToRight", {}, 0); }
-int CCorvanePoc::POCMoveToAhead() { return Stub("POCMoveToAhead", {}, 0); }
-int CCorvanePoc::POCMoveToBackwards() { return Stub("POCMoveToBackwards", {}, 0); }
-int CCorvanePoc::POCMoveToUp() { return Stub("POCMoveToUp", {}, 0); }
-int CCorvanePoc::POCMoveToDown() { return Stub("POCMoveToDown", {}, 0); }
-int CCorvanePoc::POCStopMoveToLeft() { return Stub("POCStopMoveToLeft", {}, 0); }
-int CCorvanePoc::POCStopMoveToRight() { return Stub("POCStopMoveToRight", {}, 0); }
-int CCorvanePoc::POCStopMoveToAhead() { return Stub("POCStopMoveToAhead", {}, 0); }
-int CCorvanePoc::POCStopMoveToBackwards() { return Stub("POCStopMoveToBackwards", {}, 0); }
-int CCorvanePoc::POCStopMoveToUp() { return Stub("POCStopMoveToUp", {}, 0); }
-int CCorvanePoc::POCStopMoveToDown() { return Stub("POCStopMoveToDown", {}, 0); }
-
 // ----- Special prints of job start.
 
 int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }
@@ -276,12 +205,3 @@ void CCorvanePoc::POCSetPrintHeadStatusParam() { Stub("POCSetPrintHeadStatusPara
 void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
   Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
 }
-
-// Of its work only the repeat mode matters before the rotary job pipeline exists: later set-up
-// steps read it.
-void CCorvanePoc::POCNotStopCarPrint(int nReCurPrintTimes) {
-  Stub("POCNotStopCarPrint", {double(nReCurPrintTimes)}, 0);
-  wJobWhiteRepeatPrintMode = stTaskParam.ptdPrintType == PRINT_TYPE_NORMAL ? 1 : 0;
-}
-
-int CCorvanePoc::POCGetDoubleSupplyYMotoChoose() { return Stub("POCGetDoubleSupplyYMotoChoose", {}, 0); }

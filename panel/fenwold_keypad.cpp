@@ -1,8 +1,7 @@
 // The keypad panel: its start words, the 80 ms cycle (read words 0..4, act on the key word, merge the
 // settings both ways with the machine configuration record, write the words back, and while a job runs
 // the calibration words 6 and 7), and the key-down and key-up tables. Runs on the read thread with
-// m_PanelDataLock held. Record fields and print-drive flags shared with other threads go through
-// std::atomic_ref.
+// m_PanelDataLock held. Record fields shared with other threads go through std::atomic_ref.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -292,10 +291,10 @@ int CFenwoldProc::ProcessingLastKeyCodeUp_CPV_DEFAULT(std::uint16_t wKeyWord) {
   CCorvanePoc& poc = *m_pPoc;
   switch (fenwold::KeyCode(wKeyWord)) {
     case 0x01:
-      StopCarriageMove(poc.bStopMoveLeft, poc.bMoveLeftIdle, &CCorvanePoc::POCStopMoveToLeft);
+      StopCarriageMove(poc.m_bStopMoveLeft, poc.m_bMoveLeftExit, &CCorvanePoc::POCStopMoveToLeft);
       break;
     case 0x02:
-      StopCarriageMove(poc.bStopMoveRight, poc.bMoveRightIdle, &CCorvanePoc::POCStopMoveToRight);
+      StopCarriageMove(poc.m_bStopMoveRight, poc.m_bMoveRightExit, &CCorvanePoc::POCStopMoveToRight);
       break;
     case 0x03:
       poc.POCStopMoveToAhead();
@@ -326,8 +325,8 @@ void CFenwoldProc::StartLoadInk(std::uint16_t wHeadCode) {
   if (poc.POCIsCarPositionAtReady() == 0 ||
       (status != PRINTER_STATUS_PAUSED && status != PRINTER_STATUS_READY))
     return;
-  Shared(poc.nStatusBeforeManualAction).store(static_cast<std::int32_t>(status));
-  Shared(poc.nFillInkHead).store(wHeadCode);
+  poc.nStatusBeforeManualAction.store(static_cast<std::int32_t>(status));
+  poc.nFillInkHead.store(wHeadCode);
   poc.POCStartLoadInk(wHeadCode, 0);
   poc.POCSetPrinterStatus(PRINTER_STATUS_LOADING_INK);
   poc.POCSetFillInkMode(1);
@@ -336,8 +335,8 @@ void CFenwoldProc::StartLoadInk(std::uint16_t wHeadCode) {
 void CFenwoldProc::StopLoadInk() {
   CCorvanePoc& poc = *m_pPoc;
   if (Status() != PRINTER_STATUS_LOADING_INK) return;
-  poc.POCStopLoadInk(static_cast<std::uint32_t>(Shared(poc.nFillInkHead).load()), 0);
-  poc.POCSetPrinterStatus(static_cast<std::uint32_t>(Shared(poc.nStatusBeforeManualAction).load()));
+  poc.POCStopLoadInk(static_cast<std::uint32_t>(poc.nFillInkHead.load()), 0);
+  poc.POCSetPrinterStatus(static_cast<std::uint32_t>(poc.nStatusBeforeManualAction.load()));
   poc.POCSetFillInkMode(0);
 }
 
@@ -383,13 +382,18 @@ int CFenwoldProc::CancelPrinting(bool bLog) {
   return 1;
 }
 
-// The move worker sees the stop request and goes idle; a stop request of the panel or a lost link ends
-// the wait without the stop call, whose own wait would hold the thread again.
-int CFenwoldProc::StopCarriageMove(std::int32_t& bStop, std::int32_t& bIdle, int (CCorvanePoc::*stop)()) {
+// The move worker sees the stop request and ends; a stop request of the panel or a lost link ends the
+// wait without the stop call, whose own wait would hold the thread again. An abandoned stop clears its
+// pending mark, which other waits of the printer object give up on.
+int CFenwoldProc::StopCarriageMove(std::atomic<std::int32_t>& bStop, std::atomic<std::int32_t>& bExit,
+                                   int (CCorvanePoc::*stop)()) {
   CCorvanePoc& poc = *m_pPoc;
-  Shared(bStop).store(1);
-  Shared(poc.bStopMovePending).store(1);
-  if (!WaitWhileLinked([&bIdle] { return Shared(bIdle).load() != 0; }, kWaitStepMs)) return 1;
+  bStop.store(1);
+  poc.m_bJogStopPending.store(1);
+  if (!WaitWhileLinked([&bExit] { return bExit.load() != 0; }, kWaitStepMs)) {
+    poc.m_bJogStopPending.store(0);
+    return 1;
+  }
   (poc.*stop)();
   return 1;
 }

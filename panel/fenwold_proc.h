@@ -8,7 +8,7 @@
 // screen, the status thread (the printer status once a second). Both are owned and joined by the
 // object; they sleep on the process clock and the stop request wakes them. Every panel action is a
 // call of the print-drive object; the read thread also writes fields of the machine configuration
-// record and flags of the print-drive object, always through std::atomic_ref.
+// record, always through std::atomic_ref, and the print-drive object's atomic jog and ink flags.
 #pragma once
 
 #include <atomic>
@@ -135,7 +135,8 @@ class CFenwoldProc {
   void AdjustPassStep(int nDelta);
   void TakeMarginFromCarriage();
   int CancelPrinting(bool bLog);
-  int StopCarriageMove(std::int32_t& bStop, std::int32_t& bIdle, int (CCorvanePoc::*stop)());
+  int StopCarriageMove(std::atomic<std::int32_t>& bStop, std::atomic<std::int32_t>& bExit,
+                       int (CCorvanePoc::*stop)());
   void MergeWord0(std::uint16_t& wWord);
   void MergeWord1(std::uint16_t& wWord, std::uint16_t wLast);
   void MergeWord2(std::uint16_t& wWord, std::uint16_t wLast);

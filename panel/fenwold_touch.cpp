@@ -72,8 +72,8 @@ int CFenwoldProc::ProcessingCurKeyCodeDown_CPV_TSV_DEFAULT(std::uint16_t wCode) 
 int CFenwoldProc::ProcessingLastKeyCodeUp_CPV_TSV_DEFAULT(std::uint16_t wCode) {
   CCorvanePoc& poc = *m_pPoc;
   const auto stopMedia = [&poc] {
-    std::atomic_ref<std::int32_t>(poc.bStopMoveAhead).store(1);
-    std::atomic_ref<std::int32_t>(poc.bStopMoveBackwards).store(1);
+    poc.m_bStopMoveAhead.store(1);
+    poc.m_bStopMoveBackwards.store(1);
   };
   switch (wCode) {
     case 1:
@@ -91,10 +91,10 @@ int CFenwoldProc::ProcessingLastKeyCodeUp_CPV_TSV_DEFAULT(std::uint16_t wCode) {
       poc.POCStopMoveToBackwards();
       break;
     case 5:
-      StopCarriageMove(poc.bStopMoveLeft, poc.bMoveLeftIdle, &CCorvanePoc::POCStopMoveToLeft);
+      StopCarriageMove(poc.m_bStopMoveLeft, poc.m_bMoveLeftExit, &CCorvanePoc::POCStopMoveToLeft);
       break;
     case 6:
-      StopCarriageMove(poc.bStopMoveRight, poc.bMoveRightIdle, &CCorvanePoc::POCStopMoveToRight);
+      StopCarriageMove(poc.m_bStopMoveRight, poc.m_bMoveRightExit, &CCorvanePoc::POCStopMoveToRight);
       break;
     default:
       break;

@@ -306,6 +306,11 @@ void Application::SetCursor(Cursor c) {
   if (CurrentCursor() != before) face_->CursorChanged(CurrentCursor());
 }
 
+Point Application::CursorPos() const {
+  if (const std::optional<Point> p = face_->PointerPos()) return *p;
+  return pointer_;
+}
+
 void Application::BeginWaitCursor() {
   const Cursor before = CurrentCursor();
   ++waitCursors_;

@@ -90,6 +90,10 @@ class Application {
   void SetCursor(Cursor c);
   void BeginWaitCursor();
   void EndWaitCursor();
+  // The pointer's position in screen coordinates: what the face reports, else the last position a
+  // mouse message or SetPointerPos gave (the pointer can leave a window without a message).
+  Point CursorPos() const;
+  void SetPointerPos(Point screen) { pointer_ = screen; }
 
   // --- menus --------------------------------------------------------------------------------------------
   MenuRegistry& Menus() { return menus_; }
@@ -135,6 +139,7 @@ class Application {
   std::vector<Dialog*> modal_;
   Cursor cursor_ = Cursor::Arrow;
   int waitCursors_ = 0;
+  Point pointer_{};
   MenuRegistry menus_;
   bool quit_ = false;
   int exitCode_ = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/image.h"
 #include "ui/types.h"
 #include "ui/window.h"
 
@@ -89,6 +90,13 @@ class Face {
   virtual FileDialogResult ShowFileDialog(const FileDialogRequest&) = 0;
   // Returns the chosen command id, or 0 when the menu was dismissed.
   virtual int TrackPopupMenu(const Menu& menu, Window* owner, Point screen) = 0;
+
+  // Where the pointer is now, in model screen coordinates; nullopt: the face does not know, and the
+  // model answers with the last pointer position it saw (ui::Application::CursorPos).
+  virtual std::optional<Point> PointerPos() const { return std::nullopt; }
+  // A picture file decoded into an image (null when it cannot be read). Every face reads BMP files
+  // (ui/image_file.h); a toolkit face may decode more formats.
+  virtual Image LoadImageFile(const std::string& path) const;
 };
 
 }  // namespace ui

@@ -326,6 +326,10 @@ bool Headless::ClickRow(Window& root, int id, int row, int column, unsigned mods
   return ok;
 }
 
+void Headless::MovePointer(Window& root, Point p) {
+  if (Application* app = Application::Current()) app->SetPointerPos(root.ClientToScreen(p));
+}
+
 bool Headless::MouseAt(Window& root, MessageType type, Point p, MouseButton button, unsigned mods) {
   Window& target = input::WindowAt(root, p);
   const bool ok = input::Mouse(target, type, button, target.ScreenToClient(root.ClientToScreen(p)), mods);

@@ -135,6 +135,9 @@ class Headless : public Face {
   // A mouse event at a point of root's client area, delivered to the window under it.
   bool MouseAt(Window& root, MessageType type, Point p, MouseButton button = MouseButton::Left,
                unsigned mods = kNoMods);
+  // The pointer moves to a point of root's client area without any message (as when it leaves a
+  // window faster than the window hears of it).
+  void MovePointer(Window& root, Point p);
 
  private:
   void Fail(std::string what) { failures_.push_back(std::move(what)); }

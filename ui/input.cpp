@@ -20,7 +20,15 @@ bool PreTranslate(const Message& m) {
 
 }  // namespace
 
-void Dispatch(const Message& m) {
+void Dispatch(const Message& message) {
+  Message m = message;
+  // A static that does not notify is transparent to the mouse: its messages reach the window below.
+  if (m.type != MessageType::KeyDown && m.type != MessageType::KeyUp && m.type != MessageType::Char)
+    for (auto* s = dynamic_cast<Static*>(m.target); s && !s->Notifies() && s->Parent();
+         s = dynamic_cast<Static*>(m.target)) {
+      m.point = {m.point.x + s->WindowRect().left, m.point.y + s->WindowRect().top};
+      m.target = s->Parent();
+    }
   Window* target = m.target;
   if (!target) return;
   const WindowRef ref(target);
@@ -37,6 +45,7 @@ void Dispatch(const Message& m) {
         if (auto* e = dynamic_cast<Edit*>(target)) e->UserChar(static_cast<char32_t>(m.key));
       break;
     default:
+      if (Application* app = Application::Current()) app->SetPointerPos(target->ClientToScreen(m.point));
       if (m.type == MessageType::MouseMove)
         if (Application* app = Application::Current()) app->SetCursor(target->OnSetCursor(m.point));
       target->OnMouse(m);

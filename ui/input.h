@@ -60,7 +60,8 @@ bool Close(Window& topLevel);
 // A menu or accelerator command to a frame (nothing when its update handler disables it).
 bool Command(Frame& frame, int id);
 
-// Routes a key or mouse message as it arrives from the user (also used for posted messages).
+// Routes a key or mouse message as it arrives from the user (also used for posted messages). Mouse
+// messages of a static that does not notify go to its parent, as such statics are transparent.
 void Dispatch(const Message& m);
 
 }  // namespace ui::input

@@ -7,9 +7,16 @@
 
 namespace ui {
 
+void Tracker::SetStyle(unsigned style) {
+  style_ = style;
+  resizable_ = (style & (kTrackerResizeInside | kTrackerResizeOutside)) != 0;
+}
+
 Rect Tracker::HandleRect(TrackerHit h) const {
-  const Rect r = rect_.Normalized();
+  Rect r = rect_.Normalized();
   const int s = handle_;
+  // Outside handles sit where inside ones would on a rectangle one handle larger on every side.
+  if (style_ & kTrackerResizeOutside) r = r.Deflate(-s);
   const int midX = (r.left + r.right - s) / 2, midY = (r.top + r.bottom - s) / 2;
   switch (h) {
     case kHitTopLeft:
@@ -63,6 +70,7 @@ Cursor Tracker::CursorAt(Point p) const {
 }
 
 bool Tracker::MouseDown(Point p) {
+  rubber_ = false;
   drag_ = HitTest(p);
   start_ = p;
   startRect_ = rect_.Normalized();
@@ -103,7 +111,25 @@ Rect Tracker::Constrain(Rect r, TrackerHit how) const {
   return r;
 }
 
+void Tracker::StartRubberBand(Point p) {
+  drag_ = kHitNothing;
+  rubber_ = true;
+  start_ = p;
+  startRect_ = rect_;
+  rect_ = {p.x, p.y, p.x, p.y};
+}
+
 bool Tracker::MouseMove(Point p) {
+  if (rubber_) {
+    if (bounds_) {
+      p.x = std::clamp(p.x, bounds_->left, bounds_->right);
+      p.y = std::clamp(p.y, bounds_->top, bounds_->bottom);
+    }
+    const Rect r{start_.x, start_.y, p.x, p.y};
+    if (r == rect_) return false;
+    rect_ = r;
+    return true;
+  }
   if (drag_ == kHitNothing) return false;
   const int dx = p.x - start_.x, dy = p.y - start_.y;
   Rect r = startRect_;
@@ -145,26 +171,37 @@ bool Tracker::MouseMove(Point p) {
 }
 
 bool Tracker::MouseUp(Point p) {
-  if (drag_ == kHitNothing) return false;
+  if (!IsTracking()) return false;
   MouseMove(p);
+  const bool rubber = rubber_;
   drag_ = kHitNothing;
+  rubber_ = false;
+  if (rubber) return !rect_.Normalized().IsEmpty();
   return rect_ != startRect_;
 }
 
 void Tracker::Cancel() {
-  if (drag_ == kHitNothing) return;
+  if (!IsTracking()) return;
   rect_ = startRect_;
   drag_ = kHitNothing;
+  rubber_ = false;
 }
 
 void Tracker::Draw(Canvas& canvas, Color color) const {
   const Rect r = rect_.Normalized();
-  // Dotted outline: every other pixel, so the image below stays visible.
-  for (int x = r.left; x < r.right; x += 2) {
+  // Every eighth diagonal, so the image below stays visible.
+  if (style_ & kTrackerHatchInside)
+    for (int y = r.top; y < r.bottom; ++y) {
+      const int phase = ((r.left + y) % 8 + 8) % 8;
+      for (int x = r.left + (8 - phase) % 8; x < r.right; x += 8) canvas.SetPixel(x, y, color);
+    }
+  // A dotted outline takes every other pixel.
+  const int step = (style_ & kTrackerSolidLine) ? 1 : 2;
+  for (int x = r.left; x < r.right; x += step) {
     canvas.SetPixel(x, r.top, color);
     canvas.SetPixel(x, r.bottom - 1, color);
   }
-  for (int y = r.top; y < r.bottom; y += 2) {
+  for (int y = r.top; y < r.bottom; y += step) {
     canvas.SetPixel(r.left, y, color);
     canvas.SetPixel(r.right - 1, y, color);
   }

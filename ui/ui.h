@@ -8,6 +8,7 @@
 #include "ui/face.h"
 #include "ui/frame.h"
 #include "ui/image.h"
+#include "ui/image_file.h"
 #include "ui/input.h"
 #include "ui/list_view.h"
 #include "ui/menu.h"

@@ -225,7 +225,12 @@ bool Window::HasFocus() const {
   return app && app->Focus() == this;
 }
 
-void Window::Invalidate() { NotifyFace(Change::Redraw); }
+void Window::Invalidate() { InvalidateRect(ClientRect()); }
+
+void Window::InvalidateRect(const Rect& area) {
+  lastInvalid_ = area;
+  NotifyFace(Change::Redraw);
+}
 
 void Window::SetBackground(Color c) {
   background_ = c;

@@ -155,6 +155,10 @@ class Window {
   void SetFocus();
   bool HasFocus() const;
   void Invalidate();
+  // Asks for a repaint of part of the client area; faces repaint at least that part.
+  void InvalidateRect(const Rect& area);
+  // The area the last Invalidate or InvalidateRect asked for (the whole client area for Invalidate).
+  const Rect& LastInvalidated() const { return lastInvalid_; }
   // Small style bits every kind may use (e.g. WS_GROUP for radio groups, tab stops).
   bool GroupStart() const { return group_; }
   void SetGroupStart(bool on) { group_ = on; }
@@ -283,6 +287,7 @@ class Window {
   bool ownerDrawn_ = false;
   bool destroying_ = false;
   Color background_{240, 240, 240};
+  Rect lastInvalid_{};
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 
   std::vector<NotifyBinding> notifyBindings_;

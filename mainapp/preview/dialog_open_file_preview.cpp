@@ -39,8 +39,7 @@ void CopyField(char* into, std::size_t size, const std::string& from) {
   into[size - 1] = '\0';
 }
 
-// Millimetres of a length in dots; no resolution shows 0.
-double Millimetres(std::uint32_t dots, std::uint32_t dpi) { return dpi == 0 ? 0.0 : dots / (dpi / 25.4); }
+using prn::Millimetres;
 
 }  // namespace
 

@@ -160,8 +160,9 @@ void CPrintTaskListForm::InitTaskList(const ui::Font* pFont, __POC_PRINT_PARAM* 
 void CPrintTaskListForm::InsertColumns(CTaskListCtrl& list, bool bHistory) {
   const char* section = bHistory ? kHistorySection : kPrintSection;
   for (int c = 0; c < kColumnCount; ++c) {
-    const ColumnSpec& spec = ColumnOf(c, bHistory);
-    list.InsertColumn(c, Text(section, spec.caption.key, spec.caption.text), ui::Align::Left, spec.width);
+    const ColumnSpec& column = ColumnOf(c, bHistory);
+    list.InsertColumn(c, Text(section, column.caption.key, column.caption.text), ui::Align::Left,
+                      column.width);
   }
 }
 
@@ -177,9 +178,9 @@ void CPrintTaskListForm::LoadListCaptions() {
   for (CTaskListCtrl* list : {m_pPrintList, m_pHistoryList}) {
     const bool history = list == m_pHistoryList;
     for (int c = 0; c < kColumnCount; ++c) {
-      const ColumnSpec& spec = ColumnOf(c, history);
+      const ColumnSpec& column = ColumnOf(c, history);
       list->SetColumnCaption(
-          c, Text(history ? kHistorySection : kPrintSection, spec.caption.key, spec.caption.text));
+          c, Text(history ? kHistorySection : kPrintSection, column.caption.key, column.caption.text));
     }
   }
 }

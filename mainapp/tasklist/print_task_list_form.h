@@ -125,6 +125,7 @@ class CPrintTaskListForm : public CLumvexFormView {
   CCorvanePoc* m_pPoc = nullptr;
 
  private:
+  using ui::Window::Text;  // the language lookup below must not hide the window's own text
   std::string Text(const char* szSection, const char* szKey, const char* szDefault);
   std::string PrintListCaption();
   std::string HistoryCaption();

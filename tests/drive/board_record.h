@@ -23,6 +23,7 @@ struct BoardRun {
   std::uint16_t acc = 0;
   std::uint32_t ramp = 0;
   bool started = false;
+  std::size_t at = 0;  // the record entry that loaded it, then the one that started it
 };
 
 // The ramp word the board models write for an acceleration and a speed.
@@ -38,7 +39,8 @@ inline std::vector<BoardRun> Runs(const std::vector<boardsim::HostAction>& recor
   auto word32 = [&](std::uint16_t r) {
     return static_cast<std::uint32_t>(words[r]) | static_cast<std::uint32_t>(words[r + 1]) << 16;
   };
-  for (const boardsim::HostAction& a : record) {
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const boardsim::HostAction& a = record[i];
     if (a.kind != boardsim::HostAction::Kind::kRegisterWrite || a.reg < base || a.reg >= base + 16) continue;
     const std::uint16_t old = words[a.reg];
     words[a.reg] = a.value;
@@ -48,12 +50,14 @@ inline std::vector<BoardRun> Runs(const std::vector<boardsim::HostAction>& recor
                       word32(base + simreg::kMotorLength),
                       words[base + simreg::kMotorAccel],
                       word32(base + simreg::kMotorRamp),
-                      false};
+                      false,
+                      i};
     };
     if (a.reg == base + simreg::kMotorLength + 1) runs.push_back(current());
     if (a.reg == base && !(old & 1) && (a.value & 1)) {
       if (runs.empty() || runs.back().started) runs.push_back(current());
       runs.back().started = true;
+      runs.back().at = i;
     }
   }
   return runs;
@@ -121,6 +125,22 @@ inline std::vector<BoardEvent> RunEvents(const std::vector<boardsim::HostAction>
     char text[64];
     std::snprintf(text, sizeof text, "%s(%d,%u)", label, (a.value >> 2) & 1, length);
     out.push_back({i, text});
+  }
+  return out;
+}
+
+// One text "label(stop)" per stop of the motor block at base (a rising stop bit), with the index of
+// the record entry that made it; merged by index with RunEvents it gives a motor's runs and stops.
+inline std::vector<BoardEvent> StopEvents(const std::vector<boardsim::HostAction>& record, std::uint16_t base,
+                                          const char* label) {
+  std::vector<BoardEvent> out;
+  std::uint16_t control = 0;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const boardsim::HostAction& a = record[i];
+    if (a.kind != boardsim::HostAction::Kind::kRegisterWrite || a.reg != base + simreg::kMotorControl)
+      continue;
+    if (!(control & 2) && (a.value & 2)) out.push_back({i, std::string(label) + "(stop)"});
+    control = a.value;
   }
   return out;
 }

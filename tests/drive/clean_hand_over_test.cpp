@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,13 +28,6 @@ class HandOverTest : public CorvaneTest {
     c.wflashFrequency = 4;  // spitting period 1250
     Poc().POCSetPocPrintParam(&panel_);
     Poc().Init();
-    corvane::StubScript move;
-    move.result = 1;
-    move.action = [this] {
-      std::lock_guard lock(m_);
-      moveTicks_.push_back(platform::clock::TickCount64());
-    };
-    Poc().m_StubTrace.Script("POCXMoveToPosition", move);
   }
 
   void StartPrinter() {
@@ -43,7 +35,15 @@ class HandOverTest : public CorvaneTest {
     ASSERT_TRUE(Eventually([&] {
       return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY && Poc().m_bIsInitPrinterRunning.load() == 0;
     }));
+    // The carriage 60 mm out, so that the homing action shows as a run.
+    ASSERT_EQ(Poc().POCMotorXRunLen(0, static_cast<std::uint32_t>(Poc().POCXMMtoPulse(60)), 0, 0, 0), 0);
+    ASSERT_GT(Raster(), 1000);
     Board().ClearRecord();
+  }
+  std::int32_t Raster() {
+    std::int32_t r = -1;
+    Poc().POCGetXRasterPosition(&r);
+    return r;
   }
   CCleanShareMemory::TryResult TryHome() {
     return tool_.TryAction(CLEAN_ACTION_X_REPOSITION, [](__CLEAN_PRINT_CONFIG_STRUCT&) {});
@@ -54,9 +54,12 @@ class HandOverTest : public CorvaneTest {
     EXPECT_TRUE(tool_.OnReadMemory(&r));
     return r;
   }
+  // The process clock's ticks the carriage's runs started at, from the board's record.
   std::vector<std::uint64_t> Moves() {
-    std::lock_guard lock(m_);
-    return moveTicks_;
+    const std::vector<boardsim::HostAction> record = Board().Record();
+    std::vector<std::uint64_t> ticks;
+    for (const BoardRun& r : StartedRuns(record, simreg::kMotorX)) ticks.push_back(record[r.at].tick);
+    return ticks;
   }
   // Several poll cycles of the printer pass.
   static void Polls() { platform::clock::Sleep(2000); }
@@ -64,8 +67,6 @@ class HandOverTest : public CorvaneTest {
   std::optional<platform::NamedMutex> printer_;
   CCleanShareMemory tool_;
   alignas(std::atomic_ref<std::int32_t>::required_alignment) std::int32_t panel_ = 1;
-  std::mutex m_;  // protects moveTicks_ (the poller thread adds)
-  std::vector<std::uint64_t> moveTicks_;
 };
 
 // Before: a segment of zeros counted as waiting, so the first poll moved the carriage unasked; and a
@@ -99,7 +100,13 @@ TEST_F(HandOverTest, ATriedActionRunsOnceAndIsMarkedDone) {
   ASSERT_TRUE(Eventually([&] { return Moves().size() == 1; }));
   ASSERT_TRUE(Eventually([&] { return Shared().nReMark == 1; }));
   EXPECT_EQ(Shared().nOutput, CLEAN_ACTION_X_REPOSITION);
-  EXPECT_EQ(Poc().m_StubTrace.CallsOf("POCXMoveToPosition").at(0).args, (std::vector<double>{0, 0, 5}));
+  // Home, at the protection speed.
+  const std::vector<BoardRun> runs = StartedRuns(Board().Record(), simreg::kMotorX);
+  EXPECT_TRUE(runs.at(0).towardMin);
+  EXPECT_NEAR(Raster(), 0, 10);
+  EXPECT_EQ(
+      runs[0].ramp,
+      RampOf(runs[0].acc, static_cast<std::uint32_t>(Poc().POCXMMtoPulse(Config().dbXMoveSpeedProtection))));
   Polls();
   EXPECT_EQ(Moves().size(), 1u);
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_READY);  // no status of its own, no parking

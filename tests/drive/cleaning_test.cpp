@@ -1,6 +1,6 @@
 // The cleaning engine and the printer object's cleanings on the simulated board: programmes from
 // fixture files in the test's program folder, their run order with stage and percentage, every
-// action kind as it reached the board (or the motion stand-ins), the parking after a programme, the
+// action kind as it reached the board, the parking after a programme, the
 // file and head choice, the automatic cleaning between copies, and the faults the engine guards
 // against (a second cleaning under a running one, an exception, a spitting action that never ends,
 // head counts without a programme, an automatic cleaning that waits for ever).
@@ -209,28 +209,14 @@ TEST_F(CleaningTest, EveryKindRunsInItsBlockWithStageAndPercentage) {
   EXPECT_EQ(Poc().m_byPrintProgress.load(), 6);
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_READY);
 
-  // Y: 20 mm, 10 mm/s and 5 mm at 380.228137 pulses per mm; Z: 2 mm at 3.47379 pulses per mm.
+  // Y: 20 mm, 10 mm/s and 5 mm at 380.228137 pulses per mm; Z: 2 mm at 3.47379 pulses per mm. The
+  // carriage at 50 mm and 30 mm/s, then home at 200 mm/s (the protection speed a speed of 0 stands
+  // for); the parking finds it home already and moves nothing.
   const Trace trace = Timeline();
-  EXPECT_EQ(trace, (Trace{kEngineFlashOff,
-                          "ink(1,502)",
-                          "out(0x100)",
-                          "scraper(0,302)",
-                          "flash(1,2500)",
-                          "flash(0,2500)",
-                          "flash(1,2500)",
-                          "flash(0,2500)",
-                          kEngineFlashOff,
-                          "out(0x140)",
-                          "POCXMoveToPosition(50,30,5)",
-                          "out(0x100)",
-                          "y(1,7606)",
-                          "z(0,8)",
-                          "POCXMoveToPosition(0,0,5)",
-                          "out(0x300)",
-                          "out(0x380)",
-                          "out(0x388)",
-                          kEngineFlashOff,
-                          "POCXMoveToPosition(0,0,5)"}))
+  EXPECT_EQ(trace, (Trace{kEngineFlashOff, "ink(1,502)", "out(0x100)", "scraper(0,302)", "flash(1,2500)",
+                          "flash(0,2500)", "flash(1,2500)", "flash(0,2500)", kEngineFlashOff, "out(0x140)",
+                          "x(50,30)", "out(0x100)", "y(1,7606)", "z(0,8)", "x(0,200)", "out(0x300)",
+                          "out(0x380)", "out(0x388)", kEngineFlashOff}))
       << Show(trace);
   const auto y = StartedRuns(Board().Record(), simreg::kMotorY);
   ASSERT_EQ(y.size(), 1u);
@@ -269,8 +255,9 @@ TEST_F(CleaningTest, PumpingRepeatsAndTheSpittingPositionReachTheBoard) {
   for (const Seen& s : SeenActions())
     if (s.k == 0) during.push_back(s.during);
   EXPECT_EQ(during, (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Poc().m_StubTrace.CallsOf("POCXMoveToPosition").at(0).args, (std::vector<double>{40, 20, 5}));
-  EXPECT_EQ(Poc().m_StubTrace.CallsOf("POCXMoveToPosition").size(), 4u);  // three runs, then home
+  // The carriage reaches the spitting position at the action's speed on the first run (the repeats
+  // find it there), and the parking takes it home.
+  EXPECT_EQ(trace_->Moves(), (Trace{"x(40,20)", "x(0,200)"})) << Show(trace_->Moves());
 }
 
 TEST_F(CleaningTest, TheNumberedFileComesFirstThenTheCommonOne) {
@@ -290,14 +277,13 @@ TEST_F(CleaningTest, TheNumberedFileComesFirstThenTheCommonOne) {
   EXPECT_EQ(Poc().POCGetLastError(), 0u);
 
   // Neither: 10019 at the call, and the empty programme still parks and gives the status back.
-  Forget();
+  PlaceCarriage(500);  // short of the park position: the parking takes it home
   std::filesystem::remove(folder_ / "config/chac.c");
   Clean(PRINTER_STATUS_CLEANING_PAUSED, 2, 0, 1);
   EXPECT_TRUE(SeenActions().empty());
   EXPECT_EQ(Poc().POCGetLastError(), pocerror::kCleaningFile);
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PAUSED);
-  EXPECT_EQ(Timeline(), (Trace{kEngineFlashOff, kEngineFlashOff, "POCXMoveToPosition(0,0,5)"}))
-      << Show(Timeline());
+  EXPECT_EQ(Timeline(), (Trace{kEngineFlashOff, kEngineFlashOff, "x(0,200)"})) << Show(Timeline());
 }
 
 TEST_F(CleaningTest, MenuHeadsLoadTheFilesHeadIndex) {
@@ -329,13 +315,14 @@ TEST_F(CleaningTest, ParkingRestoresSpittingOrCoversTheHeads) {
     std::int32_t down, protect;
   };
   // Ink stack: a full lowering of 100 meets the lower limit; the heights 30 (spitting) and 20 (cover).
+  // Z runs as the board saw them: out to 2.5 mm, then back home.
   const std::vector<Case> cases = {
       {"spitting, no ink stack: to the spitting position and spit there",
        1,
        0,
        0,
        0,
-       {"flash(1,1250)", "POCXMoveToPosition(40,0,5)"},
+       {"flash(1,1250)", "x(40,200)"},
        1,
        0},
       {"spitting, ink stack, Z: Z to the spitting height, stack to its spitting height",
@@ -343,7 +330,7 @@ TEST_F(CleaningTest, ParkingRestoresSpittingOrCoversTheHeads) {
        1,
        1,
        0,
-       {"POCZMoveToPosition(2.5)", "ink(1,102)", "ink(0,32)", "flash(1,1250)"},
+       {"z(0,10)", "ink(1,102)", "ink(0,32)", "flash(1,1250)"},
        0,
        1},
       {"no spitting, ink stack, Z: Z home, the heads covered",
@@ -351,7 +338,7 @@ TEST_F(CleaningTest, ParkingRestoresSpittingOrCoversTheHeads) {
        1,
        1,
        0,
-       {"POCZMoveToPosition(0)", kEngineFlashOff, "ink(1,102)", "ink(0,22)"},
+       {"z(1,12)", kEngineFlashOff, "ink(1,102)", "ink(0,22)"},
        1,
        0},
       {"no spitting, carriage beyond the park position: there first, then home",
@@ -359,17 +346,10 @@ TEST_F(CleaningTest, ParkingRestoresSpittingOrCoversTheHeads) {
        0,
        0,
        30000,
-       {kEngineFlashOff, "POCXMoveToPosition(40,0,5)", "POCXMoveToPosition(0,0,5)"},
+       {kEngineFlashOff, "x(40,200)", "x(0,200)"},
        1,
        0},
-      {"no spitting, carriage short of it: home",
-       0,
-       0,
-       0,
-       500,
-       {kEngineFlashOff, "POCXMoveToPosition(0,0,5)"},
-       1,
-       0},
+      {"no spitting, carriage short of it: home", 0, 0, 0, 500, {kEngineFlashOff, "x(0,200)"}, 1, 0},
   };
   __POC_PRINT_PARAM& c = Config();
   c.uiMaxDistanceOfInkstackMove = 100;
@@ -476,8 +456,8 @@ class AutoCleanTest : public CleaningTest {
 TEST_F(AutoCleanTest, SpittingModeSpitsAtTheStationAndReturns) {
   Config().byCleaningMode = 0;
   EXPECT_EQ(Poc().POCAutoCleanPrinting(), 1);
-  EXPECT_EQ(Timeline(), (Trace{"POCXMoveToPosition(40,100,5)", "flash(1,5000)", "out(0x1)", "out(0x3)",
-                               "flash(0,5000)", "out(0x2)", "out(0x0)", "POCXMoveToPosition(254,100,5)"}))
+  EXPECT_EQ(Timeline(), (Trace{"x(40,100)", "flash(1,5000)", "out(0x1)", "out(0x3)", "flash(0,5000)",
+                               "out(0x2)", "out(0x0)", "x(254,100)"}))
       << Show(Timeline());
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
 
@@ -495,10 +475,9 @@ TEST_F(AutoCleanTest, ProgrammeModeRunsModeOneAndWaitsForStatusTwo) {
   Programme(1, 1, 2, MakeProgramme({1}, {{9, 0, 1}}));  // 16 heads: both, file head 2
   EXPECT_EQ(Poc().POCAutoCleanPrinting(), 1);
   EXPECT_EQ(SeenActions().size(), 1u);
-  // The parking finds the carriage where it stood (the move is a stand-in): beyond the park position.
-  EXPECT_EQ(Timeline(), (Trace{"POCXMoveToPosition(40,100,5)", kEngineFlashOff, "out(0x4)", kEngineFlashOff,
-                               "POCXMoveToPosition(40,0,5)", "POCXMoveToPosition(0,0,5)",
-                               "POCXMoveToPosition(254,100,5)"}))
+  // The parking finds the carriage at the park position, where the station move left it: home only.
+  EXPECT_EQ(Timeline(),
+            (Trace{"x(40,100)", kEngineFlashOff, "out(0x4)", kEngineFlashOff, "x(0,200)", "x(254,100)"}))
       << Show(Timeline());
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
 }

@@ -213,16 +213,18 @@ TEST_F(CorvaneTest, DestructorWithoutShutdownJoinsThreadsBeforeThePluginsGo) {
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "错误代码 = 10020"));
 }
 
-// A stand-in answers as its operation does unconnected, and logs once.
-TEST_F(CorvaneTest, AStandInAnswersAsUnconnectedAndLogsOnce) {
+// A stand-in thread body leaves its flag as its thread leaves it when it ends, and logs once.
+TEST_F(CorvaneTest, AStandInThreadBodyLeavesItsFlagAndLogsOnce) {
   Connect();
   CCorvanePoc& poc = Poc();
-  EXPECT_EQ(poc.POCReposition(1), 0);
-  EXPECT_EQ(poc.POCReposition(1), 0);
-  EXPECT_EQ(poc.m_bIsXRepositionOut.load(), 1);
-  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "POCReposition: stand-in, nothing done"));
-  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "POCReposition: stand-in, nothing done"), 1u);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("POCReposition").size(), 2u);
+  poc.m_bZMonitorRunning.store(1);
+  poc.DoThreadZMotoMonitor();
+  poc.DoThreadZMotoMonitor();
+  EXPECT_EQ(poc.m_bZMonitorRunning.load(), 0);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadZMotoMonitor: stand-in, nothing done"));
+  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "DoThreadZMotoMonitor: stand-in, nothing done"), 1u);
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadZMotoMonitor").size(), 2u);
+  EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
 }
 
 TEST_F(CorvaneTest, LanguageFileSetsTheGratingMultipleUnlessTheGratingIsZero) {

@@ -160,7 +160,7 @@ class IdleTest : public CorvaneTest {
   }
   void TearDown() override { DestroyPoc(); }
 
-  // Texts of the board events and stand-in calls, with the tick of the board events.
+  // Texts of the board events, with their ticks.
   struct Timed {
     std::string text;
     std::uint64_t tick;
@@ -227,9 +227,8 @@ TEST_F(IdleTest, IdleSpittingEveryThirtySixSecondsOfReady) {
   EXPECT_TRUE(Around(moves[2] - moves[1], 36000));
   const Trace t = trace_->Events();
   const std::string on = "flash(1,2500)", off = "flash(0,2500)";
-  EXPECT_EQ(Trace(t.begin(), t.begin() + 14),
-            (Trace{"POCXMoveToPosition(40,50,5)", on, off, on, off, on, off, "out(0x1)", "out(0x3)", on, off,
-                   "out(0x2)", "out(0x0)", "POCXMoveToPosition(0,50,5)"}))
+  EXPECT_EQ(Trace(t.begin(), t.begin() + 14), (Trace{"x(40,50)", on, off, on, off, on, off, "out(0x1)",
+                                                     "out(0x3)", on, off, "out(0x2)", "out(0x0)", "x(0,50)"}))
       << Show(t);
   ASSERT_TRUE(EndThreads());
   EXPECT_EQ(Poc().m_bIsEndFreeTimeFlashThread.load(), 1);
@@ -252,12 +251,11 @@ TEST_F(IdleTest, IdleProgrammeOrPumpsOnlyAndHeadCountsWithoutProgramme) {
            Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY;
   }));
   // To the station, status 21 and the programme, its actions in order. The way back is the idle
-  // thread's own: the programme waits for the carriage, but with the moves still stand-ins nothing
-  // moves, so the way back may come anywhere among the programme's events.
+  // thread's own, counted apart from the programme's events.
   const Trace t = trace_->Events();
-  const std::string back = "POCXMoveToPosition(0,50,5)";
+  const std::string back = "x(0,50)";
   ASSERT_FALSE(t.empty());
-  EXPECT_EQ(t[0], "POCXMoveToPosition(40,50,5)") << Show(t);
+  EXPECT_EQ(t[0], "x(40,50)") << Show(t);
   EXPECT_EQ(std::count(t.begin(), t.end(), back), 1) << Show(t);
   Trace programme;
   std::copy_if(t.begin() + 1, t.end(), std::back_inserter(programme),
@@ -286,8 +284,7 @@ TEST_F(IdleTest, IdleProgrammeOrPumpsOnlyAndHeadCountsWithoutProgramme) {
   c.wflashEachTimeBeforePrint = 0;
   Poc().CreateThreadFreeTimeFlash();
   ASSERT_TRUE(Eventually([&] { return trace_->Moves().size() >= 2; }));
-  EXPECT_EQ(trace_->Events(), (Trace{"POCXMoveToPosition(40,50,5)", "out(0x1)", "out(0x3)", "out(0x2)",
-                                     "out(0x0)", "POCXMoveToPosition(0,50,5)"}))
+  EXPECT_EQ(trace_->Events(), (Trace{"x(40,50)", "out(0x1)", "out(0x3)", "out(0x2)", "out(0x0)", "x(0,50)"}))
       << Show(trace_->Events());
   EXPECT_TRUE(
       WaitForLog(LOG_LEVEL_ERROR, "idle spitting: wflashEachTimeBeforePrint 0, no spitting, pumps only"));
@@ -406,6 +403,7 @@ TEST_F(IdleTest, HeadProtectionActsAfterTenSecondsOfUnchangedReady) {
 TEST_F(IdleTest, TheMoisturiserCoversAtTwentyFourAndUncoversToReady) {
   __POC_PRINT_PARAM& c = Config();
   c.nInkStackType = 1;
+  c.nLiftingMode = 1;  // the heads' height moves by the difference: 5 mm is 17 pulses, 2 added
   c.dbNozzleMoisturizerZPosition = 5;
   c.dbNozzleMoisturizerXPosition = 30;
   c.bShowflashSwitchEnable = 1;
@@ -415,16 +413,16 @@ TEST_F(IdleTest, TheMoisturiserCoversAtTwentyFourAndUncoversToReady) {
   ASSERT_TRUE(Eventually([&] { return Poc().POCIsThreadNozzleMoisturizerOut() == 1; }));
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_MOISTURIZING);
   EXPECT_EQ(Poc().POCIsKeepWetStatusReady(), 0);
-  EXPECT_EQ(trace_->Events(), (Trace{"flash(0,1250)", "ink(1,102)", "POCZMoveToPosition(5)",
-                                     "POCXMoveToPosition(30,0,5)", "z(1,4294967295)", "ink(0,22)"}))
+  EXPECT_EQ(trace_->Events(),
+            (Trace{"flash(0,1250)", "ink(1,102)", "z(0,19)", "x(30,200)", "z(1,4294967295)", "ink(0,22)"}))
       << Show(trace_->Events());
 
   trace_->Clear();
   ASSERT_EQ(Poc().POCNozzleMoisturizer(0), 1);
   ASSERT_TRUE(Eventually([&] { return Poc().POCIsThreadNozzleMoisturizerOut() == 1; }));
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_READY);
-  EXPECT_EQ(trace_->Events(), (Trace{"ink(1,102)", "z(0,4294967295)", "POCXMoveToPosition(0,0,5)",
-                                     "flash(1,1250)", "z(1,4294967295)"}))
+  EXPECT_EQ(trace_->Events(),
+            (Trace{"ink(1,102)", "z(0,4294967295)", "x(0,200)", "flash(1,1250)", "z(1,4294967295)"}))
       << Show(trace_->Events());
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "结束喷头保湿线程!", 2));
 
@@ -436,6 +434,7 @@ TEST_F(IdleTest, MachineTypeSeventeenRefusesZAwayFromReady) {
   __POC_PRINT_PARAM& c = Config();
   c.nInkStackType = 0;
   c.dbNozzleMoisturizerZPosition = 5;
+  c.dbNozzleMoisturizerXPosition = 100;  // the cover keeps the carriage away from its ready position
   c.nLiftingMode = 1;
   c.dbZFlashPosition = 2;
   c.nIsFlashBeforePrintMode = 1;
@@ -446,7 +445,11 @@ TEST_F(IdleTest, MachineTypeSeventeenRefusesZAwayFromReady) {
   ASSERT_EQ(Poc().POCNozzleMoisturizer(1), 1);
   ASSERT_TRUE(Eventually([&] { return Poc().POCIsThreadNozzleMoisturizerOut() == 1; }));
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_MOISTURIZING);
-  for (const std::string& e : trace_->Events()) EXPECT_EQ(e.rfind("z(", 0), std::string::npos) << e;
+  // The heads go to their height (a move by the difference is not refused), but the run that covers
+  // them is not made.
+  const Trace cover = trace_->Events();
+  EXPECT_EQ(std::count(cover.begin(), cover.end(), "z(0,19)"), 1) << Show(cover);
+  for (const std::string& e : cover) EXPECT_EQ(e.rfind("z(1,", 0), std::string::npos) << Show(cover);
   EXPECT_TRUE(
       WaitForLog(LOG_LEVEL_ERROR, "machine type 17: the carriage is away from its ready position, no Z run"));
 
@@ -471,37 +474,47 @@ TEST_F(IdleTest, SpittingBeforePrintOnlyAtTheSpittingPosition) {
   c.wflashEachTimeBeforePrint = 100;
   c.wflashFrequencyBeforePrint = 3;  // period 2500
   const std::string on = "flash(1,2500)", off = "flash(0,2500)";
+  const Trace spitting = {"out(0x1)", "out(0x3)", on, off, on, off, on, off, "out(0x2)", "out(0x0)"};
+  const auto with = [](Trace head, const Trace& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
   struct Case {
     std::int32_t raster;
-    bool spits;
+    bool blocked;  // the far limit switch at 35 mm: the carriage cannot reach the position
+    Trace expected;
   };
-  // 720 raster counts per inch: 1134 is 40.0 mm, 1176 is 41.5 mm.
-  for (const Case& k : {Case{1134, true}, Case{1176, false}}) {
+  // 720 raster counts per inch: 1134 is 40.0 mm, 1176 is 41.5 mm, 850 is 30 mm.
+  const boardsim::BoardConfig& board = Board().Config();
+  const boardsim::MotorLimits free = board.limits[static_cast<std::size_t>(boardsim::MotorId::kX)];
+  for (const Case& k :
+       {Case{1134, false, spitting}, Case{1176, false, with({"x(40,100)"}, spitting)}, Case{850, true, {}}}) {
     SCOPED_TRACE(k.raster);
     PlaceCarriage(k.raster);
+    boardsim::MotorLimits limits = free;
+    if (k.blocked) limits.max = static_cast<std::int64_t>(35 / 25.4 * 720 * board.xGearRate);
+    Board().SetLimits(boardsim::MotorId::kX, limits);
     EXPECT_EQ(Poc().POCFlashBeforePrint(), 0);
-    const Trace expected = k.spits ? Trace{"POCXMoveToPosition(40,100,5)",
-                                           "out(0x1)",
-                                           "out(0x3)",
-                                           on,
-                                           off,
-                                           on,
-                                           off,
-                                           on,
-                                           off,
-                                           "out(0x2)",
-                                           "out(0x0)"}
-                                   : Trace{"POCXMoveToPosition(40,100,5)"};
-    EXPECT_EQ(trace_->Events(), expected) << Show(trace_->Events());
+    Trace t = trace_->Events();
+    if (k.blocked) {
+      // The move gives up at the switch; whatever it ran, nothing else reached the board.
+      ASSERT_FALSE(t.empty());
+      for (const std::string& e : t) EXPECT_EQ(e.rfind("x(", 0), 0u) << Show(t);
+      t.clear();
+    }
+    EXPECT_EQ(t, k.expected) << Show(trace_->Events());
   }
+  Board().SetLimits(boardsim::MotorId::kX, free);
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "不在闪喷位，不开打印前闪喷!"));
   // The thread waits for the carriage's homing and ends the job's way on a cancel.
   Poc().m_bXBackToOriginBusy.store(1);
+  Poc().m_bSkipFlashBeforePrint.store(1);
   Poc().POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
   Poc().m_bFlashBeforePrintBusy.store(1);
   Poc().CreateThreadFlashBeforePrint();
   ASSERT_TRUE(Eventually([&] { return Poc().m_bFlashBeforePrintBusy.load() == 0; }));
-  EXPECT_EQ(Poc().m_StubTrace.CallsOf("POCCallBackCancelPrinting").size(), 1u);
+  // The cancel clean-up ran: it clears the begin command's spitting skip.
+  EXPECT_EQ(Poc().m_bSkipFlashBeforePrint.load(), 0);
 }
 
 TEST_F(IdleTest, EveryThreadEndsAtTheShutdownAndThreeAlsoOnALostLink) {

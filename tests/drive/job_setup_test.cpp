@@ -604,8 +604,7 @@ TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
   EXPECT_EQ(StubNames(),
             (std::vector<std::string>{"POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
-                                      "POCSetPrintBetweenNozzlesVerticalCalibration",
-                                      "POCGetDoubleSupplyYMotoChoose"}));
+                                      "POCSetPrintBetweenNozzlesVerticalCalibration"}));
 }
 
 // ----- Whole configurations, every value worked out by hand from the steps.
@@ -748,7 +747,10 @@ TEST_F(JobSetupTest, RotaryMachinePrintingByTurningTheObject) {
   Poc().m_StubTrace.ClearCalls();
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
   CCorvanePoc& p = Poc();
-  EXPECT_EQ(p.m_StubTrace.CallsOf("POCNotStopCarPrint").size(), 1u);
+  // The layer row of a job without white ink: colour only.
+  EXPECT_EQ(p.m_bRowColorLayer.load(), 1);
+  EXPECT_EQ(p.m_bRowWhiteLayer.load(), 0);
+  EXPECT_EQ(p.m_nRowFirstLayer.load(), 2);
   EXPECT_EQ(p.wJobWhiteRepeatPrintMode, 1);  // set by the layer record of a normal print
   // Circumference 720 x 50 x 3.141592 / 25.4 = 4452 pixels, P - 100 is not below the width 1000.
   EXPECT_EQ(p.bConeExtra, 0);

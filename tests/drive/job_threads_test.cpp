@@ -35,15 +35,6 @@ const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintActionProcess, "DoThreadBidirectionPrintActionProcess"},
-    {&CCorvanePoc::CreateThreadMovetoLeft, "DoThreadMovetoLeft"},
-    {&CCorvanePoc::CreateThreadMovetoRight, "DoThreadMovetoRight"},
-    {&CCorvanePoc::CreateThreadMovetoAhead, "DoThreadMovetoAhead"},
-    {&CCorvanePoc::CreateThreadMovetoBackwards, "DoThreadMovetoBackwards"},
-    {&CCorvanePoc::CreateThreadYMovetoAhead, "DoThreadYMovetoAhead"},
-    {&CCorvanePoc::CreateThreadYMovetoBackwards, "DoThreadYMovetoBackwards"},
-    {&CCorvanePoc::CreateThreadXReposition, "DoThreadXReposition"},
-    {&CCorvanePoc::CreateThreadYReposition, "DoThreadYReposition"},
-    {&CCorvanePoc::CreateThreadZReposition, "DoThreadZReposition"},
     {&CCorvanePoc::CreateYLimitSwitchCheck, "DoThreadYLimitSwitchCheck"},
     {&CCorvanePoc::CreateThreadLimitMovingYMotor, "DoThreadLimitMovingYMotor"},
     {&CCorvanePoc::CreateThreadZAxisMoveMent, "DoThreadZAxisMoveMent"},
@@ -57,6 +48,29 @@ const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadXBackToOrigin, "DoThreadXBackToOrigin"},
     {&CCorvanePoc::CreateThreadTestPaperWidth, "DoThreadTestPaperWidth"},
 };
+
+// The hand-move and homing bodies are built: each says on the thread channel that it began.
+const Launch kMotionLaunchers[] = {
+    {&CCorvanePoc::CreateThreadMovetoLeft, "开始左移线程!"},
+    {&CCorvanePoc::CreateThreadMovetoRight, "开始右移线程!"},
+    {&CCorvanePoc::CreateThreadMovetoAhead, "开始进纸线程!"},
+    {&CCorvanePoc::CreateThreadMovetoBackwards, "开始退纸线程!"},
+    {&CCorvanePoc::CreateThreadYMovetoAhead, "开始前一码线程!"},
+    {&CCorvanePoc::CreateThreadYMovetoBackwards, "开始后一码线程!"},
+    {&CCorvanePoc::CreateThreadXReposition, "开始X复位线程!"},
+    {&CCorvanePoc::CreateThreadYReposition, "开始Y复位线程!"},
+    {&CCorvanePoc::CreateThreadZReposition, "开始Z轴复位线程!"},
+};
+
+TEST_F(JobThreadsTest, TheMotionLaunchersRunTheirBodies) {
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.InitDrumlin(), 1);  // its logger; no board is connected, so nothing moves
+  for (const Launch& l : kMotionLaunchers) {
+    (poc.*l.start)();
+    EXPECT_TRUE(WaitForLog(0x4000, l.body)) << l.body;
+  }
+  EXPECT_TRUE(Eventually([&] { return poc.m_ThreadOwner.Running().empty(); }));
+}
 
 TEST_F(JobThreadsTest, EveryLauncherRunsItsBodyOnAThreadOfItsOwn) {
   CCorvanePoc& poc = Poc();

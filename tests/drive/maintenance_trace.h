@@ -1,11 +1,11 @@
-// What a maintenance sequence did, in one order: the calls of the motion stand-ins it made (scripted
-// here to note how far the board's record had come) merged with what reached the board (spitting,
-// outputs, ink-stack, media, scraper and Z runs), as short texts a test compares.
+// What a maintenance sequence did to the simulated board, in one order: spitting, outputs, carriage
+// moves (as the position each ends at), ink-stack, media, scraper and Z runs, as short texts a test
+// compares.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,74 +37,74 @@ inline std::string Show(const Trace& t) {
 
 class MaintenanceTrace {
  public:
-  static constexpr const char* kMoves[] = {"POCXMoveToPosition", "POCZMoveToPosition"};
-
-  // Scripts the motion stand-ins of poc (answer 1) to note each call with the board's record size and
-  // the process clock's tick.
-  MaintenanceTrace(CCorvanePoc& poc, boardsim::Board& board) : poc_(poc), board_(board) {
-    for (const char* name : kMoves) {
-      corvane::StubScript s;
-      s.result = 1;
-      s.action = [this] {
-        const std::size_t at = board_.Record().size();
-        std::lock_guard lock(m_);
-        marks_.push_back(at);
-        ticks_.push_back(platform::clock::TickCount64());
-      };
-      poc_.m_StubTrace.Script(name, s);
-    }
-  }
+  // Notes where the carriage stands, so that its runs read as the positions they end at.
+  MaintenanceTrace(CCorvanePoc& poc, boardsim::Board& board) : poc_(poc), board_(board) { MarkCarriage(); }
 
   // Forgets everything seen so far.
   void Clear() {
-    {
-      std::lock_guard lock(m_);
-      marks_.clear();
-      ticks_.clear();
-    }
     board_.ClearRecord();
     poc_.m_StubTrace.ClearCalls();
+    MarkCarriage();
   }
 
   Trace Events() {
-    std::vector<corvane::StubCall> calls = Moves();
     const std::vector<boardsim::HostAction> record = board_.Record();
     std::vector<BoardEvent> events = MaintenanceEvents(record);
+    for (const BoardEvent& e : CarriageMoves(record)) events.push_back(e);
     for (const auto& [base, label] :
          {std::pair{simreg::kMotorY, "y"}, std::pair{simreg::kMotorScraper, "scraper"},
           std::pair{simreg::kMotorZMain, "z"}, std::pair{simreg::kMotorZHead, "z"}})
       for (const BoardEvent& e : RunEvents(record, base, label)) events.push_back(e);
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
-    std::lock_guard lock(m_);
     Trace out;
-    std::size_t e = 0;
-    for (std::size_t i = 0; i < calls.size() && i < marks_.size(); ++i) {
-      for (; e < events.size() && events[e].at < marks_[i]; ++e) out.push_back(events[e].text);
-      out.push_back(ShowCall(calls[i]));
-    }
-    for (; e < events.size(); ++e) out.push_back(events[e].text);
+    for (const BoardEvent& e : events) out.push_back(e.text);
     return out;
   }
 
-  // The stand-ins' calls, and the ticks they were made at, in order.
-  std::vector<corvane::StubCall> Moves() {
-    std::vector<corvane::StubCall> calls;
-    for (const corvane::StubCall& c : poc_.m_StubTrace.Calls())
-      for (const char* name : kMoves)
-        if (c.name == name) calls.push_back(c);
-    return calls;
+  // The carriage's runs as the positions they end at and their speeds, "x(mm,mm/s)", in order.
+  Trace Moves() {
+    Trace out;
+    for (const BoardEvent& e : CarriageMoves(board_.Record())) out.push_back(e.text);
+    return out;
   }
+  // The process clock's ticks the carriage's runs started at.
   std::vector<std::uint64_t> MoveTicks() {
-    std::lock_guard lock(m_);
-    return ticks_;
+    const std::vector<boardsim::HostAction> record = board_.Record();
+    std::vector<std::uint64_t> ticks;
+    for (const BoardEvent& e : CarriageMoves(record)) ticks.push_back(record[e.at].tick);
+    return ticks;
   }
 
  private:
+  void MarkCarriage() {
+    std::int32_t raster = 0;
+    poc_.POCGetXRasterPosition(&raster);
+    startMM_ = poc_.POCXOptictoMM(raster);
+  }
+
+  // Each started carriage run, "x(mm,mm/s)": the whole mm it ends at (a run carries the board's two
+  // extra pulses; an endless run toward home ends there) and its speed.
+  std::vector<BoardEvent> CarriageMoves(const std::vector<boardsim::HostAction>& record) {
+    std::vector<BoardEvent> out;
+    double mm = startMM_;
+    for (const BoardRun& r : StartedRuns(record, simreg::kMotorX)) {
+      if (r.length == 0xFFFFFFFF)
+        mm = r.towardMin ? 0 : mm;
+      else
+        mm += (r.towardMin ? -1 : 1) * poc_.POCXPulsetoMM(static_cast<std::int32_t>(r.length) - 2);
+      // The speed back from the ramp word (RampOf), in whole mm/s.
+      const double speed = r.ramp == 0 ? 0 : std::sqrt(r.acc * 65536.0) * 50000000.0 / r.ramp;
+      char text[48];
+      std::snprintf(text, sizeof text, "x(%ld,%ld)", std::lround(mm),
+                    std::lround(poc_.POCXPulsetoMM(static_cast<std::int32_t>(std::lround(speed)))));
+      out.push_back({r.at, text});
+    }
+    return out;
+  }
+
   CCorvanePoc& poc_;
   boardsim::Board& board_;
-  std::mutex m_;  // protects marks_ and ticks_ (the stand-ins run on the maintenance threads)
-  std::vector<std::size_t> marks_;
-  std::vector<std::uint64_t> ticks_;
+  double startMM_ = 0;
 };
 
 }  // namespace corvanetest

@@ -200,8 +200,9 @@ TEST_F(PassRingsTest, WritersAndReadersSeeingAStoppedJobGiveUp) {
     SCOPED_TRACE(status);
     poc.m_StubTrace.ClearCalls();
     poc.POCSetPrinterStatus(status);
+    poc.m_bSkipFlashBeforePrint.store(1);
     EXPECT_EQ(poc.POCWritePassParamBlock(&record, corvane::job::kPassRecordRingBytes), 0);
-    EXPECT_EQ(poc.m_StubTrace.CallsOf("POCCallBackCancelPrinting").size(), 1u);
+    EXPECT_EQ(poc.m_bSkipFlashBeforePrint.load(), 0);  // the cancel clean-up ran
     EXPECT_EQ(poc.POCWritePassDataBlock(data.data(), 512, nullptr), 0);
     int oneDirection = 5;
     EXPECT_EQ(poc.POCGenerateBeginPrintingParameters(&const_cast<__PARAMS_PASS_INFO&>(record), 0, 0, 1, 0, 1,

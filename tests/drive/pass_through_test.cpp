@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "board_record.h"
 #include "corvane_fixture.h"
 #include "drive/job/pass_record_form.h"
 
@@ -167,14 +168,21 @@ TEST_F(CorvaneTest, SwitchModelsRefusesOutsideItsStatesAndSwitchesTheOutputs) {
   poc.POCSetPrinterStatus(PRINTER_STATUS_INITIALISING);
   allOn();
   // The pumps are off when the bottle move starts, and the main pump is on again after it.
-  auto outputsAtMove = std::make_shared<int>(-1);
-  corvane::StubScript move;
-  move.action = [&, outputsAtMove] { *outputsAtMove = outputs(); };
-  poc.m_StubTrace.Script("POCWineBottleYMoveToPosition", move);
+  poc.stPocPrintParam.dbYMotorGearRate = 380.228137;
+  poc.stPocPrintParam.dbYMoveSpeedWhenReady = 200;
+  Board().ClearRecord();
   EXPECT_EQ(poc.POCSwitchModels(1, 12.5), 1);
-  EXPECT_EQ(take(), (Calls{{"POCWineBottleYMoveToPosition", {12.5, 1, 1}}}));
-  EXPECT_EQ(*outputsAtMove, 0);
+  EXPECT_EQ(take(), Calls{});
+  const std::vector<boardsim::HostAction> record = Board().Record();
+  const std::vector<BoardRun> moves = StartedRuns(record, simreg::kMotorY);
+  ASSERT_FALSE(moves.empty());
+  std::uint16_t outputsAtMove = 0xFFFF;
+  for (std::size_t i = 0; i < moves.front().at; ++i)
+    if (record[i].kind == boardsim::HostAction::Kind::kRegisterWrite && record[i].reg == simreg::kOutputs)
+      outputsAtMove = record[i].value & 0x7F;
+  EXPECT_EQ(outputsAtMove, 0);
   EXPECT_EQ(outputs(), 0x1);
+  EXPECT_NEAR(poc.POCYPulsetoMM(poc.m_nBottleYPulse.load(), 1), 12.5, 0.1);
 
   // Mode 1 without the move keeps the current Y position as the bottle length.
   s.nSwitchingMotoSignalMode = 0;

@@ -1,8 +1,9 @@
 // The orderly shutdown POCFreeCorvanePoc over the simulated board: the parking table row by row as the
-// neighbour stand-ins saw it, the flash-off panel bit, the UV lamps and the board outputs, the waits
-// for the idle flash thread, the closing cleaning and the worker threads' flags.
+// board saw it, the flash-off panel bit, the UV lamps and the board outputs, the
+// waits for the idle flash thread, the closing cleaning and the worker threads' flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -21,19 +22,9 @@
 namespace corvanetest {
 namespace {
 
-// The parking as it happened: the stand-ins' calls and what reached the board (spitting, ink-stack
-// runs, outputs), in one order.
+// The parking as it happened: what reached the board (spitting,
+// ink-stack runs, outputs, carriage and height runs "x(dir)", "z(dir)"), in one order.
 using Trace = std::vector<std::string>;
-
-std::string C(const std::string& name, const std::vector<double>& args = {}) {
-  std::string s = name + "(";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    char n[32];
-    std::snprintf(n, sizeof n, "%g", args[i]);
-    s += (i ? "," : "") + std::string(n);
-  }
-  return s + ")";
-}
 
 std::string Show(const Trace& trace) {
   std::string s;
@@ -63,37 +54,44 @@ class ShutdownTest : public CorvaneTest {
     return false;
   }
 
-  // The stand-ins that park, with their answers; each notes how far the board's record had come when
-  // it was called.
-  static const std::vector<std::pair<std::string, int>>& Parkers() {
-    static const std::vector<std::pair<std::string, int>> parkers = {
-        {"POCXMoveToPosition", 1}, {"POCZMoveToPosition", 1}, {"POCReposition", 0}};
-    return parkers;
+  // The carriage out of home by 60 mm and the heads raised by 5 pulses, so that every park move shows
+  // (the board keeps its axes from row to row: each goes to its reference first).
+  void PlaceAxes() {
+    CCorvanePoc& poc = Poc();
+    ASSERT_EQ(poc.POCMotorXRunLen(1, 0xFFFFFFFF, 0, 0, 0), 0);
+    ASSERT_EQ(poc.POCMotorXRunLen(0, static_cast<std::uint32_t>(poc.POCXMMtoPulse(60)), 0, 0, 0), 0);
+    ASSERT_EQ(poc.POCMotorZRunLen(1, 0xFFFFFFFF, 0, 0, 0, 0), 0);
+    ASSERT_EQ(poc.POCMotorZRunLen(0, 3, 0, 0, 0, 0), 0);
+    Board().ClearRecord();
   }
-  void MarkStandIns() {
-    for (const auto& [name, result] : Parkers()) {
-      corvane::StubScript s;
-      s.result = result;
-      s.action = [this] { marks_.push_back(Board().Record().size()); };
-      Poc().m_StubTrace.Script(name, s);
-    }
+
+  static std::vector<BoardEvent> Events(const std::vector<boardsim::HostAction>& record) {
+    std::vector<BoardEvent> events = MaintenanceEvents(record);
+    for (const auto& [base, axis] : {std::pair{simreg::kMotorX, "x"}, std::pair{simreg::kMotorZMain, "z"},
+                                     std::pair{simreg::kMotorZHead, "z"}})
+      for (const BoardRun& r : StartedRuns(record, base))
+        events.push_back({r.at, std::string(axis) + (r.towardMin ? "(1)" : "(0)")});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const BoardEvent& a, const BoardEvent& b) { return a.at < b.at; });
+    return events;
   }
 
   Trace ParkingTrace() {
-    std::vector<corvane::StubCall> calls;
-    for (const corvane::StubCall& c : Poc().m_StubTrace.Calls())
-      for (const auto& parker : Parkers())
-        if (c.name == parker.first) calls.push_back(c);
-    const std::vector<BoardEvent> events = MaintenanceEvents(Board().Record());
     Trace out;
-    std::size_t e = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      for (; e < events.size() && i < marks_.size() && events[e].at < marks_[i]; ++e)
-        out.push_back(events[e].text);
-      out.push_back(C(calls[i].name, calls[i].args));
-    }
-    for (; e < events.size(); ++e) out.push_back(events[e].text);
+    for (const BoardEvent& e : Events(Board().Record())) out.push_back(e.text);
     return out;
+  }
+
+  // Where in the board's record the homing began: its ink-stack lowering (none: npos). After a
+  // cleaning, whose parking lowers the stack too, it is the last lowering.
+  std::size_t HomingStart(bool afterCleaning = false) {
+    std::size_t at = std::string::npos;
+    for (const BoardEvent& e : MaintenanceEvents(Board().Record()))
+      if (e.text.rfind("ink(1,", 0) == 0) {
+        at = e.at;
+        if (!afterCleaning) break;
+      }
+    return at;
   }
 
   // The closing cleaning's programmes of the file's heads 1, 2 and 4 (mode 0, depth 0): each switches
@@ -104,8 +102,6 @@ class ShutdownTest : public CorvaneTest {
       WriteProgramme(folder_.Path(), "config/chac.c", 0, 0, head,
                      MakeProgramme({0, 0, 0, 0, 1}, {{kind, 0, 1}}));
   }
-
-  std::vector<std::size_t> marks_;
 };
 
 struct RowCase {
@@ -132,11 +128,18 @@ void InkStack(__POC_PRINT_PARAM& p, int type, int mode) {
 }
 
 TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
-  const std::string x0 = C("POCXMoveToPosition", {0, 0, 5}), z0 = C("POCZMoveToPosition", {0});
+  // From 60 mm out and 5 pulses up: home and height 0 lie toward the minimum, 120 mm and 2.5 mm beyond.
+  const std::string x0 = "x(1)", z0 = "z(1)";
   const std::string flashOff = "flash(0,2500)";
   // Runs carry the board's two pulses; the full lowering meets the lower limit at once.
   const std::string down = "ink(1,102)", up = "ink(0,32)";
-  const std::string home = C("POCReposition", {1});
+  // The homing thread with an ink stack and spitting off: stack down, carriage home, stack to its
+  // protective height; it shows status 1 at its end.
+  const Trace home = {down, x0, up};
+  const auto with = [](Trace head, const Trace& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
   const std::string pumpOn[] = {"out(0x1)", "out(0x3)"}, pumpOff[] = {"out(0x2)", "out(0x0)"};
   const std::vector<RowCase> cases = {
       {"moisturiser shown: not parked",
@@ -153,10 +156,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          InkStack(p, 1, 2);
          p.stVersionManagerParam.wViewLayout = 1;
        },
-       {home},
-       PRINTER_STATUS_READY,
-       false,
-       0},
+       home, PRINTER_STATUS_READY, false, 0},
       {"ink 0, mode 1: no cleaning, so no wait",
        [](auto& p) {
          InkStack(p, 0, 1);
@@ -181,8 +181,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.nLiftingMode = 1;
          p.dbZFlashPosition = 2.5;
        },
-       {flashOff, C("POCXMoveToPosition", {120, 0, 5}), C("POCZMoveToPosition", {2.5}), pumpOn[0], pumpOn[1],
-        pumpOff[0], pumpOff[1], x0, z0},
+       {flashOff, "x(0)", "z(0)", pumpOn[0], pumpOn[1], pumpOff[0], pumpOff[1], x0, z0},
        PRINTER_STATUS_READY,
        true,
        1},
@@ -204,7 +203,8 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 16;
          p.nEpson4HSelectMode = 0;
        },
-       {flashOff, "out(0x20)", z0, flashOff, down, up, down, x0, z0, up, "out(0x0)"},
+       // The cleaning's parking has taken the heads home already: the second Z move runs nothing.
+       {flashOff, "out(0x20)", z0, flashOff, down, up, down, x0, up, "out(0x0)"},
        PRINTER_STATUS_READY,
        false,
        0},
@@ -214,19 +214,14 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 8;
          p.nEpson4HSelectMode = 2;
        },
-       {flashOff, "out(0x40)", flashOff, down, up, home, "out(0x0)"},
-       PRINTER_STATUS_READY,
-       false,
-       0},
+       with({flashOff, "out(0x40)", flashOff, down, up}, with(home, {"out(0x0)"})), PRINTER_STATUS_READY,
+       false, 0},
       {"ink 1, mode 1, 12 heads: no cleaning to start",
        [](auto& p) {
          InkStack(p, 1, 1);
          p.wUsableHeadNumber = 12;
        },
-       {home},
-       PRINTER_STATUS_CLEANING,
-       false,
-       0},
+       home, PRINTER_STATUS_READY, false, 0},
       {"ink 1, mode 2 on a bottle machine in set-up 2: no Z",
        [](auto& p) {
          InkStack(p, 1, 2);
@@ -253,16 +248,9 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
          p.wUsableHeadNumber = 32;
          p.nEpson4HSelectMode = 2;
        },
-       {flashOff, "out(0x10)", flashOff, down, up, home, "out(0x0)"},
-       PRINTER_STATUS_READY,
-       false,
-       0},
-      {"ink 2, other mode: homing",
-       [](auto& p) { InkStack(p, 2, 0); },
-       {home},
-       PRINTER_STATUS_READY,
-       false,
-       0},
+       with({flashOff, "out(0x10)", flashOff, down, up}, with(home, {"out(0x0)"})), PRINTER_STATUS_READY,
+       false, 0},
+      {"ink 2, other mode: homing", [](auto& p) { InkStack(p, 2, 0); }, home, PRINTER_STATUS_READY, false, 0},
   };
   ClosingProgrammes();
   for (const RowCase& c : cases) {
@@ -279,8 +267,7 @@ TEST_F(ShutdownTest, ParksRowByRowAsTheTableSays) {
       ASSERT_EQ(poc.m_pDrumlin->SetOutputSwitch(1, 1), 1);
       Board().ClearRecord();
     }
-    marks_.clear();
-    MarkStandIns();
+    PlaceAxes();
     ASSERT_TRUE(FreeWithGuard());
     const Trace trace = ParkingTrace();
     EXPECT_EQ(trace, c.expected) << Show(trace);
@@ -326,25 +313,29 @@ TEST_F(ShutdownTest, WaitsForAStartedClosingCleaningUntilReadyOrEnded) {
     CCorvanePoc& poc = Ready();
     InkStack(poc.stPocPrintParam, 2, 1);
     poc.stPocPrintParam.wUsableHeadNumber = 16;
+    // How far the board's record had come when the programme's wait had run.
+    auto endedAt = std::make_shared<std::atomic<std::size_t>>(std::string::npos);
     auto waitedFor = std::make_shared<std::atomic<bool>>(false);
     auto startTick = std::make_shared<std::atomic<std::uint64_t>>(0);
     poc.m_CleanPrintHeadProc.SetActionObserver(
-        [&poc, waitedFor, startTick, setsReady](const CCleanPrintHeadProc::ActionReport&) {
+        [this, &poc, endedAt, waitedFor, startTick, setsReady](const CCleanPrintHeadProc::ActionReport&) {
           waitedFor->store(platform::clock::TickCount64() - startTick->load() >= 3000);
+          endedAt->store(Board().Record().size());
           // A status set meanwhile stays: the cleaning ends without giving status 1.
           if (!setsReady) poc.POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
         });
-    // Homing follows the wait: by then the cleaning must have ended.
-    auto endedBeforeHoming = std::make_shared<std::atomic<bool>>(false);
-    corvane::StubScript home;
-    home.action = [waitedFor, endedBeforeHoming] { endedBeforeHoming->store(waitedFor->load()); };
-    poc.m_StubTrace.Script("POCReposition", home);
     startTick->store(platform::clock::TickCount64());
     ASSERT_TRUE(FreeWithGuard());
-    EXPECT_TRUE(endedBeforeHoming->load());
+    // Homing follows the wait: by then the cleaning must have ended.
+    EXPECT_TRUE(waitedFor->load());
+    ASSERT_NE(endedAt->load(), std::string::npos);
+    const std::size_t homing = HomingStart(true);
+    ASSERT_NE(homing, std::string::npos);
+    EXPECT_GE(homing, endedAt->load());
     EXPECT_EQ(poc.m_CleanPrintHeadProc.ProgrammesStarted(), 1u);
     EXPECT_EQ(poc.m_CleanPrintHeadProc.IsProgrammeRunning(), 0);
-    EXPECT_EQ(poc.POCGetPrinterStatus(), setsReady ? PRINTER_STATUS_READY : PRINTER_STATUS_ERROR_STOP);
+    // The homing ends at status 1 either way.
+    EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
     DestroyPoc();
   }
 }
@@ -397,24 +388,21 @@ TEST_F(ShutdownTest, WaitsForTheIdleFlashThreadBeforeParkingOnlyWhenItRuns) {
     InkStack(poc.stPocPrintParam, 2, 0);  // parks by homing only
     poc.stPocPrintParam.dbFreeTimeFlash = freeTimeFlash;
     poc.m_bIsEndFreeTimeFlashThread.store(0);
-    auto homed = std::make_shared<std::atomic<bool>>(false);
-    auto flagAtHoming = std::make_shared<std::atomic<int>>(-1);
-    corvane::StubScript home;
-    home.action = [&poc, homed, flagAtHoming] {
-      flagAtHoming->store(poc.m_bIsEndFreeTimeFlashThread.load());
-      homed->store(true);
-    };
-    poc.m_StubTrace.Script("POCReposition", home);
+    // How far the board's record had come when the idle flash thread ended.
+    auto endedAt = std::make_shared<std::atomic<std::size_t>>(std::string::npos);
     const bool waitsFirst = freeTimeFlash > 0.001;
-    ASSERT_TRUE(poc.m_ThreadOwner.Start("idle flash", [&poc, homed, waitsFirst] {
+    ASSERT_TRUE(poc.m_ThreadOwner.Start("idle flash", [this, &poc, endedAt, waitsFirst] {
       while (poc.m_bIsExitSoft.load() == 0) platform::clock::Sleep(10);
       // Without idle flashing the shutdown parks first; the flag follows (hang guard 20 s).
-      for (int i = 0; !waitsFirst && !homed->load() && i < 20000; ++i)
+      for (int i = 0; !waitsFirst && HomingStart() == std::string::npos && i < 20000; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      endedAt->store(Board().Record().size());
       poc.m_bIsEndFreeTimeFlashThread.store(1);
     }));
     ASSERT_TRUE(FreeWithGuard());
-    EXPECT_EQ(flagAtHoming->load(), waitsFirst ? 1 : 0);
+    const std::size_t homing = HomingStart();
+    ASSERT_NE(homing, std::string::npos);
+    EXPECT_EQ(homing > endedAt->load(), waitsFirst);
     DestroyPoc();
   }
 }

@@ -183,8 +183,9 @@ TEST_F(StartupTest, StartsUpToReadyAndSetsTheBoardUp) {
   EXPECT_TRUE(Connected());
   EXPECT_EQ(poc.POCGetUSBStatus(), 1);
   EXPECT_EQ(poc.m_bIsEndInitPrinterThread.load(), 1);
-  EXPECT_EQ(SyncStubNames(),
-            (std::vector<std::string>{"POCCallBackCancelPrinting", "POCInitPrintReposition"}));
+  // The cancel clean-up and the carriage homing of the initialisation are built: no stand-in is left.
+  EXPECT_TRUE(SyncStubNames().empty());
+  EXPECT_TRUE(WaitForLog(0x4000, "开始初始化打印机复位!"));
   // The default machine pumps and mixes when idle.
   EXPECT_TRUE(Runs(poc, "DoThreadFreeTimePumpInk"));
   EXPECT_TRUE(Runs(poc, "DoThreadWhiteInkMixing"));
@@ -291,10 +292,14 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
          EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const corvanetest::BoardEvent& e) {
            return e.text.rfind("flash(0,", 0) == 0;
          }));
-         // The moisturiser uncovers the heads and ends the start-up at status 1.
+         // The moisturiser uncovers the heads and ends the start-up at status 1, instead of the
+         // carriage homing: the carriage goes to its uncover position, never home without end.
          EXPECT_TRUE(Eventually([&] { return poc.POCIsThreadNozzleMoisturizerOut() == 1; }));
          EXPECT_EQ(poc.m_nMoisturizerMode.load(), 0);
-         EXPECT_TRUE(poc.m_StubTrace.CallsOf("POCInitPrintReposition").empty());
+         EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
+         const std::vector<BoardRun> x = corvanetest::StartedRuns(board.Record(), simreg::kMotorX);
+         EXPECT_FALSE(x.empty());
+         for (const BoardRun& r : x) EXPECT_NE(r.length, 0xFFFFFFFFu);
        }},
       {"Y homing, UV lamps off, idle flash, no mixing step", [](auto&) {},
        [](auto& c) {
@@ -304,7 +309,11 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
          c.nWhiteInkMixingMode = 3;
        },
        [](boardsim::Board& board, CCorvanePoc& poc) {
-         EXPECT_EQ(poc.m_StubTrace.CallsOf("POCYReposition").at(0).args, (std::vector<double>{0, 0}));
+         // The media homes toward its reference without showing it.
+         EXPECT_TRUE(Eventually([&] { return poc.m_bYRepositionExit.load() == 1; }));
+         const std::vector<BoardRun> y = StartedRuns(board.Record(), simreg::kMotorY);
+         EXPECT_TRUE(std::any_of(y.begin(), y.end(),
+                                 [](const BoardRun& r) { return r.towardMin && r.length == 0xFFFFFFFFu; }));
          int uvWrites = 0;
          for (const boardsim::HostAction& a : board.Record())
            if (a.kind == boardsim::HostAction::Kind::kRegisterWrite && a.reg == kRegMixing) {

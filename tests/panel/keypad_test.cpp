@@ -18,13 +18,6 @@ using ::testing::ElementsAre;
 
 using KeypadTest = PanelTest;
 
-std::vector<std::string> Moves(const std::vector<std::string>& names) {
-  std::vector<std::string> out;
-  for (const std::string& n : names)
-    if (n.find("Move") != std::string::npos) out.push_back(n);
-  return out;
-}
-
 TEST_F(KeypadTest, StartWordsAreWrittenOnceTheBoardConnectsAndOnlyThenIsThePrinterReady) {
   PanelPoc& poc = Prepare(1, [](PanelPoc& p) {
     __POC_PRINT_PARAM& c = p.stPocPrintParam;
@@ -73,29 +66,35 @@ TEST_F(KeypadTest, APulledAndReturnedCableWritesTheStartWordsAgainUnasked) {
   ASSERT_TRUE(WaitCycles());
 }
 
+// The keys change only once the jog's run is on the board: a stop requested before the jog thread
+// gets to its run ends the thread without one.
 TEST_F(KeypadTest, HeldDirectionKeysRunOnceAndStopOnceAndAReplacedKeyStopsFirst) {
   PanelPoc& poc = StartUp(1);
+  const auto away = [&] {
+    ASSERT_EQ(poc.POCXMoveToPosition(100, 0, 5), 1);
+    Board().ClearRecord();
+  };
+  away();
   Board().PressKey(0x01);
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("left") == 1; }));
   ASSERT_TRUE(WaitCycles(4));
-  EXPECT_EQ(Calls("POCMoveToLeft"), 1u);
-  EXPECT_EQ(Calls("POCStopMoveToLeft"), 0u);
+  EXPECT_THAT(CarriageMoves(), ElementsAre("left"));
+  EXPECT_EQ(Status(), PRINTER_STATUS_MOVING_LEFT);
   EXPECT_EQ(Board().PanelWord(3) >> 8, 0x01);  // a held key stays in the word
   Board().ReleaseKey();
   ASSERT_TRUE(WaitCycles(3));
-  EXPECT_EQ(Calls("POCStopMoveToLeft"), 1u);
-  EXPECT_EQ(Calls("POCMoveToLeft"), 1u);
-  EXPECT_EQ(Shared(poc.bStopMoveLeft).load(), 1);
-  EXPECT_EQ(Shared(poc.bStopMovePending).load(), 1);
+  EXPECT_THAT(CarriageMoves(), ElementsAre("left", "stop"));
+  EXPECT_EQ(Status(), PRINTER_STATUS_READY);  // the jog ran home
 
-  poc.m_StubTrace.ClearCalls();
+  away();
   Board().PressKey(0x01);
-  ASSERT_TRUE(WaitCycles());
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("left") == 1; }));
   Board().PressKey(0x02);
-  ASSERT_TRUE(WaitCycles());
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("right") == 1; }));
   Board().ReleaseKey();
   ASSERT_TRUE(WaitCycles());
-  EXPECT_THAT(Moves(CallNames()),
-              ElementsAre("POCMoveToLeft", "POCStopMoveToLeft", "POCMoveToRight", "POCStopMoveToRight"));
+  EXPECT_THAT(CarriageMoves(), ElementsAre("left", "stop", "right", "stop"));
+  EXPECT_EQ(Status(), PRINTER_STATUS_READY_AWAY);
 }
 
 TEST_F(KeypadTest, ThePauseKeyTwicePausesAndResumesOncePerPress) {
@@ -202,20 +201,28 @@ TEST_F(KeypadTest, TheMarginKeyTakesTheCarriagePositionAndNeverGivesANegativeMar
     double expected;  // beyond the carriage's own position
   };
   PanelPoc& poc = StartUp(1);
-  std::int32_t raster = 0;
-  ASSERT_EQ(poc.POCGetXRasterPosition(&raster), 1);
-  const double carriage = raster * 25.4 / Config().dwXUseGratingPrecision;
+  const auto place = [&] {
+    EXPECT_EQ(poc.POCXMoveToPosition(100, 0, 5), 1);
+    std::int32_t raster = 0;
+    EXPECT_EQ(poc.POCGetXRasterPosition(&raster), 1);
+    return raster * 25.4 / Config().dwXUseGratingPrecision;
+  };
+  const double carriage = place();
+  ASSERT_GT(carriage, 50.0);
   for (const Case& c : {Case{30.0, 10.0, 20.0}, Case{0.0, carriage + 50.0, -carriage}}) {
     SCOPED_TRACE(c.marginOffset);
-    poc.m_StubTrace.ClearCalls();
+    ASSERT_DOUBLE_EQ(place(), carriage);
+    poc.ClearStatuses();
     Shared(Config().dbFenwoldXMarginWidthOffset).store(c.panelOffset);
     Shared(Config().dbXMarginWidthOffset).store(c.marginOffset);
     Tap(0x06);
     EXPECT_DOUBLE_EQ(Shared(Config().dbXMarginWidth).load(), carriage + c.expected);
     EXPECT_EQ(Panel().ListenPrintMarginWidth(), 1);
     EXPECT_EQ(Panel().ListenPrintMarginWidth(), 0);
-    ASSERT_EQ(Calls("POCReposition"), 1u);
-    EXPECT_EQ(poc.m_StubTrace.CallsOf("POCReposition")[0].args, std::vector<double>{1});
+    // Then the carriage goes home once, showing it.
+    ASSERT_TRUE(Eventually([&] { return poc.m_bIsXRepositionOut.load() == 1; }));
+    EXPECT_EQ(std::ranges::count(poc.Statuses(), PRINTER_STATUS_X_REPOSITION), 1);
+    EXPECT_EQ(poc.POCIsCarPositionAtReady(), 1);
   }
 }
 
@@ -246,9 +253,20 @@ TEST_F(KeypadTest, AdjustModeCorrectsTheRunningJobOnlyAndWordsSixAndSevenCarryIt
   Tap(0x01);
   Tap(0x03);
   EXPECT_EQ(RecordBytes(Config()), before);
-  EXPECT_EQ(Calls("POCMoveToLeft") + Calls("POCMoveToAhead"), 0u);
-  EXPECT_EQ(Calls("POCStopMoveToLeft"), 1u);
-  EXPECT_EQ(Calls("POCStopMoveToAhead"), 1u);
+  EXPECT_TRUE(CarriageMoves().empty());
+  EXPECT_TRUE(corvanetest::StartedRuns(Board().Record(), boardsim::reg::kMotorY).empty());
+  // Jogs started elsewhere: the keys start nothing, their releases stop them.
+  ASSERT_EQ(poc.POCMoveToLeft(), 1);
+  ASSERT_TRUE(Eventually([&] { return poc.m_bMoveLeftExit.load() == 1; }));
+  Tap(0x01);
+  EXPECT_THAT(CarriageMoves(), ElementsAre("left", "stop"));
+  EXPECT_EQ(Status(), PRINTER_STATUS_READY);
+  poc.POCMoveToAhead();
+  ASSERT_TRUE(Eventually([&] { return poc.m_bMoveAheadExit.load() == 1; }));
+  ASSERT_EQ(Status(), PRINTER_STATUS_MOVING_AHEAD);
+  Tap(0x03);
+  EXPECT_EQ(corvanetest::StartedRuns(Board().Record(), boardsim::reg::kMotorY).size(), 1u);
+  EXPECT_EQ(Status(), PRINTER_STATUS_READY);
 
   SetStatus(PRINTER_STATUS_PAUSED);
   Tap(0x01);
@@ -264,9 +282,14 @@ TEST_F(KeypadTest, AdjustModeCorrectsTheRunningJobOnlyAndWordsSixAndSevenCarryIt
   EXPECT_EQ(PanelWrites(6).back(), static_cast<std::uint16_t>(bi0 + 1));
   EXPECT_EQ(PanelWrites(7).back(), static_cast<std::uint16_t>(step0 - 1));
 
+  SetStatus(PRINTER_STATUS_READY);
+  Board().ClearRecord();
   Tap(0x77);  // adjust mode off: the key moves again
-  Tap(0x01);
-  EXPECT_EQ(Calls("POCMoveToLeft"), 1u);
+  Board().PressKey(0x01);
+  EXPECT_TRUE(Eventually([&] { return CarriageMoves("left") == 1; }));
+  Board().ReleaseKey();
+  ASSERT_TRUE(WaitCycles());
+  EXPECT_THAT(CarriageMoves(), ElementsAre("left", "stop"));
   EXPECT_EQ(Shared(bi).load(), bi0 + 1);
 }
 
@@ -315,8 +338,8 @@ TEST_F(KeypadTest, InkLoadingStartsOnlyWhenReadyOrPausedAndItsEndRestoresThePaus
   Tap(0x51);
   EXPECT_EQ(Status(), PRINTER_STATUS_LOADING_INK);
   EXPECT_EQ(poc.POCGetFillInkMode(), 1);
-  EXPECT_EQ(Shared(poc.nStatusBeforeManualAction).load(), PRINTER_STATUS_PAUSED);
-  EXPECT_EQ(Shared(poc.nFillInkHead).load(), 0);
+  EXPECT_EQ(poc.nStatusBeforeManualAction.load(), PRINTER_STATUS_PAUSED);
+  EXPECT_EQ(poc.nFillInkHead.load(), 0);
   Tap(0x50);
   EXPECT_EQ(Status(), PRINTER_STATUS_PAUSED);
   EXPECT_EQ(poc.POCGetFillInkMode(), 0);
@@ -352,14 +375,16 @@ TEST_F(KeypadTest, CalibrationWordsAreWrittenOnlyWhileAJobRuns) {
 TEST_F(KeypadTest, AFailedReadSkipsTheWholeCycle) {
   StartUp(1);
   Board().PressKey(0x01);
-  ASSERT_TRUE(WaitCycles());
-  const std::uint64_t cycles = Board().PanelCycles();
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("left") == 1; }));
+  // In real time a cycle lasts far longer than the polls below.
+  platform::clock::SetScale(1.0);
   FailPanelReads(3);
+  const std::uint64_t cycles = Board().PanelCycles();
   ASSERT_TRUE(Eventually([&] { return Board().PendingFaults(boardsim::Fault::kPanelReadFail) == 0; }));
   EXPECT_LE(Board().PanelCycles(), cycles + 1);  // only the cycle that had read before
+  platform::clock::SetScale(kClockScale);
   ASSERT_TRUE(WaitCycles());
-  EXPECT_EQ(Calls("POCMoveToLeft"), 1u);
-  EXPECT_EQ(Calls("POCStopMoveToLeft"), 0u);
+  EXPECT_THAT(CarriageMoves(), ElementsAre("left"));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST_F(LifecycleTest, TypesWithoutAPanelStartNoThreadAndTheirDispatchAnswersOne)
     EXPECT_EQ(panel._ProcessingLastKeyCodeUp(0x0100), 1);
     EXPECT_EQ(panel._FenwoldWriteInitData(), 1);
     EXPECT_TRUE(Poc().m_StubTrace.Calls().empty());
+    EXPECT_TRUE(CarriageMoves().empty());
 
     Shared(panel.m_bInitFenwold).store(1);
     const std::size_t lines = CountLog(CFenwoldProc::kLogLevel, "重连设置，控制面板");
@@ -69,11 +70,11 @@ TEST_F(LifecycleTest, DestroyingWhileAKeyHandlerWaitsReturnsAndAbandonsTheKey) {
       Board().PressKey(0x21);
       ASSERT_TRUE(WaitForLog(CFenwoldProc::kCancelLogLevel, "控制面板取消打印"));
     } else {
-      Shared(poc.bMoveLeftIdle).store(0);  // a move worker that never goes idle
+      poc.m_bMoveLeftExit.store(0);  // a move worker that never ends
       Board().PressKey(0x01);
       ASSERT_TRUE(WaitCycles());
       Board().ReleaseKey();
-      ASSERT_TRUE(Eventually([&] { return Shared(poc.bStopMoveLeft).load() == 1; }));
+      ASSERT_TRUE(Eventually([&] { return poc.m_bJogStopPending.load() == 1; }));
     }
     if (c.pulled) {
       Board().PullCable();
@@ -81,8 +82,9 @@ TEST_F(LifecycleTest, DestroyingWhileAKeyHandlerWaitsReturnsAndAbandonsTheKey) {
       // The wait ended: the read thread polls on and sees the board gone.
       ASSERT_TRUE(Eventually([&] { return PanelWritten() == 0; }));
     }
+    // Had the release gone on to the stop, the stop would wait for the worker as well.
     ASSERT_TRUE(DestroyPanel());
-    EXPECT_EQ(Calls("POCStopMoveToLeft"), 0u);
+    EXPECT_EQ(poc.m_bJogStopPending.load(), 0);  // no stop left pending for other waits to see
     EXPECT_NE(Status(), PRINTER_STATUS_CANCEL);
     if (c.pulled) Board().ReturnCable();
   }

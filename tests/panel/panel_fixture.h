@@ -2,11 +2,13 @@
 // it (configuration chain, the panel flag's address, POCInitPrinterDrive, then InitFenwold), through
 // the real Drumlin.so and Kestrin.so on one simulated board (tests/drive's fixture). The test plays the
 // operator through the board's keypad and touch-screen hooks and waits on the host's panel cycles,
-// never on time. The neighbour stand-ins (moves, calibration prints) record their calls.
+// never on time. The jogs are the printer object's own, seen as runs and stops on the board's record;
+// the calibration-print stand-ins record their calls.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "board_record.h"
 #include "corvane_fixture.h"
 #include "panel/fenwold_proc.h"
 
@@ -78,6 +81,7 @@ class PanelTest : public corvanetest::CorvaneTest {
     }
     poc.m_StubTrace.ClearCalls();
     poc.ClearStatuses();
+    Board().ClearRecord();
     return poc;
   }
   PanelPoc& Prepare(int nType, const PocChange& change = {}) {
@@ -121,8 +125,23 @@ class PanelTest : public corvanetest::CorvaneTest {
     Board().InjectFault(boardsim::Fault::kPanelReadFail, n * kTransportTries);
   }
 
-  std::size_t Calls(const std::string& name) { return Poc().m_StubTrace.CallsOf(name).size(); }
-  std::vector<std::string> CallNames() { return Poc().m_StubTrace.Names(); }
+  // The carriage's started runs and stops since the record was cleared, in order: "left" (toward
+  // home, which is on the left), "right", "stop".
+  std::vector<std::string> CarriageMoves() {
+    const std::vector<boardsim::HostAction> record = Board().Record();
+    std::vector<corvanetest::BoardEvent> events = corvanetest::RunEvents(record, boardsim::reg::kMotorX, "x");
+    for (corvanetest::BoardEvent& e : corvanetest::StopEvents(record, boardsim::reg::kMotorX, "x"))
+      events.push_back(std::move(e));
+    std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    std::vector<std::string> out;
+    for (const corvanetest::BoardEvent& e : events)
+      out.push_back(e.text == "x(stop)" ? "stop" : e.text.starts_with("x(1,") ? "left" : "right");
+    return out;
+  }
+  std::size_t CarriageMoves(const std::string& what) {
+    const std::vector<std::string> moves = CarriageMoves();
+    return static_cast<std::size_t>(std::count(moves.begin(), moves.end(), what));
+  }
   void SetStatus(std::uint32_t status) { Poc().POCSetPrinterStatus(status); }
   std::uint32_t Status() { return Poc().POCGetPrinterStatus(); }
   bool Linked() { return Poc().POCGetInitPrinterStatus() != 0; }

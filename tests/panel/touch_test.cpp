@@ -16,37 +16,39 @@ namespace {
 
 using TouchTest = PanelTest;
 
+// Each ask starts a new jog once the last one's run has ended, so a held code gives run after run.
 TEST_F(TouchTest, AHeldMoveIsAskedForOnEveryStepWhileAllowedAndItsReleaseStopsOnce) {
   StartUp(2);
-  Board().TouchKey(5);
-  ASSERT_TRUE(WaitTouchSteps(6));
-  EXPECT_GE(Calls("POCMoveToLeft"), 4u);
-
   SetStatus(PRINTER_STATUS_PRINTING);  // no jog while a job prints
-  ASSERT_TRUE(WaitTouchSteps());
-  const std::size_t asked = Calls("POCMoveToLeft");
+  Board().TouchKey(5);
   ASSERT_TRUE(WaitTouchSteps(4));
-  EXPECT_EQ(Calls("POCMoveToLeft"), asked);
+  EXPECT_TRUE(CarriageMoves().empty());
 
   SetStatus(PRINTER_STATUS_READY);
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("left") >= 3; }));
+  EXPECT_EQ(CarriageMoves("stop"), 0u);
   Board().ReleaseTouchKey();
   ASSERT_TRUE(WaitTouchSteps(4));
-  EXPECT_EQ(Calls("POCStopMoveToLeft"), 1u);
-  EXPECT_EQ(Shared(Poc().bStopMoveLeft).load(), 1);
+  const std::vector<std::string> moves = CarriageMoves();
+  EXPECT_EQ(CarriageMoves("stop"), 1u);
+  EXPECT_EQ(moves.back(), "stop");
+  EXPECT_EQ(Status(), PRINTER_STATUS_READY);
 }
 
 TEST_F(TouchTest, ChangingLeftToRightStopsLeftBeforeRightIsAskedFor) {
   StartUp(2);
   Board().TouchKey(5);
-  ASSERT_TRUE(WaitTouchSteps(3));
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("left") >= 1; }));
   Board().TouchKey(6);
-  ASSERT_TRUE(WaitTouchSteps(3));
-  const std::vector<std::string> names = CallNames();
-  const auto stop = std::find(names.begin(), names.end(), "POCStopMoveToLeft");
-  ASSERT_NE(stop, names.end());
-  EXPECT_EQ(std::count(stop, names.end(), "POCMoveToLeft"), 0);
-  EXPECT_EQ(std::count(names.begin(), stop, "POCMoveToRight"), 0);
-  EXPECT_GE(std::count(stop, names.end(), "POCMoveToRight"), 1);
+  ASSERT_TRUE(Eventually([&] { return CarriageMoves("right") >= 1; }));
+  Board().ReleaseTouchKey();
+  ASSERT_TRUE(WaitTouchSteps(2));
+  const std::vector<std::string> moves = CarriageMoves();
+  const auto stop = std::find(moves.begin(), moves.end(), "stop");
+  ASSERT_NE(stop, moves.end());
+  EXPECT_EQ(std::count(moves.begin(), stop, "right"), 0);
+  EXPECT_EQ(std::count(stop, moves.end(), "left"), 0);
+  EXPECT_EQ(std::count(stop, moves.end(), "stop"), 2);  // left's, then right's at the release
 }
 
 TEST_F(TouchTest, ResumeActsOnlyOnAPauseAndPauseOnlyWhilePrinting) {

@@ -37,9 +37,15 @@ namespace sablettest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Empty when the file cannot be read, also when it goes while being read (a /proc entry of a process
+// that just ended fails its read, which the stream reports by throwing).
 inline std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  try {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // The lines of a log file: every write is "\r\n" and then inverted bytes, turned back here. A file

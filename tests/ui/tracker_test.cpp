@@ -52,3 +52,44 @@ TEST(Tracker, DragsMoveAndResizeWithinLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tracker, OutsideHandlesHatchAndRubberBand) {
+  ui::Tracker t(ui::Rect{20, 20, 60, 50});
+  t.SetHandleSize(4);
+  t.SetStyle(ui::kTrackerHatchInside | ui::kTrackerResizeOutside | ui::kTrackerDottedLine);
+  // Handles lie just outside the corners and edge middles; the corner pixels themselves are inside.
+  EXPECT_EQ(t.HandleRect(ui::kHitTopLeft), (ui::Rect{16, 16, 20, 20}));
+  EXPECT_EQ(t.HandleRect(ui::kHitBottomRight), (ui::Rect{60, 50, 64, 54}));
+  EXPECT_EQ(t.HandleRect(ui::kHitRight), (ui::Rect{60, 33, 64, 37}));
+  EXPECT_EQ(t.HitTest({17, 17}), ui::kHitTopLeft);
+  EXPECT_EQ(t.HitTest({20, 20}), ui::kHitMiddle);
+
+  ui::Image img(80, 80, ui::kWhite);
+  ui::Canvas c(img);
+  t.Draw(c);
+  EXPECT_EQ(img.Pixel(32, 32), ui::kBlack);  // on a hatch diagonal: x + y = 64
+  EXPECT_EQ(img.Pixel(33, 32), ui::kWhite);
+  EXPECT_EQ(img.Pixel(22, 20), ui::kBlack);  // dotted outline
+  EXPECT_EQ(img.Pixel(23, 20), ui::kWhite);
+  t.SetStyle(ui::kTrackerSolidLine);
+  EXPECT_EQ(t.HitTest({17, 17}), ui::kHitNothing);  // no resize bit: moves only
+
+  // A rubber band may run up and left of its start (inverted) until the caller normalises it.
+  t.StartRubberBand({50, 40});
+  EXPECT_TRUE(t.IsTracking());
+  EXPECT_TRUE(t.MouseMove({30, 10}));
+  EXPECT_TRUE(t.MouseUp({30, 10}));
+  EXPECT_FALSE(t.IsTracking());
+  EXPECT_EQ(t.GetRect(), (ui::Rect{50, 40, 30, 10}));
+  t.StartRubberBand({5, 5});
+  EXPECT_FALSE(t.MouseUp({5, 5}));  // a click draws no band
+  EXPECT_EQ(t.GetRect(), (ui::Rect{5, 5, 5, 5}));
+  t.StartRubberBand({5, 5});
+  t.MouseMove({9, 9});
+  t.Cancel();
+  EXPECT_EQ(t.GetRect(), (ui::Rect{5, 5, 5, 5}));
+}
+
+}  // namespace

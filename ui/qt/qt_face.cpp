@@ -9,10 +9,10 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QResizeEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyleFactory>
 #include <QTimer>
 #include <atomic>
@@ -451,6 +451,33 @@ int QtFace::TrackPopupMenu(const Menu& menu, Window* owner, Point screen) {
   impl_->Announce(&qm);
   QAction* chosen = qm.exec(global);
   return chosen ? chosen->data().toInt() : 0;
+}
+
+std::optional<Point> QtFace::PointerPos() const {
+  Application* app = Application::Current();
+  if (!app) return std::nullopt;
+  const QPoint global = QCursor::pos();
+  // Model screen points are a top-level window's client points moved by its origin, so any top-level
+  // window maps them; the one under the pointer keeps the mapping exact where it matters.
+  Window* reference = nullptr;
+  for (Window* top : app->TopLevels()) {
+    const QWidget* w = impl_->presenter.WidgetOf(*top);
+    if (w == nullptr || !w->isVisible()) continue;
+    if (w->rect().contains(w->mapFromGlobal(global))) {
+      reference = top;
+      break;
+    }
+    if (reference == nullptr || top == app->MainWindow()) reference = top;
+  }
+  if (reference == nullptr) return std::nullopt;
+  const QPoint local = impl_->presenter.WidgetOf(*reference)->mapFromGlobal(global);
+  return reference->ClientToScreen({local.x(), local.y()});
+}
+
+Image QtFace::LoadImageFile(const std::string& path) const {
+  const QImage img(Q(path));
+  if (img.isNull()) return Face::LoadImageFile(path);
+  return FromQImage(img);
 }
 
 QWidget* QtFace::WidgetOf(const Window& w) const { return impl_->presenter.WidgetOf(w); }

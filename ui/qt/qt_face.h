@@ -44,6 +44,10 @@ class QtFace : public Face {
   int ShowMessageBox(const MessageBoxRequest& req) override;
   FileDialogResult ShowFileDialog(const FileDialogRequest& req) override;
   int TrackPopupMenu(const Menu& menu, Window* owner, Point screen) override;
+  // The pointer from Qt, mapped through the top-level window under it (else the main window).
+  std::optional<Point> PointerPos() const override;
+  // Every format Qt reads (JPEG, BMP, PNG, ...); BMP files Qt cannot read go to the model's reader.
+  Image LoadImageFile(const std::string& path) const override;
 
   // --- for tests and tools ------------------------------------------------------------------------
   // The widget that shows a window (null when it is not created), and the window a widget shows.

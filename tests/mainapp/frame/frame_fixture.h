@@ -6,7 +6,8 @@
 // - one simulated USB 3.0 board on the bus (Board()), the process clock scaled up;
 // - recording views (every call of the frame into the four views lands in Calls(), with the thread it
 //   came on) and the frame itself: Start() makes it and runs its start-up, which brings the simulated
-//   board up (board command library loaded, board opened and connected, status 1).
+//   board up (board command library loaded, board opened and connected, status 1); a test that sets
+//   views_ to RealViews gets the four real views instead;
 // - AddStatusPanes() puts the link, position and flash panes and ink panes into the empty status bar.
 #pragma once
 
@@ -206,6 +207,35 @@ class RecordingViews : public CViewFactory {
   int made = 0;
   FakeTaskList* taskList = nullptr;
   FakeSetView* setView = nullptr;
+};
+
+// The four real views in place of the recording ones, for what the operator sees of the frame.
+class RealViews : public RecordingViews {
+ public:
+  std::unique_ptr<CPrintTaskListForm> MakeTaskList() override {
+    auto v = std::make_unique<CPrintTaskListForm>();
+    list = v.get();
+    return v;
+  }
+  std::unique_ptr<CTaskImageForm> MakeImageView() override {
+    auto v = std::make_unique<CTaskImageForm>();
+    image = v.get();
+    return v;
+  }
+  std::unique_ptr<CTaskStatusForm> MakeStatusView() override {
+    auto v = std::make_unique<CTaskStatusForm>();
+    status = v.get();
+    return v;
+  }
+  std::unique_ptr<CMainSetForm> MakeSettingsView() override {
+    auto v = std::make_unique<CMainSetForm>();
+    settings = v.get();
+    return v;
+  }
+  CPrintTaskListForm* list = nullptr;
+  CTaskImageForm* image = nullptr;
+  CTaskStatusForm* status = nullptr;
+  CMainSetForm* settings = nullptr;
 };
 
 // Files of a folder with their bytes, for "nothing was written".

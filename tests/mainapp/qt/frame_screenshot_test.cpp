@@ -1,13 +1,15 @@
-// The main window connected to the simulated board, shown through the Qt face and saved as a PNG to
-// look at: the bars the least builders leave, the four views in their splitters, the status panes a
-// pane test adds, and one error in the error bar.
+// The main window connected to the simulated board, shown through the Qt face and saved as PNGs to
+// look at: with recording views, the bars the least builders leave, the four views in their splitters,
+// the status panes a pane test adds and one error in the error bar; with the real views, the operator's
+// selected regional task in the upper row.
 #include <QImage>
+#include <QTest>
 #include <filesystem>
-#include <fstream>
 
 #include "frame_fixture.h"
 #include "qt_fixture.h"
-#include "support/temp_program_folder.h"
+#include "save_shot.h"
+#include "upper_row.h"
 
 namespace {
 
@@ -38,16 +40,55 @@ TEST_F(FrameOnQt, TheConnectedFrameIsShownAndSaved) {
   ASSERT_FALSE(shot.isNull());
   EXPECT_GE(shot.width(), 1000);
 
-  const testsupport::ScratchDir scratch("mainapp_qt_tests");
-  std::filesystem::create_directories(scratch.Path());
-  const auto png = scratch.Path() / "lumvex_frame.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));
-  std::error_code ec;
-  const std::filesystem::path look = PC_SCREENSHOT_DIR;
-  std::filesystem::create_directories(look, ec);
-  std::ofstream(look / ".gitignore") << "*\n";
-  std::filesystem::copy_file(png, look / "lumvex_frame.png",
-                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_TRUE(qttest::SaveShot(shot, "lumvex_frame.png"));
+  Frame().OnClose();
+}
+
+// Two jobs added as File > Open adds them; the first row, a regional task, selected and shown again: its
+// picture with the tracker, which a person drags smaller, and its facts; the strip without a plug-in;
+// all in English.
+TEST_F(FrameOnQt, TheSelectedTasksPictureAndFactsAreShownAndSaved) {
+  auto real = std::make_shared<frametest::RealViews>();
+  views_ = real;
+  ASSERT_TRUE(Start());
+  Frame().Move({0, 0, 1600, 900});
+  Frame().Show(true);
+  // The views draw their texts with the window layer's own font, which has no Chinese glyphs.
+  Frame().OnLanguageSelected("English");
+  const auto jobs = folder_ / "jobs";
+  std::filesystem::create_directories(jobs);
+  for (const char* name : {"poster.prn", "banner.prn"}) {
+    __PRINT_TASK_INFO sample;
+    ASSERT_TRUE(viewstest::WriteBandedJob(jobs / name, sample));
+    real->list->AddFileTask((jobs / name).string(), 0);
+  }
+  ASSERT_EQ(real->list->PrintTasks().size(), 2u);
+  __PRINT_TASK_INFO& poster = *real->list->PrintTasks()[0];
+  poster.stTaskParam.bRegionalPrint = 1;  // as the task page sets it
+  real->list->PrintList()->UserClick(0, 0);
+  real->list->Tabs()->UserSelect(1);
+  real->list->Tabs()->UserSelect(0);
+  ASSERT_TRUE(RunUntil([&] { return poster.rcImageRect.right > poster.rcImageRect.left; }));
+  EXPECT_EQ(real->status->Texts().name, "poster.prn");
+  EXPECT_EQ(real->settings->NormalCaption(1).Text(), "Parameters");
+
+  QWidget* image = ui::qt::WidgetOf(*real->image);
+  ASSERT_NE(image, nullptr);
+  const __TASK_RECT picture = poster.rcImageRect;
+  const QPoint corner(picture.right + 3, picture.bottom + 3);
+  const QPoint to(picture.left + (picture.right - picture.left) * 2 / 3,
+                  picture.top + (picture.bottom - picture.top) * 2 / 3);
+  QTest::mousePress(image, Qt::LeftButton, {}, corner);
+  QTest::mouseMove(image, (corner + to) / 2);
+  QTest::mouseMove(image, to);
+  QTest::mouseRelease(image, Qt::LeftButton, {}, to);
+  Qt().ProcessEvents(200);
+  EXPECT_EQ(poster.rcTrackerRect.right, to.x() - 3);
+  EXPECT_EQ(poster.rcTrackerRect.bottom, to.y() - 3);
+
+  const QImage shot = ui::qt::Grab(Frame());
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_TRUE(qttest::SaveShot(shot, "lumvex_upper_views.png"));
   Frame().OnClose();
 }
 

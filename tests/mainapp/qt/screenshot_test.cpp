@@ -10,6 +10,7 @@
 #include "mainapp/views/task_ravelin_page.h"
 #include "page_fixture.h"
 #include "qt_fixture.h"
+#include "save_shot.h"
 #include "support/prn_file_writer.h"
 #include "support/temp_program_folder.h"
 #include "ui/input.h"
@@ -48,17 +49,7 @@ TEST(TaskRavelinPageOnQt, ASampleFileIsCountedShownAndSaved) {
     for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 20u);  // bars of eight inks and their texts
 
-  const testsupport::ScratchDir scratch_temp("mainapp_qt_tests");
-  const auto& temp = scratch_temp.Path();
-  std::filesystem::create_directories(temp);
-  const auto png = temp / "task_ravelin_page.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));
-  std::error_code ec;
-  const std::filesystem::path look = PC_SCREENSHOT_DIR;
-  std::filesystem::create_directories(look, ec);
-  std::ofstream(look / ".gitignore") << "*\n";
-  std::filesystem::copy_file(png, look / "task_ravelin_page.png",
-                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_TRUE(qttest::SaveShot(shot, "task_ravelin_page.png"));
   page.Destroy();
 }
 
@@ -107,11 +98,6 @@ TEST(TaskListOnQt, ThreeTasksAndOneHistoryEntryAreShownAndSaved) {
   view.PrintList()->SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
   view.Move(ui::Rect::FromSize(0, 0, 1100, 260));
 
-  const testsupport::ScratchDir scratch("mainapp_qt_tests");
-  std::error_code ec;
-  const std::filesystem::path look = PC_SCREENSHOT_DIR;
-  std::filesystem::create_directories(look, ec);
-  std::ofstream(look / ".gitignore") << "*\n";
   for (int tab : {0, 1}) {
     qt.face->ProcessEvents(50);
     const QImage shot = ui::qt::Grab(host);
@@ -121,9 +107,7 @@ TEST(TaskListOnQt, ThreeTasksAndOneHistoryEntryAreShownAndSaved) {
       for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 8u);  // text in rows, headers and tabs
     const std::string name = tab == 0 ? "task_list.png" : "task_list_history.png";
-    const auto png = scratch.Path() / name;
-    ASSERT_TRUE(shot.save(QString::fromStdString(png.string()), "PNG"));
-    std::filesystem::copy_file(png, look / name, std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_TRUE(qttest::SaveShot(shot, name));
     ui::input::Select(*view.Tabs(), 1);  // a person's click on the history tab
   }
   EXPECT_EQ(view.ShownList(), CPrintTaskListForm::SHOWN_HISTORY);

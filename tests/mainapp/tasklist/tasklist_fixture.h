@@ -91,11 +91,12 @@ class RecStatusView : public CTaskStatusForm {
 };
 class RecSetView : public CMainSetForm {
  public:
-  void SelectTask(__PRINT_TASK_INFO* t, int r, int shown) override {
+  int SelectTask(__PRINT_TASK_INFO* t, int r, int shown) override {
     task = t;
     row = r;
     shownList = shown;
     ++calls;
+    return 0;
   }
   __PRINT_TASK_INFO* task = nullptr;
   int row = -1, shownList = -1, calls = 0;
