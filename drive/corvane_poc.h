@@ -1087,6 +1087,16 @@ class CCorvanePoc : public CDataProcessing {
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
   void POCSetPrintSpecialHeadStatus();
   void POCSetPrintSpecialImage();
+  // Calibration prints: the stand-ins print nothing.
+  int POCPrintHeadStatus();
+  int POCPrintHeadVerticalCalibration();
+  int POCPrintHeadHorizontalCalibration();
+  int POCPrintHeadDoubleHeadCalibration();
+
+  // Head code of the ink loading in progress and the printer status found before a manual action
+  // began; written and read by the operator panel's thread and the settings pages.
+  std::atomic<std::int32_t> nFillInkHead{0};
+  std::atomic<std::int32_t> nStatusBeforeManualAction{0};
 
   // --- Idle-time maintenance (maintenance/idle_threads.cpp, decisions in maintenance/idle_rules.h).
   // Launchers: each starts its thread on the owner. Idle spitting, pumping and mixing start only

@@ -183,6 +183,15 @@ void CCorvanePoc::DoThreadTestPaperWidth() { Stub("DoThreadTestPaperWidth", {}, 
 
 // ----- Special prints of job start.
 
+int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }
+int CCorvanePoc::POCPrintHeadVerticalCalibration() { return Stub("POCPrintHeadVerticalCalibration", {}, 0); }
+int CCorvanePoc::POCPrintHeadHorizontalCalibration() {
+  return Stub("POCPrintHeadHorizontalCalibration", {}, 0);
+}
+int CCorvanePoc::POCPrintHeadDoubleHeadCalibration() {
+  return Stub("POCPrintHeadDoubleHeadCalibration", {}, 0);
+}
+
 void CCorvanePoc::POCSetPrintSpecialHeadStatus() { Stub("POCSetPrintSpecialHeadStatus", {}, 0); }
 
 void CCorvanePoc::POCSetPrintSpecialImage() { Stub("POCSetPrintSpecialImage", {}, 0); }

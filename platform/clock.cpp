@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,25 @@ void Sleep(std::uint32_t ms) {
   }
   const double realMs = static_cast<double>(ms) / Scale();
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(realMs));
+}
+
+bool Sleep(std::uint32_t ms, std::stop_token stop) {
+  if (ms == 0) {
+    std::this_thread::yield();
+    return !stop.stop_requested();
+  }
+  const std::uint64_t until = TickCount64() + ms;
+  std::mutex mutex;  // protects nothing: the wait needs one
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  // The scale may change meanwhile: each round waits what is left at the scale of that moment.
+  for (;;) {
+    if (stop.stop_requested()) return false;
+    const std::uint64_t now = TickCount64();
+    if (now >= until) return true;
+    const double realMs = static_cast<double>(until - now) / Scale();
+    wake.wait_for(lock, stop, std::chrono::duration<double, std::milli>(realMs), [] { return false; });
+  }
 }
 
 void SetScale(double virtualPerReal) {

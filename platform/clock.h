@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 
 namespace platform::clock {
 
@@ -16,6 +17,8 @@ std::uint32_t TickCount();
 
 // Waits ms virtual milliseconds (0 yields).
 void Sleep(std::uint32_t ms);
+// The same wait, cut short when stop is requested: false when the stop ended it (or came before).
+bool Sleep(std::uint32_t ms, std::stop_token stop);
 
 // Sets the scale; values <= 0 are ignored. Time already passed is kept.
 void SetScale(double virtualPerReal);

@@ -51,11 +51,14 @@ CMainFrame::~CMainFrame() {
   m_pDeviceWatch.reset();
   m_DeviceEvents.Reset();
   Destroy();
-  if (!m_bStarted) return;  // a failed start writes nothing back
+  // A failed start writes nothing back; the panel member ends its threads before the printer goes.
+  if (!m_bStarted) return;
   // An initialisation still under way sets up the record that is written back: it ends first (its
   // waits end on the exit flag, which the shutdown below sets anyway).
   m_CorvanePoc.m_bIsExitSoft.store(1);
   WaitOnUiThread([this] { return m_CorvanePoc.m_bIsInitPrinterRunning.load() == 0; }, kInitEndStepMs, false);
+  // The panel's threads call the print-drive object and edit the record: they end before both go.
+  m_FenwoldProc.ExitFenwold();
   m_pMailslot.reset();
   if (m_pPocPrintParam != nullptr) {
     m_CorvanePoc.POCWriteMediaIni(FixedText(m_pPocPrintParam->szMediaStorePath, kPocTextSize),

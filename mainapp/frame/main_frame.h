@@ -66,8 +66,9 @@ class CMainFrame : public ui::Frame {
 
   // The factory makes the four views (null: their least forms).
   explicit CMainFrame(std::shared_ptr<CViewFactory> views = nullptr);
-  // Window gone first (reconnect thread joined); then, after a start that came through, the medium,
-  // the machine configuration and the signal parameters are written back and the printer is freed.
+  // Window gone first (reconnect thread joined); then, after a start that came through, an
+  // initialisation under way ends, the operator panel's threads end, the medium, the machine
+  // configuration and the signal parameters are written back and the printer is freed.
   ~CMainFrame() override;
 
   // ----- Frame life (main_frame.cpp).

@@ -19,6 +19,9 @@ constexpr std::uint16_t kMotorBases[kMotorCount] = {reg::kMotorX,       reg::kMo
 constexpr std::size_t kControllerRamBytes = 64 * 1024;
 constexpr std::size_t kHeadDataLimit = 1 << 20;
 constexpr std::uint32_t kSumSkew = 0x00010000;  // what an injected wrong sum adds to reg 38
+constexpr std::size_t kKeypadWords = 5;         // words 0..4: one host cycle reads and writes them
+constexpr std::size_t kKeyWord = 3;             // high byte: the key held
+constexpr std::uint8_t kOnceKeys = 0x20;        // codes from here are shown once per press
 
 bool Rising(std::uint16_t old, std::uint16_t now, std::uint16_t bit) { return !(old & bit) && (now & bit); }
 
@@ -151,6 +154,7 @@ bool Board::ReadWords(std::span<const std::uint16_t> regs, std::span<std::uint16
       out[i] = static_cast<std::uint16_t>(b[0] | b[1] << 8);
     } else {
       out[i] = r < reg::kCount ? regs_[r] : 0;
+      if (r == reg::kKeyCode) ++keypad_.touchReads;
     }
   }
   return true;
@@ -569,14 +573,43 @@ bool Board::WritePanel(std::uint16_t address, const std::uint16_t* words, std::s
                   .reg = static_cast<std::uint16_t>(address + i),
                   .value = words[i]});
   }
+  if (address == 0 && count >= kKeypadWords) ++keypad_.cycles;
   return true;
 }
 
 bool Board::ReadPanel(std::uint16_t address, std::uint16_t* words, std::size_t count) {
   std::lock_guard lock(mutex_);
   if (std::size_t{address} + count > kPanelWords) return false;
+  if (address < kKeypadWords && TakeFault(Fault::kPanelReadFail)) return false;
+  KeypadBeforeReadLocked(address, count);
   std::copy_n(panel_.begin() + address, count, words);
   return true;
+}
+
+// The operator's doings land in memory just before the host sees them.
+void Board::KeypadBeforeReadLocked(std::size_t first, std::size_t count) {
+  const auto covers = [&](std::size_t word) { return word >= first && word < first + count; };
+  for (std::size_t w = 1; w <= 2; ++w) {
+    if (!covers(w) || keypad_.editMask[w] == 0) continue;
+    panel_[w] = static_cast<std::uint16_t>((panel_[w] & ~keypad_.editMask[w]) |
+                                           (keypad_.editBits[w] & keypad_.editMask[w]));
+    keypad_.editMask[w] = 0;
+    keypad_.editBits[w] = 0;
+  }
+  if (!covers(kKeyWord)) return;
+  std::uint16_t& key = panel_[kKeyWord];
+  const auto show = [&key](std::uint8_t code) {
+    key = static_cast<std::uint16_t>((key & 0x00FF) | code << 8);
+  };
+  if (keypad_.once != 0) {
+    show(keypad_.once);
+    keypad_.once = 0;
+  } else if (keypad_.held != 0) {
+    show(keypad_.held);
+  } else if (keypad_.releasePending) {
+    show(0);
+  }
+  keypad_.releasePending = false;
 }
 
 void Board::ControllerProgram(std::uint16_t value, const std::uint8_t* data, std::size_t n) {
@@ -822,6 +855,52 @@ std::uint16_t Board::PanelWord(std::uint16_t address) {
 void Board::SetPanelWord(std::uint16_t address, std::uint16_t value) {
   std::lock_guard lock(mutex_);
   if (address < kPanelWords) panel_[address] = value;
+}
+
+void Board::PressKey(std::uint8_t code) {
+  std::lock_guard lock(mutex_);
+  if (code == 0) {
+    keypad_.releasePending = keypad_.releasePending || keypad_.held != 0;
+    keypad_.held = 0;
+    return;
+  }
+  // A new code replaces the one held, as the panel shows one code at a time.
+  if (code < kOnceKeys) {
+    keypad_.held = code;
+    keypad_.once = 0;
+  } else {
+    keypad_.releasePending = keypad_.releasePending || keypad_.held != 0;
+    keypad_.held = 0;
+    keypad_.once = code;
+  }
+}
+
+void Board::ReleaseKey() { PressKey(0); }
+
+void Board::EditPanelWord(std::uint16_t word, std::uint16_t mask, std::uint16_t bits) {
+  std::lock_guard lock(mutex_);
+  if (word != 1 && word != 2) return;
+  keypad_.editBits[word] = static_cast<std::uint16_t>((keypad_.editBits[word] & ~mask) | (bits & mask));
+  keypad_.editMask[word] |= mask;
+}
+
+std::uint64_t Board::PanelCycles() {
+  std::lock_guard lock(mutex_);
+  return keypad_.cycles;
+}
+
+void Board::TouchKey(std::uint16_t code) { SetInput(reg::kKeyCode, code); }
+
+void Board::ReleaseTouchKey() { SetInput(reg::kKeyCode, 0); }
+
+std::uint64_t Board::TouchKeyReads() {
+  std::lock_guard lock(mutex_);
+  return keypad_.touchReads;
+}
+
+std::uint16_t Board::ScreenStatus() {
+  std::lock_guard lock(mutex_);
+  return regs_[reg::kScreenStatus];
 }
 
 std::string Board::NvmLoadError() {

@@ -1,7 +1,8 @@
 // The simulated control board at register level: main and head register files, the print-data ring with
 // its pointers, received length and word sum, five motor blocks (and the head board's Z block) moving
 // on the process clock, inputs, the print engine, the serial flash, the USB controller's EEPROM and
-// program RAM, the panel word memory and the board information block.
+// program RAM, the panel word memory with the keypad and the touch screen that use it, and the board
+// information block.
 //
 // The model has no thread of its own: every access first brings it up to the process clock's present
 // (motor runs that ended meanwhile end at their own moment, passes complete, the ring drains), so a
@@ -91,8 +92,9 @@ enum class Fault : std::uint8_t {
   kNoColumns,             // the next armed pass fires nothing: its column counter stays 0
   kRegisterWriteFail,     // a register write request fails (stalls); reads go through
   kInformationBlockFail,  // a read of the board information block fails
+  kPanelReadFail,         // a read that starts in the keypad's words 0..4 fails
 };
-inline constexpr std::size_t kFaultCount = 9;
+inline constexpr std::size_t kFaultCount = 10;
 
 // One thing the host did, in order.
 struct HostAction {
@@ -197,8 +199,29 @@ class Board {
   std::uint32_t FlashMisuseCount();
   std::uint32_t RingOverruns();
   std::uint32_t TableSteps();
+  // Raw panel memory, past the keypad (a host write of words 0..4 can overwrite what is set here).
   std::uint16_t PanelWord(std::uint16_t address);
   void SetPanelWord(std::uint16_t address, std::uint16_t value);
+
+  // ---- The keypad's operator. The host reads words 0..4, acts on them and writes them back every
+  // cycle; what the operator does reaches the words at the host's next read of them, so the host's
+  // write-back carries it instead of overwriting it.
+  // A key code below 0x20 stays in word 3's high byte until released (or replaced); a code from 0x20
+  // is shown at one read only, so the host's write-back of 0 sticks until the next press. Code 0
+  // releases.
+  void PressKey(std::uint8_t code);
+  void ReleaseKey();
+  // The operator's edit of word 1 (settings) or word 2 (margin): the bits of mask take bits. Edits
+  // made before one read all show at it; other words are ignored.
+  void EditPanelWord(std::uint16_t word, std::uint16_t mask, std::uint16_t bits);
+  // Host cycles completed: writes of words 0..4 in one transfer (the start words count too).
+  std::uint64_t PanelCycles();
+  // ---- The touch screen: its key code (reg 303) stays until released, whatever the host reads; the
+  // host's status word (reg 304) as last written.
+  void TouchKey(std::uint16_t code);
+  void ReleaseTouchKey();
+  std::uint64_t TouchKeyReads();  // host reads of reg 303: the touch screen's cycles
+  std::uint16_t ScreenStatus();
   std::string NvmLoadError();
   bool SaveNvm();
 
@@ -254,6 +277,18 @@ class Board {
   std::uint64_t RingFree() const;
   bool TakeFault(Fault f);
   std::optional<MotorId> MotorAt(std::uint16_t reg, std::uint16_t& word) const;
+  void KeypadBeforeReadLocked(std::size_t first, std::size_t count);
+
+  // What the keypad's operator did since the host last read the words.
+  struct Keypad {
+    std::uint8_t held = 0;                    // a code below 0x20 held down
+    std::uint8_t once = 0;                    // a code from 0x20 not yet shown
+    bool releasePending = false;              // the held code went; the next read clears it
+    std::array<std::uint16_t, 3> editMask{};  // by word (1 and 2 used)
+    std::array<std::uint16_t, 3> editBits{};
+    std::uint64_t cycles = 0;
+    std::uint64_t touchReads = 0;
+  };
 
   std::mutex mutex_;  // protects every member below
   BoardConfig config_;
@@ -287,6 +322,7 @@ class Board {
   std::uint32_t programBytes_ = 0;  // bytes loaded since the last hold
   std::vector<std::uint8_t> controllerRam_;
   std::array<std::uint16_t, kPanelWords> panel_{};
+  Keypad keypad_;
   std::uint32_t tableSteps_ = 0;
   // Link.
   bool linkUp_ = true;

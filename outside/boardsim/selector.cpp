@@ -177,6 +177,7 @@ const std::vector<Key>& Keys() {
       {"Faults", "NoColumns", FaultCount(Fault::kNoColumns)},
       {"Faults", "RegisterWriteFail", FaultCount(Fault::kRegisterWriteFail)},
       {"Faults", "InformationBlockFail", FaultCount(Fault::kInformationBlockFail)},
+      {"Faults", "PanelReadFail", FaultCount(Fault::kPanelReadFail)},
       {"Faults", "StuckReadPointer", Bool(&Selection::stuckReadPointer)},
       {"Faults", "OpticalLengthMismatch", Bool(&Selection::opticalLengthMismatch)},
       {"Faults", "OpticalSumMismatch", Bool(&Selection::opticalSumMismatch)},

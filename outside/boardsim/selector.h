@@ -21,7 +21,7 @@
 //   [Inputs]   PaperProbeX, TableLimit1Y, TableLimit2Y = from,to: pulses of the axis over which the
 //              paper probe (4508 bit 9) or a table limit (257 bit 5, bit 6) is active
 //   [Faults]   BulkFail, BulkShort, WrongLength, WrongSum, PointerReadFail, ControlFail, RegisterWriteFail,
-//              NoColumns, InformationBlockFail (counts),
+//              NoColumns, InformationBlockFail, PanelReadFail (counts),
 //              StuckReadPointer, OpticalLengthMismatch, OpticalSumMismatch (0/1)
 #pragma once
 

@@ -129,4 +129,20 @@ inline std::vector<BoardEvent> RunEvents(const std::vector<boardsim::HostAction>
   return out;
 }
 
+// One text "label(stop)" per stop of the motor block at base (a rising stop bit), with the index of
+// the record entry that made it; merged by index with RunEvents it gives a motor's runs and stops.
+inline std::vector<BoardEvent> StopEvents(const std::vector<boardsim::HostAction>& record, std::uint16_t base,
+                                          const char* label) {
+  std::vector<BoardEvent> out;
+  std::uint16_t control = 0;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const boardsim::HostAction& a = record[i];
+    if (a.kind != boardsim::HostAction::Kind::kRegisterWrite || a.reg != base + simreg::kMotorControl)
+      continue;
+    if (!(control & 2) && (a.value & 2)) out.push_back({i, std::string(label) + "(stop)"});
+    control = a.value;
+  }
+  return out;
+}
+
 }  // namespace corvanetest

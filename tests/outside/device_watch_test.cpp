@@ -20,7 +20,7 @@ namespace {
 using boardsim::Board;
 using boardsim::UsbFront;
 using boardsim::UsbVariant;
-using Event = std::pair<int, std::string>;
+using DeviceEvent = std::pair<int, std::string>;
 
 class DeviceWatchTest : public ::testing::Test {
  protected:
@@ -35,7 +35,7 @@ class DeviceWatchTest : public ::testing::Test {
   }
 
   // The events heard until count have come (or a few seconds passed).
-  std::vector<Event> WaitFor(std::size_t count) {
+  std::vector<DeviceEvent> WaitFor(std::size_t count) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
       {
@@ -52,7 +52,7 @@ class DeviceWatchTest : public ::testing::Test {
   cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
   std::vector<std::shared_ptr<UsbFront>> fronts_;
   std::mutex mutex_;  // protects heard_
-  std::vector<Event> heard_;
+  std::vector<DeviceEvent> heard_;
   platform::DeviceEventSubscription sub_ =
       platform::SubscribeDeviceEvents([this](int e, const std::string& n) {
         std::lock_guard lock(mutex_);
@@ -67,17 +67,17 @@ TEST_F(DeviceWatchTest, ACablePullIsARemovalAndItsReturnAnArrival) {
   EXPECT_TRUE(WaitFor(0).empty()) << "a board that was there gives no event";
 
   board->PullCable();
-  EXPECT_EQ(WaitFor(1), (std::vector<Event>{{platform::kDeviceRemoveComplete, "Printer Board"}}));
+  EXPECT_EQ(WaitFor(1), (std::vector<DeviceEvent>{{platform::kDeviceRemoveComplete, "Printer Board"}}));
   board->ReturnCable();
-  EXPECT_EQ(WaitFor(2).back(), Event(platform::kDeviceArrival, "Printer Board"));
+  EXPECT_EQ(WaitFor(2).back(), DeviceEvent(platform::kDeviceArrival, "Printer Board"));
 
   // A short break returns by itself on the process clock; another device comes and goes alike.
   board->PullCable(2000);
-  EXPECT_EQ(WaitFor(3).back(), Event(platform::kDeviceRemoveComplete, "Printer Board"));
+  EXPECT_EQ(WaitFor(3).back(), DeviceEvent(platform::kDeviceRemoveComplete, "Printer Board"));
   platform::clock::Advance(2000);
-  EXPECT_EQ(WaitFor(4).back(), Event(platform::kDeviceArrival, "Printer Board"));
+  EXPECT_EQ(WaitFor(4).back(), DeviceEvent(platform::kDeviceArrival, "Printer Board"));
   Plug("Other Device");
-  EXPECT_EQ(WaitFor(5).back(), Event(platform::kDeviceArrival, "Other Device"));
+  EXPECT_EQ(WaitFor(5).back(), DeviceEvent(platform::kDeviceArrival, "Other Device"));
   std::this_thread::sleep_for(std::chrono::milliseconds(3 * cyapi::DeviceWatch::kPollMs));
   EXPECT_EQ(WaitFor(0).size(), 5u) << "nothing more";
 }

@@ -1,6 +1,10 @@
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include <chrono>
+#include <stop_token>
+#include <thread>
 
 namespace clk = platform::clock;
 
@@ -33,4 +37,23 @@ TEST(ProcessClock, SinceIsWrapSafe) {
   const std::uint32_t tick = clk::TickCount();
   EXPECT_LT(clk::Since(tick), 1000u);
   EXPECT_EQ(static_cast<std::uint32_t>(5u - 0xFFFFFFFBu), 10u);
+}
+
+// A stoppable sleep runs its full virtual time when nobody stops it, and a stop from another thread
+// ends it at once, however long it was meant to last.
+TEST(ProcessClock, StoppableSleepEndsOnTimeOrOnTheStop) {
+  std::stop_source source;
+  clk::SetScale(1000.0);
+  const std::uint64_t t0 = clk::TickCount64();
+  EXPECT_TRUE(clk::Sleep(2000, source.get_token()));
+  EXPECT_GE(clk::TickCount64() - t0, 2000u);
+  clk::SetScale(1.0);
+
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    source.request_stop();
+  });
+  EXPECT_FALSE(clk::Sleep(24u * 3600 * 1000, source.get_token()));  // a day: only the stop ends it
+  stopper.join();
+  EXPECT_FALSE(clk::Sleep(10, source.get_token()));  // already stopped: no wait
 }

@@ -335,6 +335,11 @@ class FrameTest : public ::testing::Test {
     const auto texts = LogTexts(LOG_LEVEL_PROGRESS);
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), "开始初始化打印!"));
   }
+  // How often the operator panel's reconnection form has run (each logs it).
+  std::size_t PanelReinits() {
+    const auto texts = LogTexts(CFenwoldProc::kLogLevel);
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), "重连设置，控制面板"));
+  }
 
   CMainFrame& Frame() { return *frame_; }
   CCorvanePoc& Poc() { return frame_->m_CorvanePoc; }

@@ -11,6 +11,9 @@ using ::testing::HasSubstr;
 class LanguageTest : public FrameTest {
  protected:
   LanguageTest() {
+    // The tests change the machine after the start, which the operator panel's thread reads: a
+    // machine without the panel.
+    SetMachine("nOpenPanelEnable", "0");
     folder_.Write(
         "Language/lg_enu.lgl",
         "[LANGUAGE_CONFIG]\nstrLanguageName = English\nstrLanguage = enu\n"

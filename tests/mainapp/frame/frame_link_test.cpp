@@ -63,12 +63,13 @@ TEST_F(LinkTest, DirectlyAPulledCableCancelsThePrintAndTheReturnInitialisesThePr
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_OFFLINE);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:脱机");
 
-  const int reinit = Frame().m_FenwoldProc.m_nReinitCount.load();
+  const std::size_t reinit = PanelReinits();
   const std::size_t initialisations = Initialisations();
   Board().ReturnCable();
   ASSERT_TRUE(PumpUntil([&] { return Initialisations() > initialisations; }));
   EXPECT_TRUE(WaitReady());
-  EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), reinit + 1);  // keypad machine
+  // Keypad machine; the log client hands its lines over on its own thread.
+  EXPECT_TRUE(frametest::Eventually([&] { return PanelReinits() == reinit + 1; }));
   EXPECT_THAT(ViewCalls().OffUiThread(), IsEmpty());
 }
 

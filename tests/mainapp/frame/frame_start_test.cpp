@@ -134,7 +134,7 @@ TEST_F(StartTest, WithoutABoardTheStartEndsAfterTheConfigurationAndMakesNoView) 
 TEST_F(StartTest, TheChainRunsInOrderAndTheViewsFollowTheLayoutSelector) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(Poc().m_pbInitFenwold, &Frame().m_FenwoldProc.m_bInitFenwold);
-  EXPECT_EQ(Frame().m_FenwoldProc.m_bInitFenwold, 1);
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(Frame().m_FenwoldProc.m_bInitFenwold).load(), 1);
   EXPECT_EQ(Poc().m_pLanguageIniFile.load(), &Frame().m_LanguageIniFile);
   // Layout 0: settings, image, status; each initialised left to right, then the task list.
   EXPECT_THAT(ViewCalls().All(),
@@ -200,6 +200,27 @@ TEST_F(StartTest, TheSettingsCallbackReachesTheViewsByCode) {
               ElementsAre("SetTask(7,9)", "UpdateTaskRow(9,7)", "ReloadTasks", "AddFileTask(/jobs/a.prn,9)"));
 }
 
+// A keypad machine (the default set-up): the printer's start-up on the simulated board waits for the
+// operator panel's start words and reaches ready only after them.
+TEST_F(StartTest, AKeypadMachineIsReadyOnceThePanelsStartWordsAreWritten) {
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(Config().nOpenPanelEnable, 1);
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(Frame().m_FenwoldProc.m_bInitFenwold).load(), 1);
+  EXPECT_GE(Board().PanelCycles(), 1u);
+  std::vector<std::string> lines;
+  // The log client hands its lines over on its own thread.
+  ASSERT_TRUE(frametest::Eventually([&] {
+    lines = LogTexts(CFenwoldProc::kLogLevel);
+    return std::count(lines.begin(), lines.end(), "结束初始化打印!") > 0;
+  }));
+  const auto at = [&lines](const char* text) {
+    return std::find(lines.begin(), lines.end(), text) - lines.begin();
+  };
+  const auto written = at("初始化控制面板，写控制面板成功 m_bInitFenwold = 1");
+  EXPECT_LT(written, at("控制面板初始化成功"));
+  EXPECT_LT(at("控制面板初始化成功"), at("结束初始化打印!"));
+}
+
 TEST_F(StartTest, TheEngineerPasswordIsReadButNeverLogged) {
   folder_.Write("system/ASPW.bat", "[ADVANCED_SETTINGS]\nstrPassword = s3cret-Pw\n");
   ASSERT_TRUE(Start());
@@ -220,8 +241,8 @@ TEST_F(StartTest, ACloseWritesTheConfigurationBackAndEndsEveryThread) {
   const std::size_t threadsBefore = frametest::ThreadCount();
   SetMachine("nReconnectOfflineMode", "1");  // the reconnect thread runs too
   ASSERT_TRUE(Start());
-  EXPECT_GT(frametest::ThreadCount(), threadsBefore + 2);  // watch, reconnect, receiver at least
-  Config().dbXMarginWidth = 12.75;
+  EXPECT_GT(frametest::ThreadCount(), threadsBefore + 2);         // watch, reconnect, receiver at least
+  std::atomic_ref<double>(Config().dbXMarginWidth).store(12.75);  // the panel's thread reads it
   Frame().OnClose();
   frame_.reset();
   CIniFile written;

@@ -72,7 +72,12 @@ struct PositionCase {
   std::function<std::string(CCorvanePoc&, std::int32_t)> expected;  // given the X raster read
 };
 
-class PositionPane : public StatusTest, public ::testing::WithParamInterface<PositionCase> {};
+class PositionPane : public StatusTest, public ::testing::WithParamInterface<PositionCase> {
+ protected:
+  // The cases change the machine after the start, which the operator panel's thread reads: a machine
+  // without the panel.
+  PositionPane() { SetMachine("nOpenPanelEnable", "0"); }
+};
 
 std::string Mm(double v) { return localefree::FormatFixed(v, 2); }
 
@@ -158,8 +163,8 @@ TEST_F(StatusTest, FailedPositionReadsShowZero) {
 TEST_F(StatusTest, PanelChangesRefreshTheSettingsPagesOneKindPerTick) {
   ASSERT_TRUE(Start());
   ViewCalls().Clear();
-  Frame().m_FenwoldProc.m_bColorBarPositionModified = 1;
-  Frame().m_FenwoldProc.m_bEclosionModified = 1;
+  Frame().m_FenwoldProc.m_bColorBarPositionModify = 1;
+  Frame().m_FenwoldProc.m_bEclosionModify = 1;
   Tick(1000);
   EXPECT_EQ(ViewCalls().Count("RefreshPlugin"), 1u);
   Tick(1000);
@@ -252,13 +257,13 @@ TEST_F(StatusTest, OnTheNetworkPortALinkedBoardIsConnectedWithoutAnotherInitiali
   AddStatusPanes();
   Config().nCommunicationType = 1;
   const std::size_t initialisations = Initialisations();
-  const int reinit = Frame().m_FenwoldProc.m_nReinitCount.load();
+  const std::size_t reinit = PanelReinits();
   Poc().POCSetInitPrinterStatus(0);
   Tick(3000);
   EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 1);
   EXPECT_EQ(Poc().POCGetPrinterStatus(), PRINTER_STATUS_READY);
   EXPECT_EQ(Initialisations(), initialisations);
-  EXPECT_EQ(Frame().m_FenwoldProc.m_nReinitCount.load(), reinit);
+  EXPECT_EQ(PanelReinits(), reinit);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:连接");
   EXPECT_THAT(Face().Failures(), IsEmpty());
 }
