@@ -98,8 +98,12 @@ class RecSetView : public CMainSetForm {
     ++calls;
     return 0;
   }
+  int OnTaskClicked(int, int) override {
+    ++clicks;
+    return 0;
+  }
   __PRINT_TASK_INFO* task = nullptr;
-  int row = -1, shownList = -1, calls = 0;
+  int row = -1, shownList = -1, calls = 0, clicks = 0;
 };
 
 // The view with the job start scripted: each call is recorded and answered with `answer`.
