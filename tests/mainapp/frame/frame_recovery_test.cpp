@@ -71,6 +71,9 @@ class RecoveryEndToEnd : public frametest::FrameTest {
 };
 
 TEST_F(RecoveryEndToEnd, AKilledLumvexComesBackWithItsHistoryAndTheTaskAndResumesFromTheStoredPass) {
+#ifndef PC_HAVE_LUMVEX
+  GTEST_SKIP() << "this tree builds no main program (no Qt)";
+#endif
   SetMachine("nPowerFailureRecoveryPrintingMode", "1");
   SetMachine("bAutoRIPPrintTask", "1");
   SetMachine("nNetworkPrinting", "1");
