@@ -1,6 +1,7 @@
 // CPrintTaskListForm: the view itself, its controls and captions, the rows, the column widths, the
-// tabs, the timers and destruction; the stand-ins of the operations built elsewhere. Adding tasks is
-// in task_intake.cpp, the operator's commands in task_commands.cpp.
+// tabs, the timers and destruction. Adding tasks is in task_intake.cpp, the operator's commands in
+// task_commands.cpp, the scheduler in task_scheduler.cpp, the history file, the recovered task and the
+// small notifications in task_history.cpp.
 #include "mainapp/tasklist/print_task_list_form.h"
 
 #include <iterator>
@@ -369,50 +370,10 @@ void CPrintTaskListForm::OnTimer(int nId) {
 
 void CPrintTaskListForm::OnDestroy() {
   m_bDestroying.store(1);
+  JoinIntakeWorkers();
   SaveHistory();
   m_arrPrintTasks.clear();
   m_arrHistoryTasks.clear();
   m_StopRipRequests.clear();
   CLumvexFormView::OnDestroy();
 }
-
-// ----- Stand-ins of the scheduler, the intake, the history file and the notifications
-
-void CPrintTaskListForm::RecoverPowerFailureTask() { StandIn("CPrintTaskListForm::RecoverPowerFailureTask"); }
-void CPrintTaskListForm::RunTaskStateMachine() { StandIn("CPrintTaskListForm::RunTaskStateMachine"); }
-void CPrintTaskListForm::RefreshProgress() { StandIn("CPrintTaskListForm::RefreshProgress"); }
-void CPrintTaskListForm::CleanUpFinishedJobSections() {
-  StandIn("CPrintTaskListForm::CleanUpFinishedJobSections");
-}
-int CPrintTaskListForm::LoadHistory() {
-  StandIn("CPrintTaskListForm::LoadHistory");
-  return 0;
-}
-int CPrintTaskListForm::SaveHistory() {
-  StandIn("CPrintTaskListForm::SaveHistory");
-  return 0;
-}
-void CPrintTaskListForm::AddReceivedFileTask(const std::string&) {
-  StandIn("CPrintTaskListForm::AddReceivedFileTask");
-}
-void CPrintTaskListForm::StartFileJobThread(const std::string&) {
-  StandIn("CPrintTaskListForm::StartFileJobThread");
-}
-void CPrintTaskListForm::StartNetworkJobThread(const std::string&) {
-  StandIn("CPrintTaskListForm::StartNetworkJobThread");
-}
-void CPrintTaskListForm::RequestAbortFileJob() { StandIn("CPrintTaskListForm::RequestAbortFileJob"); }
-void CPrintTaskListForm::RequestAbortNetworkJob() { StandIn("CPrintTaskListForm::RequestAbortNetworkJob"); }
-void CPrintTaskListForm::UpdateTaskRow(std::intptr_t, std::intptr_t) {
-  StandIn("CPrintTaskListForm::UpdateTaskRow");
-}
-void CPrintTaskListForm::ReloadTasks() { StandIn("CPrintTaskListForm::ReloadTasks"); }
-int CPrintTaskListForm::CanEditSelectedTask() {
-  StandIn("CPrintTaskListForm::CanEditSelectedTask");
-  return 0;
-}
-int CPrintTaskListForm::SetAllTasksWhiteInkRepeatCount(int) {
-  StandIn("CPrintTaskListForm::SetAllTasksWhiteInkRepeatCount");
-  return 0;
-}
-void CPrintTaskListForm::ShowRavelinPage() { StandIn("CPrintTaskListForm::ShowRavelinPage"); }

@@ -6,15 +6,18 @@
 // The lists and their records belong to the UI thread. A cancel asked from another thread (the main
 // window's USB reconnection thread) is carried out on the UI thread before the call returns.
 //
-// Operations the main window calls are virtual, so its tests can record them. The scheduler, the job
-// intake workers, the history file and the small notifications of the settings plug-in are stand-ins
-// here: each does nothing and notes once on the log that it is one.
+// Operations the main window calls are virtual, so its tests can record them. The scheduler polls the
+// printer status every 500 ms and follows each task through its job; the intake workers wait for the
+// section files of received jobs and hand the finished record to the UI thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/print_task_info.h"
@@ -83,18 +86,28 @@ class CPrintTaskListForm : public CLumvexFormView {
   void OnChangeActiveTab(int nTab);
   virtual int GetActiveTab() { return m_nShownList; }
 
-  // --- Stand-ins.
+  // --- Scheduler. A tick asked from another thread (the reconnection thread) runs on the UI thread.
   virtual void RunTaskStateMachine();
+  void StartWaitingTask();
+  void AddTaskToHistory(int nIndex);
+  int IsJobDataComplete(int nIndex, float* pfPercent);
   void RefreshProgress();
   void CleanUpFinishedJobSections();
+
+  // --- History file and recovery.
   int LoadHistory();
   int SaveHistory();
+
+  // --- Job intake. The section workers each take their own copy of the path; the view owns and joins
+  // them (after both abort flags are set) when it is destroyed.
   virtual void SetReceiveSerial(std::uint32_t dwSerial) { m_dwReceiveSerial = dwSerial; }
   virtual void AddReceivedFileTask(const std::string& strPath);
   virtual void StartFileJobThread(const std::string& strPath);
   virtual void StartNetworkJobThread(const std::string& strPath);
   virtual void RequestAbortFileJob();
   virtual void RequestAbortNetworkJob();
+
+  // --- Notifications and small operations.
   virtual void UpdateTaskRow(std::intptr_t nRow, std::intptr_t pTask);
   virtual void ReloadTasks();
   virtual int CanEditSelectedTask();
@@ -120,8 +133,15 @@ class CPrintTaskListForm : public CLumvexFormView {
   std::uint32_t ReceiveSerial() const { return m_dwReceiveSerial; }
   const std::vector<std::string>& FinishedJobs() const { return m_arrFinishedJobs; }
   std::size_t PendingStopRequests() const { return m_StopRipRequests.size(); }
+  int QueueStartIndex() const { return m_nFirstSelectedRow; }
+  int RunningIntakeWorkers();
+  // Open and read attempts of the section workers so far.
+  int IntakeAttempts() const { return m_nIntakeAttempts.load(); }
 
  protected:
+  // The job start of the print-drive object; tests replace it to script the answer.
+  virtual int PrintTaskImage(__PRINT_TASK_INFO* pTask);
+
   CCorvanePoc* m_pPoc = nullptr;
 
  private:
@@ -152,6 +172,18 @@ class CPrintTaskListForm : public CLumvexFormView {
   void CancelPrintingOnUiThread(int bAsk);
   void DeleteSelectedPrintTasks();
   void DeleteSelectedHistory();
+  void RunTaskStateMachineOnUiThread();
+  // One task's step of the tick; false when the tick ends there. nIndex moves back past a removed task.
+  bool TickTask(int& nIndex);
+  void SendWaitingTasksBack(const __PRINT_TASK_INFO* pExcept);
+  // The record of a received job from its header bytes; false when no task can be made.
+  bool MakeReceivedTask(const std::string& strPath, std::uint8_t byJobType, bool bNetwork,
+                        std::uint32_t dwSerial, __PRINT_TASK_INFO& task);
+  void ListReceivedTask(std::unique_ptr<__PRINT_TASK_INFO> task, bool bNetwork);
+  void StartSectionJobThread(const std::string& strPath, bool bNetwork);
+  void ReceiveSectionJob(const std::string& strPath, bool bNetwork, std::uint32_t dwSerial);
+  bool IntakeAborted() const;
+  void JoinIntakeWorkers();
 
   ui::TabControl* m_pTabs = nullptr;
   CTaskListCtrl* m_pPrintList = nullptr;
@@ -175,7 +207,17 @@ class CPrintTaskListForm : public CLumvexFormView {
   // Stop requests for the network job sender, oldest first: each removed network job leaves its path
   // here and the intake tick hands them on one by one, so no removal ever waits for another.
   std::deque<std::string> m_StopRipRequests;
-  // 1 once destruction has begun; no stop request is queued after it. Written by the UI thread; the
-  // intake workers will read it.
+  // 1 once destruction has begun; no stop request is queued after it. Written by the UI thread, read
+  // by the intake workers.
   std::atomic<int> m_bDestroying{0};
+  // Set by the abort requests (UI thread), cleared by a worker as it starts; either ends every worker.
+  std::atomic<int> m_bAbortFileJob{0};
+  std::atomic<int> m_bAbortNetworkJob{0};
+  std::atomic<int> m_nIntakeAttempts{0};
+  struct IntakeWorker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex m_IntakeMutex;  // protects m_IntakeWorkers
+  std::vector<IntakeWorker> m_IntakeWorkers;
 };

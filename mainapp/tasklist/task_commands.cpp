@@ -206,6 +206,7 @@ void CPrintTaskListForm::DeleteSelectedHistory() {
   }
   // Every view that may still show a freed record lets go of it, the settings pages too.
   ClearViews(m_pHistoryList->GetItemCount());
+  if (!rows.empty()) SaveHistory();
 }
 
 void CPrintTaskListForm::DeleteSelectedPrintTasks() {

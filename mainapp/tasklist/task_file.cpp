@@ -97,6 +97,21 @@ std::int32_t FirstPassMode(std::uint32_t xdpi, std::uint32_t ydpi) {
   return ini.GetInt(section, "Pass_0", 0);
 }
 
+std::uint32_t MatchedPassMode(std::uint32_t xdpi, std::uint32_t ydpi, std::uint32_t passes,
+                              bool fromBelowCount) {
+  CIniFile ini;
+  ini.SetFileName(platform::ProgramPath("config\\CfDpiDef.ini").string());
+  ini.Load(0);
+  const std::string section =
+      std::to_string(static_cast<std::int32_t>(xdpi)) + "x" + std::to_string(static_cast<std::int32_t>(ydpi));
+  // The count comes from a file: the lookup stays within the modes such a section can name.
+  const std::int32_t n = std::clamp(ini.GetInt(section, "ModeNum", 0), 0, 64);
+  for (std::int32_t k = fromBelowCount ? n - 1 : n; k >= 0; --k)
+    if (static_cast<std::uint32_t>(ini.GetInt(section, "Pass_" + std::to_string(k), -1)) == passes)
+      return passes;
+  return static_cast<std::uint32_t>(ini.GetInt(section, "Pass_0", 0));
+}
+
 Tiles TileCount(std::int32_t limitMm, std::uint32_t dpi, std::uint32_t extent) {
   if (limitMm == 0 || extent == 0) return {};
   const double exact = (limitMm / 25.4 * dpi) / extent;
@@ -143,6 +158,20 @@ std::string SpanText(std::int64_t seconds) {
 std::string CopiesText(std::int32_t done, std::int32_t total) {
   char text[32];
   std::snprintf(text, sizeof text, "%d/%d", done, total);
+  return text;
+}
+
+std::string CopiesColumnText(const __TASK_PARAM_TO_PRINT& p) {
+  char text[160];
+  if (p.dwCyclePrintPrintCopys >= 2) {
+    std::snprintf(text, sizeof text, "[%d/%d]-[%d/%d]-[%u/%u]", p.nPrintDoneNum, p.nPrintNum,
+                  p.nReCurPrintTimes, p.nRePrintCopys, p.dwCyclePrintCurPrintTimes, p.dwCyclePrintPrintCopys);
+  } else if (p.nRePrintCopys < 2) {
+    return CopiesText(p.nPrintDoneNum, p.nPrintNum);
+  } else {
+    std::snprintf(text, sizeof text, "[%d/%d]-[%d/%d]", p.nPrintDoneNum, p.nPrintNum, p.nReCurPrintTimes,
+                  p.nRePrintCopys);
+  }
   return text;
 }
 

@@ -42,6 +42,10 @@ _VUNT_Prn_Image_Info HeaderOf(const __PRINT_TASK_INFO& task);
 // "Pass_0" of the header's resolution section ("%dx%d") in <program folder>/config/CfDpiDef.ini; 0
 // when the file, the section or the key is missing.
 std::int32_t FirstPassMode(std::uint32_t xdpi, std::uint32_t ydpi);
+// The header's pass count when "Pass_<k>" of that section names it for some k from "ModeNum" (or one
+// below it) down to 0, else "Pass_0".
+std::uint32_t MatchedPassMode(std::uint32_t xdpi, std::uint32_t ydpi, std::uint32_t passes,
+                              bool fromBelowCount);
 
 // Copies of an image under a width limit in mm: (limit / 25.4 x dpi) / extent, and its integer part.
 // No limit, or an extent of 0, gives one copy; the count is held within the int range.
@@ -62,6 +66,8 @@ std::string SizeText(const _VUNT_Prn_Image_Info& h);        // "352mm x 84mm"
 std::string ClockText(std::int64_t seconds);                // local "hh:mm:ss" of a time stamp
 std::string SpanText(std::int64_t seconds);                 // "hh:mm:ss", hours within the day
 std::string CopiesText(std::int32_t done, std::int32_t total);
+// The print list's copies column: done/total, with the repeat and cycle counts where they apply.
+std::string CopiesColumnText(const __TASK_PARAM_TO_PRINT& p);
 
 // Machine types 5, 10 and 15, whose tasks belong to a work station (nPropertyPage).
 inline bool IsStationMachine(std::int32_t type) { return type == 5 || type == 10 || type == 15; }

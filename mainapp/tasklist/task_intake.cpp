@@ -1,12 +1,16 @@
-// CPrintTaskListForm: adding a task from a print file (File > Open, the settings plug-in) and the
-// re-preview command, which rebuilds the pictures of the selected tasks and re-reads idle ones.
+// CPrintTaskListForm: adding a task from a print file (File > Open, the settings plug-in), the
+// re-preview command, which rebuilds the pictures of the selected tasks and re-reads idle ones, and the
+// intake of received jobs (a mailslot file at once, section jobs by a worker each).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "common/file_exists.h"
 #include "common/poc_print_param.h"
+#include "common/prn_header.h"
 #include "mainapp/preview/dlg_preview_progress.h"
 #include "mainapp/tasklist/print_task_list_form.h"
 #include "mainapp/tasklist/task_file.h"
@@ -214,4 +218,176 @@ void CPrintTaskListForm::RebuildHistoryPreviews() {
   }
   if (rows.size() == 1 && rows[0] < static_cast<int>(m_arrHistoryTasks.size()) && m_pImageView != nullptr)
     m_pImageView->SetTask(m_arrHistoryTasks[rows[0]].get(), 1);
+}
+
+// ----- Received jobs
+
+namespace {
+
+// Pause between two attempts of a section worker, on the process clock.
+constexpr std::uint32_t kIntakeRetryMs = 20;
+
+std::string JobName(int nAdded) {
+  char name[32];
+  std::snprintf(name, sizeof name, nAdded <= 9 ? "Job_00%d" : nAdded <= 99 ? "Job_0%d" : "Job_%d", nAdded);
+  return name;
+}
+
+}  // namespace
+
+bool CPrintTaskListForm::MakeReceivedTask(const std::string& strPath, std::uint8_t byJobType, bool bNetwork,
+                                          std::uint32_t dwSerial, __PRINT_TASK_INFO& task) {
+  // Every field not set here is 0, the repeat and cycle counters included.
+  std::memset(static_cast<void*>(&task), 0, sizeof task);
+  const std::string headerFile = byJobType == 0 ? strPath : prn::SectionFileName(strPath, 0);
+  if (!tasklist::PathFitsTask(strPath)) return false;
+  if (tasklist::ReadPrintHeaderFile(headerFile, task.byPrnFileHeader) != tasklist::HeaderRead::Ok)
+    return false;
+  __TASK_PARAM_TO_PRINT& p = task.stTaskParam;
+  CopyText(p.szPrnFilePath, strPath);
+  if (byJobType == 0) {
+    CopyText(task.szTaskName, FileNamePart(strPath));
+    CopyText(task.szPreviewBmpPath, strPath + ".bmp");
+  }
+  p.uiSerialNumber = dwSerial;
+  p.ptdPrintType = PRINT_TYPE_NORMAL;
+  p.byJobType = byJobType;
+  p.dwLinePerBlock = byJobType == 0 ? 0 : 256;
+
+  _VUNT_Prn_Image_Info h = tasklist::HeaderOf(task);
+  h.dwPassNum = tasklist::MatchedPassMode(h.dwXDpi, h.dwYDpi, h.dwPassNum, bNetwork);
+  std::memcpy(task.byPrnFileHeader, &h, sizeof task.byPrnFileHeader);
+  p.nPassMode = static_cast<std::int32_t>(h.dwPassNum);
+  p.dwRealPrintLeft = 0;
+  p.dwRealPrintTop = 0;
+  p.dwRealPrintRight = h.dwWidth;
+  p.dwRealPrintBottom = h.dwHeight;
+
+  const __POC_PRINT_PARAM& c = *m_pPrintParam;
+  const tasklist::Tiles x = tasklist::TileCount(c.nHorizontalWidthLimit, h.dwXDpi, h.dwWidth);
+  const tasklist::Tiles y = tasklist::TileCount(c.nVerticalWidthLimit, h.dwYDpi, h.dwHeight);
+  p.nXPrintNum = x.count;
+  p.dbXPrintNum = x.exact;
+  p.nYPrintNum = y.count;
+  p.dbYPrintNum = y.exact;
+  p.nPrintNum = tasklist::SaturatingProduct(p.nXPrintNum, p.nYPrintNum);
+  p.dbXPrintSpace = 0.0;
+  p.dbYPrintSpace = 0.0;
+  p.wWhiteInkType = c.wWhiteInkType;
+  p.bWhiteInkBackPrint = c.bWhiteInkBackPrint;
+  p.bWhiteInkAutoFill = c.bWhiteInkAutoFill;
+  p.wWhiteInkRepeatCount = c.wWhiteInkRepeatCount;
+  task.nTaskState = TASK_WAIT_RIP_DATA;
+  return true;
+}
+
+void CPrintTaskListForm::ListReceivedTask(std::unique_ptr<__PRINT_TASK_INFO> task, bool bNetwork) {
+  if (m_bDestroying.load() != 0) return;
+  // Named on the UI thread, where the count of added tasks lives.
+  if (task->stTaskParam.byJobType != 0) CopyText(task->szTaskName, JobName(m_nRowsAdded));
+  __PRINT_TASK_INFO* listed = task.get();
+  m_arrPrintTasks.push_back(std::move(task));
+  AddTaskRow(listed);
+  if (m_pPrintList != nullptr)
+    m_pPrintList->SetItemText(m_pPrintList->GetItemCount() - 1, 4, GetTaskStateText(listed->nTaskState));
+  if (!bNetwork) return;
+  if (m_nFirstSelectedRow == -1) m_nFirstSelectedRow = 0;
+  ShowPrintListTab();
+}
+
+void CPrintTaskListForm::AddReceivedFileTask(const std::string& strPath) {
+  if (m_pPrintParam == nullptr) return;
+  auto task = std::make_unique<__PRINT_TASK_INFO>();
+  if (!MakeReceivedTask(strPath, 0, false, m_dwReceiveSerial, *task)) return;
+  ListReceivedTask(std::move(task), false);
+}
+
+void CPrintTaskListForm::StartFileJobThread(const std::string& strPath) {
+  StartSectionJobThread(strPath, false);
+}
+
+void CPrintTaskListForm::StartNetworkJobThread(const std::string& strPath) {
+  StartSectionJobThread(strPath, true);
+}
+
+void CPrintTaskListForm::RequestAbortFileJob() { m_bAbortFileJob.store(1); }
+void CPrintTaskListForm::RequestAbortNetworkJob() { m_bAbortNetworkJob.store(1); }
+
+bool CPrintTaskListForm::IntakeAborted() const {
+  return m_bAbortFileJob.load() != 0 || m_bAbortNetworkJob.load() != 0 || m_bDestroying.load() != 0;
+}
+
+void CPrintTaskListForm::StartSectionJobThread(const std::string& strPath, bool bNetwork) {
+  if (strPath.empty() || m_pPrintParam == nullptr || m_bDestroying.load() != 0) return;
+  std::lock_guard lock(m_IntakeMutex);
+  // Workers that have ended are joined here, so the list holds only those still waiting.
+  std::erase_if(m_IntakeWorkers, [](IntakeWorker& w) {
+    if (!w.done->load()) return false;
+    w.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  const std::uint32_t serial = m_dwReceiveSerial;
+  m_IntakeWorkers.push_back({std::thread([this, strPath, bNetwork, serial, done] {
+                               ReceiveSectionJob(strPath, bNetwork, serial);
+                               done->store(true);
+                             }),
+                             done});
+}
+
+int CPrintTaskListForm::RunningIntakeWorkers() {
+  std::lock_guard lock(m_IntakeMutex);
+  return static_cast<int>(std::count_if(m_IntakeWorkers.begin(), m_IntakeWorkers.end(),
+                                        [](const IntakeWorker& w) { return !w.done->load(); }));
+}
+
+void CPrintTaskListForm::JoinIntakeWorkers() {
+  m_bAbortFileJob.store(1);
+  m_bAbortNetworkJob.store(1);
+  std::vector<IntakeWorker> workers;
+  {
+    std::lock_guard lock(m_IntakeMutex);
+    workers.swap(m_IntakeWorkers);
+  }
+  for (IntakeWorker& w : workers) w.thread.join();
+}
+
+// Runs on its own thread: waits for section 000 and its whole header, then hands the record to the UI
+// thread. Each attempt is followed by a pause on the process clock; an abort flag ends the wait.
+void CPrintTaskListForm::ReceiveSectionJob(const std::string& strPath, bool bNetwork,
+                                           std::uint32_t dwSerial) {
+  m_bAbortFileJob.store(0);
+  m_bAbortNetworkJob.store(0);
+  const std::string section = prn::SectionFileName(strPath, 0);
+  auto task = std::make_unique<__PRINT_TASK_INFO>();
+  while (true) {
+    if (IntakeAborted()) return;
+    m_nIntakeAttempts.fetch_add(1);
+    std::error_code ec;
+    const bool exists = std::filesystem::is_regular_file(section, ec);
+    const std::uintmax_t size = exists ? std::filesystem::file_size(section, ec) : 0;
+    if (exists && !ec) {
+      std::uint8_t magic[4] = {};
+      if (size >= 4) {
+        std::ifstream in(section, std::ios::binary);
+        in.read(reinterpret_cast<char*>(magic), 4);
+      }
+      if (size < 4 && !bNetwork) return;  // a mailslot job's section without its first word: no task
+      if (size >= 4) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, magic, 4);
+        const std::uint32_t need = prn::HeaderSize(prn::DialectOf(word));
+        if (size >= need) {
+          if (!MakeReceivedTask(strPath, bNetwork ? 3 : 1, bNetwork, dwSerial, *task)) return;
+          break;
+        }
+      }
+    }
+    platform::clock::Sleep(kIntakeRetryMs);
+  }
+  m_bAbortFileJob.store(0);
+  m_bAbortNetworkJob.store(0);
+  // The lists belong to the UI thread: the record is listed there (unless the view is gone by then).
+  std::shared_ptr<__PRINT_TASK_INFO> ready(task.release());
+  Post([this, ready, bNetwork] { ListReceivedTask(std::make_unique<__PRINT_TASK_INFO>(*ready), bNetwork); });
 }

@@ -1,14 +1,19 @@
 // CTaskListCtrl: the report list of the task list view, used twice (print list 382, history list 383).
 // It knows the task array behind its rows and the objects its input handling reaches: the views, the
-// print-drive object, the language file and the view's selection hold-off word. Its rows hold no
-// colours or fonts of their own; the background is the views' light grey.
+// print-drive object, the language file and the view's selection hold-off word. Selecting a row shows
+// its task in the three views, the right button opens the task menu 318 (its items enabled by list,
+// printer status and task state), a double click sends history entries back, Delete deletes, and Page
+// Up and Page Down go to the main window. Its rows hold no colours or fonts of their own; the
+// background is the views' light grey.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/print_task_info.h"
 #include "ui/list_view.h"
+#include "ui/menu.h"
 
 class CCorvanePoc;
 class CIniFile;
@@ -35,6 +40,27 @@ class CTaskListCtrl : public ui::ListView {
   void SetListInfo(int nListKind, int nShownList);
   // Only the caption of an existing column changes (ui::ListView::SetColumnCaption).
 
+  // Commands of the task menu 318, in its order.
+  enum {
+    ID_ADD_PRINT_LIST = 32782,
+    ID_PRINT_TASK = 32783,
+    ID_PAUSE_PRINT = 32788,
+    ID_STOP_PRINT = 32785,
+    ID_DELETE_TASK = 32787,
+    ID_PREVIEW_TASK = 32851,
+    ID_RAVELIN = 32873,
+  };
+  static constexpr int kTaskMenu = 318;
+  static constexpr int kSelectHoldOffTicks = 20;
+  // The menu as it would open now, its texts and enabling set; nullopt when no row is selected.
+  std::optional<ui::Menu> PrepareContextMenu();
+
+  void OnContextMenu(ui::Point screen) override;
+  bool OnKeyDown(const ui::Message& m) override;
+  bool PreTranslateMessage(const ui::Message& m) override;
+  ui::Color CellTextColor(int row, int column) const override;
+  ui::Color CellBackColor(int row, int column) const override;
+
   // State, for the view and tests.
   int ListKind() const { return m_nListKind; }
   int ShownList() const { return m_nShownList; }
@@ -48,6 +74,11 @@ class CTaskListCtrl : public ui::ListView {
   CMainSetForm* SetView() const { return m_pSetView; }
 
  private:
+  bool OnItemChanged(ui::Notification& n);
+  bool OnClick(ui::Notification& n);
+  bool OnDoubleClick(ui::Notification& n);
+  void ShowSingleSelection();
+
   CTaskArray* m_pTasks = nullptr;
   int* m_pSelectHoldOff = nullptr;
   CIniFile* m_pLanguage = nullptr;

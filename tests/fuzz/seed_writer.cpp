@@ -23,6 +23,7 @@
 #include "drive/print_config_file.h"
 #include "fuzz/fuzz_support.h"
 #include "mainapp/preview/preview_builder.h"
+#include "mainapp/tasklist/history_file.h"
 #include "outside/boardsim/nvm.h"
 #include "outside/lanthorn/protocol.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
@@ -419,6 +420,24 @@ void Messages() {
   Seed("mailslot_job", "legacy_code_page_name", Byte(0) + legacy);
   for (const char type : {'\1', '\2', '\7'})
     Seed("mailslot_job", std::string("type_") + char('0' + type), Byte(0) + type);
+
+  // The history file as the task list writes it.
+  std::vector<__PRINT_TASK_INFO> tasks(3);
+  std::vector<const __PRINT_TASK_INFO*> history;
+  for (std::size_t k = 0; k < tasks.size(); ++k) {
+    std::snprintf(tasks[k].szTaskName, sizeof tasks[k].szTaskName, "job%zu.prn", k);
+    std::snprintf(tasks[k].stTaskParam.szPrnFilePath, sizeof tasks[k].stTaskParam.szPrnFilePath,
+                  "/jobs/job%zu.prn", k);
+    tasks[k].nTaskState = TASK_DONE;
+    history.push_back(&tasks[k]);
+  }
+  const std::string three = tasklist::SerializeHistory(history);
+  Seed("history_file", "three", three);
+  Seed("history_file", "empty", tasklist::SerializeHistory({}));
+  std::string longer = three;
+  longer[0] = 9;
+  Seed("history_file", "count_past_the_data", longer);
+  Seed("history_file", "cut_record", three.substr(0, three.size() - 100));
 }
 
 }  // namespace

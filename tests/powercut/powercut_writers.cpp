@@ -23,6 +23,7 @@
 #include "drive/print_config_file.h"
 #include "mainapp/preview/bmp_file.h"
 #include "mainapp/preview/preview_builder.h"
+#include "mainapp/tasklist/history_file.h"
 #include "outside/boardsim/nvm.h"
 #include "outside/lanthorn/link_session.h"
 #include "outside/tamsel/print_device_serial_port_virtual.h"
@@ -139,9 +140,9 @@ platform::ObjectPtr<CPrintDeviceSerialPortVirtual> Port() {
 }  // namespace
 
 const std::vector<std::string>& Kinds() {
-  static const std::vector<std::string> kinds = {"config_ini", "chac",    "chac_n", "tamsel_saved",
-                                                 "nvm",        "edge",    "dump",   "bmp",
-                                                 "preview",    "section", "log"};
+  static const std::vector<std::string> kinds = {"config_ini", "chac",    "chac_n",  "tamsel_saved",
+                                                 "nvm",        "edge",    "dump",    "bmp",
+                                                 "preview",    "section", "history", "log"};
   return kinds;
 }
 
@@ -157,6 +158,7 @@ fs::path FileOf(std::string_view kind) {
   if (kind == "bmp") return f / "temp/mask.bmp";
   if (kind == "preview") return f / "prints/job.prn.bmp";
   if (kind == "section") return f / "temp/NetJob_1.prn~section000.emp";
+  if (kind == "history") return f / "Record/RecordHistory.bat";
   return f / "Log/logItSelf.txt";
 }
 
@@ -262,6 +264,15 @@ void WriteVersion(std::string_view kind, int v) {
     if (!lanthorn::WriteSectionFile(FileOf(kind).string(), header, lines)) {
       throw std::runtime_error("section not written");
     }
+  } else if (kind == "history") {
+    // Version v: 3 + v records, each named by the version.
+    std::vector<__PRINT_TASK_INFO> tasks(3 + static_cast<std::size_t>(v));
+    std::vector<const __PRINT_TASK_INFO*> records;
+    for (auto& t : tasks) {
+      std::snprintf(t.szTaskName, sizeof t.szTaskName, "v%d", v);
+      records.push_back(&t);
+    }
+    if (!tasklist::WriteHistoryFile(FileOf(kind), records)) throw std::runtime_error("history not written");
   } else {
     WriteLogItSelf("record " + std::to_string(v) + " " + std::string(kLogFill, 'x') + "|");
   }
@@ -269,6 +280,14 @@ void WriteVersion(std::string_view kind, int v) {
 
 int ReadVersion(std::string_view kind) {
   const fs::path file = FileOf(kind);
+  if (kind == "history") {
+    std::vector<__PRINT_TASK_INFO> records;
+    if (!tasklist::ReadHistoryFile(file, records) || records.size() < 3 || records.size() > 4) return -1;
+    const int v = static_cast<int>(records.size()) - 3;
+    for (const auto& r : records)
+      if (std::string(r.szTaskName) != "v" + std::to_string(v)) return -1;
+    return fs::file_size(file) == 4 + records.size() * tasklist::kHistoryRecordSize ? v : -1;
+  }
   if (kind == "config_ini") {
     auto record = std::make_unique<__POC_PRINT_PARAM>();
     CPrintConfigFile cfg;

@@ -11,7 +11,7 @@
 namespace powercut {
 
 // The kinds of file: "config_ini", "chac", "chac_n", "tamsel_saved", "nvm", "edge", "dump", "bmp",
-// "preview", "section", "log".
+// "preview", "section", "history", "log".
 const std::vector<std::string>& Kinds();
 
 // The program folder (the current override) gets what the writer needs besides the file itself.

@@ -238,6 +238,18 @@ class RealViews : public RecordingViews {
   CMainSetForm* settings = nullptr;
 };
 
+// The real task list with the other three views recording.
+class RealTaskList : public RecordingViews {
+ public:
+  std::unique_ptr<CPrintTaskListForm> MakeTaskList() override {
+    auto v = std::make_unique<CPrintTaskListForm>();
+    real = v.get();
+    ++made;
+    return v;
+  }
+  CPrintTaskListForm* real = nullptr;
+};
+
 // Files of a folder with their bytes, for "nothing was written".
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;

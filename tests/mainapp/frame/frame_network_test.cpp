@@ -37,7 +37,7 @@ class NetworkTest : public FrameTest {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(Start(false));
+    ASSERT_TRUE(Start(connect_));
     port_ = Frame().m_NWReceive.ListeningPort();
     ASSERT_GT(port_, 0);
     job_ = folder_ / "job.prn";
@@ -101,6 +101,7 @@ class NetworkTest : public FrameTest {
   _VUNT_Prn_Image_Info header_;
   fs::path job_;
   int port_ = 0;
+  bool connect_ = false;  // the intake needs no board; a print does
   std::vector<std::shared_future<std::pair<int, std::string>>> senders_;
 };
 
@@ -195,5 +196,77 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailedNetworkJob,
                                            FailCase{"Malformed", lanthorn::kErrMalformed},
                                            FailCase{"WriteFailed", lanthorn::kErrWrite}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The network job with the real task list: it waits for its data, starts by itself and prints on the
+// simulated board. Written against what the job pipeline reports (statuses and the list), so that it
+// holds whichever action thread runs the job.
+class NetworkPrintTest : public NetworkTest {
+ protected:
+  NetworkPrintTest() {
+    views = std::make_shared<frametest::RealTaskList>();
+    views_ = views;
+    connect_ = true;
+    folder_.CopyFromDefault("SpecialPRN");  // the job start's ink-saving patterns
+    header_.dwYDpi = 720;                   // a resolution of the machine
+  }
+  CPrintTaskListForm& List() { return *views->real; }
+  std::shared_ptr<frametest::RealTaskList> views;
+};
+
+TEST_F(NetworkPrintTest, AReceivedJobStartsByItselfAtHalfItsDataAndPrintsOnTheBoard) {
+  Config().bAutoRIPPrintTask = 1;
+  Config().nRipDataPercentNeedToPrint = 50;
+  Config().bDeletePrnAfterTaskFinish = 1;
+  Board().ClearRecord();
+  auto sender = Send("--serial 51 --pause-ms 400");
+
+  bool waited = false, started = false, startedEarly = false, failed = false, sawDone = false;
+  const bool ended = TickUntil([&] {
+    sawDone = sawDone || Poc().POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE ||
+              Poc().POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE_SEEN;
+    if (List().PrintTasks().empty()) return started;
+    const __PRINT_TASK_INFO& t = *List().PrintTasks()[0];
+    waited = waited || t.nTaskState == TASK_WAIT_RIP_DATA;
+    failed = failed || t.nTaskState == TASK_ERROR;
+    if (t.nTaskState == TASK_PRINTING && !started) {
+      started = true;
+      startedEarly = !fs::exists(SectionPath(51, 4));
+    }
+    return false;
+  });
+  ASSERT_TRUE(ended) << "the job left the list; status " << Poc().POCGetPrinterStatus() << ", state "
+                     << (List().PrintTasks().empty() ? -1 : List().PrintTasks()[0]->nTaskState) << ", errors "
+                     << ::testing::PrintToString(Errors()) << ", started " << started
+                     << ::testing::PrintToString(LogTexts(LOG_LEVEL_ERROR));
+  EXPECT_TRUE(waited) << "it was listed waiting for its data";
+  EXPECT_TRUE(startedEarly) << "it started before its last section";
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(PumpUntil([&] { return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  const auto record = Board().Record();
+  EXPECT_TRUE(std::any_of(record.begin(), record.end(), [](const auto& a) {
+    return a.kind == boardsim::HostAction::Kind::kBulkOut;
+  })) << "print data reached the board";
+  // A job that ran to its end (status 6) is in the history; the stand-in action thread ends at 1.
+  if (sawDone) {
+    EXPECT_EQ(List().HistoryTasks().size(), 1u);
+  }
+  EXPECT_EQ(sender.get().first, 0) << sender.get().second;
+}
+
+TEST_F(NetworkPrintTest, DeletingTheWaitingNetworkTaskStopsItsSender) {
+  auto sender = Send("--serial 52 --pause-ms 400");
+  ASSERT_TRUE(TickUntil([&] { return !List().PrintTasks().empty(); }));
+  List().PrintList()->SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  List().DeleteTasks(0);
+  EXPECT_TRUE(List().PrintTasks().empty());
+  ASSERT_TRUE(
+      TickUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(sender.get().first, 3) << sender.get().second;
+  EXPECT_THAT(sender.get().second, HasSubstr("stop 52"));
+}
 
 }  // namespace

@@ -8,16 +8,7 @@
 
 namespace {
 
-class RealTaskList : public frametest::RecordingViews {
- public:
-  std::unique_ptr<CPrintTaskListForm> MakeTaskList() override {
-    auto v = std::make_unique<CPrintTaskListForm>();
-    real = v.get();
-    ++made;
-    return v;
-  }
-  CPrintTaskListForm* real = nullptr;
-};
+using frametest::RealTaskList;
 
 class FrameTaskListTest : public frametest::FrameTest {
  protected:

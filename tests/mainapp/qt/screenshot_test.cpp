@@ -1,11 +1,14 @@
-// The ink statistics page after counting a sample print file, and the task list with its two tabs,
-// shown through the Qt face and saved as PNGs to look at.
+// The ink statistics page after counting a sample print file, the task list with its two tabs and the
+// task menu over the print list, shown through the Qt face and saved as PNGs to look at.
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "common/poc_print_param.h"
+#include "drive/corvane_poc.h"
 #include "mainapp/tasklist/print_task_list_form.h"
 #include "mainapp/views/task_ravelin_page.h"
 #include "page_fixture.h"
@@ -111,6 +114,78 @@ TEST(TaskListOnQt, ThreeTasksAndOneHistoryEntryAreShownAndSaved) {
     ui::input::Select(*view.Tabs(), 1);  // a person's click on the history tab
   }
   EXPECT_EQ(view.ShownList(), CPrintTaskListForm::SHOWN_HISTORY);
+  host.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The print list with a received job waiting for its data, a printing task and a paused one, whose
+// task menu is open (the printer paused): the screenshot shows the list with the menu over it.
+TEST(TaskListOnQt, APausedTasksMenuOverTheListIsSaved) {
+  testsupport::TempProgramFolder folder;
+  folder.Write("config/CfDpiDef.ini", "[720x600]\nPass_0=4\n");
+  qttest::QtApp qt;
+  CCorvanePoc poc;
+  ui::Dialog host("Lumvex", {1100, 300});
+  ASSERT_TRUE(host.Create(nullptr));
+  auto& view = host.Add<CPrintTaskListForm>(100, ui::Rect::FromSize(0, 0, 1100, 300));
+  view.InitTaskList(nullptr, &poc.stPocPrintParam, &poc, nullptr);
+
+  const auto job = folder.Path() / "temp" / "NetJob_7.prn";
+  std::filesystem::create_directories(job.parent_path());
+  const _VUNT_Prn_Image_Info header = testsupport::MakePrnHeader(7200, 1024, 4);
+  for (std::uint32_t k = 0; k < 2; ++k)  // half of the job
+    testsupport::PrnFileWriter(1, header).WriteSection(job.string(), 256, k);
+  view.SetReceiveSerial(7);
+  view.StartNetworkJobThread(job.string());
+  for (int k = 0; k < 200 && view.PrintTasks().empty(); ++k) qt.face->ProcessEvents(10);
+  ASSERT_EQ(view.PrintTasks().size(), 1u);
+  for (const char* name : {"poster_A1.prn", "phone_case.prn"}) {
+    const auto path = folder.Path() / "jobs" / name;
+    std::filesystem::create_directories(path.parent_path());
+    testsupport::PrnFileWriter(1, testsupport::MakePrnHeader(16800, 1400, 4)).WriteLines(path, 0);
+    std::ofstream(path.string() + ".bmp") << "BM";
+    view.AddFileTask(path.string(), 0);
+  }
+  ASSERT_EQ(view.PrintTasks().size(), 3u);
+  view.PrintTasks()[1]->nTaskState = TASK_PRINTING;
+  view.PrintTasks()[2]->nTaskState = TASK_PAUSED;
+  poc.POCSetPrinterStatus(PRINTER_STATUS_PAUSED);
+  view.RefreshProgress();  // the rows show the states
+  view.PrintList()->SetItemState(-1, 0, ui::LVIS_SELECTED);
+  view.PrintList()->SetItemState(2, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  view.PrintList()->SetListInfo(CTaskListCtrl::LIST_KIND_PRINT, CPrintTaskListForm::SHOWN_PRINT_LIST);
+  qt.face->ProcessEvents(50);
+
+  QImage shot;
+  std::string pauseText;
+  bool pauseEnabled = false;
+  qt.face->SetDialogHook([&](QWidget& w) {
+    auto* menu = qobject_cast<QMenu*>(&w);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+      if (a->data().toInt() != CTaskListCtrl::ID_PAUSE_PRINT) continue;
+      pauseText = a->text().toStdString();
+      pauseEnabled = a->isEnabled();
+    }
+    // The list with the menu where it opened.
+    shot = ui::qt::Grab(host);
+    const ui::Point at = view.PrintList()->ClientToScreen({0, 0});
+    const ui::Point origin = host.ClientToScreen({0, 0});
+    const auto rect = view.PrintList()->ItemRect(2);
+    QPainter painter(&shot);
+    painter.drawPixmap(at.x - origin.x + 40, at.y - origin.y + (rect ? rect->bottom : 0), menu->grab());
+    painter.end();
+    menu->close();
+  });
+  view.PrintList()->UserRightClick(2, 0);
+  qt.face->SetDialogHook(nullptr);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(pauseText, "继续打印(Ctrl+Pause)");
+  EXPECT_TRUE(pauseEnabled);
+  ASSERT_TRUE(qttest::SaveShot(shot, "41-tasklist-menu.png"));
   host.Destroy();
 }
 

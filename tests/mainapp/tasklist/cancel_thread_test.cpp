@@ -1,5 +1,5 @@
-// A cancel from the main window's reconnection thread while the UI thread keeps adding tasks: the
-// cancel is carried out on the UI thread, so the lists are never used by two threads at once.
+// A cancel and a scheduler tick from the main window's reconnection thread while the UI thread keeps
+// working: both are carried out on the UI thread, so the lists are never used by two threads at once.
 #include <atomic>
 #include <thread>
 
@@ -34,6 +34,16 @@ TEST_F(TaskListTest, ACancelFromAnotherThreadRunsOnTheUiThread) {
   reconnection.join();
   ASSERT_EQ(view->PrintTasks().size(), static_cast<std::size_t>(kRounds));
   for (const auto& t : view->PrintTasks()) EXPECT_EQ(t->nTaskState, TASK_CANCELLED);
+}
+
+TEST_F(TaskListTest, ATickAskedFromAnotherThreadRunsOnTheUiThread) {
+  Tasks({TASK_PRINTING});
+  poc->Status(PRINTER_STATUS_PAUSED);
+  std::thread reconnection([&] { view->RunTaskStateMachine(); });
+  reconnection.join();
+  EXPECT_EQ(State(0), TASK_PRINTING) << "not on the asking thread";
+  face.Pump();
+  EXPECT_EQ(State(0), TASK_PAUSED);
 }
 
 }  // namespace

@@ -8,23 +8,7 @@
 namespace tasklisttest {
 namespace {
 
-struct CommandTest : TaskListTest {
-  // Tasks in the given states, rows in the same order; received jobs get job type 3.
-  std::vector<__PRINT_TASK_INFO*> Tasks(const std::vector<__TASK_STATE>& states) {
-    std::vector<__PRINT_TASK_INFO*> out;
-    for (std::size_t i = 0; i < states.size(); ++i) {
-      __PRINT_TASK_INFO* t = Add(Header("t" + std::to_string(i) + ".prn"));
-      t->nTaskState = states[i];
-      out.push_back(t);
-    }
-    return out;
-  }
-  std::vector<__TASK_STATE> States() {
-    std::vector<__TASK_STATE> s;
-    for (const auto& t : view->PrintTasks()) s.push_back(t->nTaskState);
-    return s;
-  }
-};
+using CommandTest = TaskListTest;
 
 TEST_F(CommandTest, PrintCommandByQueuePrintingAndMachineType) {
   struct Case {

@@ -98,8 +98,23 @@ class RecSetView : public CMainSetForm {
     ++calls;
     return 0;
   }
+  int OnTaskClicked(int, int) override {
+    ++clicks;
+    return 0;
+  }
   __PRINT_TASK_INFO* task = nullptr;
-  int row = -1, shownList = -1, calls = 0;
+  int row = -1, shownList = -1, calls = 0, clicks = 0;
+};
+
+// The view with the job start scripted: each call is recorded and answered with `answer`.
+class ScriptedTaskList : public CPrintTaskListForm {
+ public:
+  int PrintTaskImage(__PRINT_TASK_INFO* task) override {
+    started.push_back(task);
+    return answer;
+  }
+  int answer = 1;
+  std::vector<__PRINT_TASK_INFO*> started;
 };
 
 inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
@@ -151,7 +166,7 @@ class TaskListTest : public ::testing::Test {
     folder.Write("config/CfDpiDef.ini", "[720x600]\nModeNum=2\nPass_0=4\nPass_1=8\n[360x720]\nPass_0=2\n");
     poc = std::make_unique<ScriptedPoc>();
     host.Create(nullptr);
-    view = &host.Add<CPrintTaskListForm>(100, ui::Rect::FromSize(0, 0, 1007, 300));
+    view = &host.Add<ScriptedTaskList>(100, ui::Rect::FromSize(0, 0, 1007, 300));
     view->SetViewPointers(&image, &status, &set);
     view->InitTaskList(nullptr, &Config(), poc.get(), &language);
   }
@@ -189,6 +204,27 @@ class TaskListTest : public ::testing::Test {
     return t;
   }
   void ShowTab(int tab) { face.Select(host, CPrintTaskListForm::IDC_TAB, tab); }
+  // One scheduler tick (and its progress refresh) with the printer at the given status.
+  void Tick(std::uint32_t printerStatus) {
+    poc->Status(printerStatus);
+    view->OnTimer(CPrintTaskListForm::kTimerScheduler);
+  }
+  __TASK_STATE State(int index) { return view->PrintTasks()[index]->nTaskState; }
+  // Tasks in the given states, rows in the same order.
+  std::vector<__PRINT_TASK_INFO*> Tasks(const std::vector<__TASK_STATE>& states) {
+    std::vector<__PRINT_TASK_INFO*> out;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      __PRINT_TASK_INFO* t = Add(Header("t" + std::to_string(i) + ".prn"));
+      t->nTaskState = states[i];
+      out.push_back(t);
+    }
+    return out;
+  }
+  std::vector<__TASK_STATE> States() {
+    std::vector<__TASK_STATE> s;
+    for (const auto& t : view->PrintTasks()) s.push_back(t->nTaskState);
+    return s;
+  }
 
   testsupport::TempProgramFolder folder;
   ui::Application app;
@@ -199,7 +235,7 @@ class TaskListTest : public ::testing::Test {
   RecStatusView status;
   RecSetView set;
   ui::Dialog host{"host", {1007, 300}};
-  CPrintTaskListForm* view = nullptr;
+  ScriptedTaskList* view = nullptr;
 };
 
 }  // namespace tasklisttest
