@@ -241,7 +241,7 @@ void StatusBar::SetItemData(int id, int index, std::intptr_t data) {
 
 std::intptr_t StatusBar::ItemData(int id, int index) {
   Pane* p = FindPane(id);
-  if (!p || index < 0 || index >= static_cast<int>(p->itemData.size())) return 0;
+  if (!p || index < 0 || index >= static_cast<int>(std::min(p->items.size(), p->itemData.size()))) return 0;
   return p->itemData[static_cast<std::size_t>(index)];
 }
 
