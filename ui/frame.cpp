@@ -224,12 +224,37 @@ std::optional<Rect> StatusBar::PaneRect(int id) const {
   return std::nullopt;
 }
 
+std::vector<std::pair<Pane*, Rect>> StatusBar::PaneRects() {
+  std::vector<std::pair<Pane*, Rect>> out;
+  std::vector<int> widths;
+  int rightWidth = 0;
+  for (const Pane& p : panes_) {
+    widths.push_back(p.visible ? PaneWidth(p) : 0);
+    if (p.right) rightWidth += widths.back();
+  }
+  const int h = WindowRect().Height();
+  int left = 0, right = WindowRect().Width() - rightWidth;
+  std::size_t i = 0;
+  for (Pane& p : panes_) {
+    const int w = widths[i++];
+    if (!p.visible) continue;
+    int& x = p.right ? right : left;
+    out.emplace_back(&p, Rect::FromSize(x, 0, w, h));
+    x += w;
+  }
+  return out;
+}
+
 std::optional<Rect> StatusBar::EditRect(int id) const {
   auto r = PaneRect(id);
   const Pane* p = FindPane(id);
   if (!r || !p || p->kind != PaneKind::LabeledEdit) return std::nullopt;
-  const int field = p->editWidth > 0 ? std::min(p->editWidth, r->Width()) : r->Width() / 2;
-  return Rect{r->right - field, r->top + 2, r->right, r->bottom - 2};
+  return EditField(*p, *r);
+}
+
+Rect StatusBar::EditField(const Pane& p, const Rect& r) {
+  const int field = p.editWidth > 0 ? std::min(p.editWidth, r.Width()) : r.Width() / 2;
+  return Rect{r.right - field, r.top + 2, r.right, r.bottom - 2};
 }
 
 void StatusBar::SetItemData(int id, int index, std::intptr_t data) {
@@ -268,7 +293,7 @@ void StatusBar::DrawPane(Canvas& canvas, Pane& pane, const Rect& r) {
   canvas.SetTextColor(!pane.enabled ? Color{160, 160, 160} : pane.textColor.value_or(kBlack));
   std::string shown = pane.text;
   if (pane.kind == PaneKind::LabeledEdit) {
-    const Rect field = EditRect(pane.id).value_or(r);
+    const Rect field = EditField(pane, r);
     canvas.DrawText(pane.label, Rect{r.left + 2, r.top, field.left, r.bottom}, DT_SINGLELINE | DT_VCENTER);
     canvas.FillRect(field, kWhite);
     canvas.FrameRect(field, Color{160, 160, 160});
@@ -291,8 +316,7 @@ void StatusBar::OnPaint(Canvas& canvas) {
   }
   canvas.FillRect(ClientRect(), Background());
   canvas.SetFont(GetFont());
-  for (Pane& p : panes_)
-    if (auto r = PaneRect(p.id)) DrawPane(canvas, p, *r);
+  for (auto& [pane, r] : PaneRects()) DrawPane(canvas, *pane, r);
 }
 
 void StatusBar::OnMouse(const Message& m) {

@@ -136,9 +136,12 @@ class StatusBar : public Window {
   }
   // Left group from the left end in the order added, right group at the right end.
   std::optional<Rect> PaneRect(int id) const;
+  // Every shown pane with its place, in pane order, each measured once.
+  std::vector<std::pair<Pane*, Rect>> PaneRects();
   int PaneWidth(const Pane& pane) const;
   // Where a labelled edit's field lies (right of its label), in client coordinates.
   std::optional<Rect> EditRect(int id) const;
+  static Rect EditField(const Pane& pane, const Rect& paneRect);
   // Drop-list item data (0 for an item without).
   void SetItemData(int id, int index, std::intptr_t data);
   std::intptr_t ItemData(int id, int index);

@@ -104,10 +104,10 @@ void CVUToolBar::OnPaint(ui::Canvas& canvas) {
   canvas.FillRect(ui::Rect{client.left, client.top, client.right, client.top + 1}, kBorderDark);
   canvas.FillRect(ui::Rect{client.left, client.top + 1, client.right, client.top + 2}, kBorderLight);
   canvas.SetFont(GetFont());
+  const auto placed = PaneRects();
   for (const bool right : {false, true})
-    for (ui::Pane& p : Panes())
-      if (p.right == right)
-        if (auto r = PaneRect(p.id)) DrawPane(canvas, p, *r);
+    for (auto& [pane, r] : placed)
+      if (pane->right == right) DrawPane(canvas, *pane, r);
   if (m_bShowMessage && !m_strMessage.empty()) {
     const int width = canvas.MeasureText(m_strMessage).cx;
     const ui::Rect area{client.left, client.top + 4, (client.right + width) / 2, client.bottom};

@@ -92,11 +92,11 @@ class Status final : public Adapter {
         if (p.visible && Live(p.kind)) Make(presenter, ref, q, p);
       q->setProperty("signature", Q(sig));
     }
-    for (Pane& p : bar.Panes()) {
+    for (auto& [pane, r] : bar.PaneRects()) {
+      Pane& p = *pane;
       auto* cell = q->findChild<QWidget*>(QString::number(p.id), Qt::FindDirectChildrenOnly);
       if (!cell) continue;
-      const auto place = p.kind == PaneKind::LabeledEdit ? bar.EditRect(p.id) : bar.PaneRect(p.id);
-      if (place) cell->setGeometry(Q(p.kind == PaneKind::LabeledEdit ? *place : place->Deflate(1)));
+      cell->setGeometry(Q(p.kind == PaneKind::LabeledEdit ? StatusBar::EditField(p, r) : r.Deflate(1)));
       cell->setEnabled(p.enabled);
       if (auto* le = cell->findChild<QLineEdit*>("edit"); le && le->text() != Q(p.editText)) {
         const QSignalBlocker b2(le);
