@@ -50,6 +50,20 @@ std::u32string DecodeUtf8(std::string_view s) {
   return out;
 }
 
+namespace {
+const TextRenderer* g_textRenderer = nullptr;
+}  // namespace
+
+void SetTextRenderer(const TextRenderer* renderer) { g_textRenderer = renderer; }
+const TextRenderer* CurrentTextRenderer() { return g_textRenderer; }
+
+Size MeasureText(const Font& font, std::string_view utf8) {
+  Image none;
+  Canvas c(none);
+  c.SetFont(font);
+  return c.MeasureText(utf8);
+}
+
 Canvas::Canvas(Image& target) : target_(target) {}
 
 void Canvas::Plot(int x, int y, Color c) {
@@ -193,7 +207,10 @@ void Canvas::Ellipse(const Rect& r) {
 
 int Canvas::Scale() const { return std::max(1, font_.height / detail::kCellHeight); }
 
-int Canvas::LineHeight() const { return std::max(font_.height, detail::kCellHeight * Scale()); }
+int Canvas::LineHeight() const {
+  if (g_textRenderer) return g_textRenderer->LineHeight(font_);
+  return std::max(font_.height, detail::kCellHeight * Scale());
+}
 
 int Canvas::CharWidth(char32_t cp) const {
   // East Asian characters take two cells, as they do in the fonts the texts were written for.
@@ -202,6 +219,7 @@ int Canvas::CharWidth(char32_t cp) const {
 }
 
 int Canvas::LineWidth(std::u32string_view line) const {
+  if (g_textRenderer) return g_textRenderer->Width(font_, line);
   int w = 0;
   for (char32_t cp : line) w += CharWidth(cp);
   return w;
@@ -235,7 +253,27 @@ void Canvas::DrawChar(int x, int y, char32_t cp) {
   if (font_.underline) FillRect(Rect::FromSize(x, top + detail::kGlyphHeight * s, w, s), textColor_);
 }
 
+void Canvas::DrawLine(int x, int y, std::u32string_view line) {
+  if (!g_textRenderer) {
+    for (char32_t cp : line) {
+      DrawChar(x, y, cp);
+      x += CharWidth(cp);
+    }
+    return;
+  }
+  const int w = LineWidth(line);
+  const int lh = LineHeight();
+  if (bkMode_ == BkMode::Opaque) FillRect(Rect::FromSize(x, y, w, lh), bkColor_);
+  Rect clip = target_.Bounds();
+  if (clip_) clip = clip.Intersect(clip_->Offset(origin_.x, origin_.y));
+  g_textRenderer->Draw(target_, clip, Point{x + origin_.x, y + origin_.y}, font_, textColor_, line);
+}
+
 void Canvas::TextOut(int x, int y, std::string_view utf8) {
+  if (g_textRenderer) {
+    DrawLine(x, y, DecodeUtf8(utf8));
+    return;
+  }
   for (char32_t cp : DecodeUtf8(utf8)) {
     DrawChar(x, y, cp);
     x += CharWidth(cp);
@@ -295,10 +333,7 @@ int Canvas::DrawText(std::string_view utf8, Rect& r, unsigned format) {
     int x = r.left;
     if (format & DT_CENTER) x = r.left + (r.Width() - w) / 2;
     if (format & DT_RIGHT) x = r.right - w;
-    for (char32_t cp : l) {
-      DrawChar(x, y, cp);
-      x += CharWidth(cp);
-    }
+    DrawLine(x, y, l);
     y += lh;
   }
   clip_ = savedClip;

@@ -5,7 +5,9 @@
 // Conventions: rectangles exclude their right and bottom edge; a line excludes its end point (so a
 // polyline draws each joint once); a rectangle's outline lies inside it; polygons fill by the even-odd
 // rule at pixel centres. Text uses the layer's own 5 x 7 font scaled by the font height; code points
-// outside printable ASCII draw as a placeholder box.
+// outside printable ASCII draw as a placeholder box. A face that shows windows to a person may install
+// a text renderer with real glyphs (SetTextRenderer); the headless face keeps the bitmap font, so that
+// renderings stay byte-exact references.
 #pragma once
 
 #include <optional>
@@ -30,6 +32,22 @@ inline constexpr unsigned DT_NOCLIP = 0x100;
 inline constexpr unsigned DT_CALCRECT = 0x400;
 
 enum class BkMode { Opaque, Transparent };
+
+// Glyphs for the canvas in place of the bitmap font. Coordinates are the image's own; `clip` bounds the
+// pixels drawn. One line of text, its top left at `at`, in a cell LineHeight(font) high.
+class TextRenderer {
+ public:
+  virtual ~TextRenderer() = default;
+  virtual int Width(const Font& font, std::u32string_view line) const = 0;
+  virtual int LineHeight(const Font& font) const = 0;
+  virtual void Draw(Image& target, const Rect& clip, Point at, const Font& font, Color color,
+                    std::u32string_view line) const = 0;
+};
+// Installed once by a face on its UI thread (null: the bitmap font again).
+void SetTextRenderer(const TextRenderer* renderer);
+const TextRenderer* CurrentTextRenderer();
+// A line's width and height in a font, as a canvas with that font measures it.
+Size MeasureText(const Font& font, std::string_view utf8);
 
 class Canvas {
  public:
@@ -93,6 +111,7 @@ class Canvas {
   int Scale() const;
   int CharWidth(char32_t cp) const;
   void DrawChar(int x, int y, char32_t cp);
+  void DrawLine(int x, int y, std::u32string_view line);
   int LineWidth(std::u32string_view line) const;
 
   Image& target_;

@@ -83,14 +83,20 @@ int CommandBar::ItemCount() const {
 
 std::optional<Rect> CommandBar::ItemRect(int id) const {
   if (categories_.empty()) return std::nullopt;
+  const Rect caption = CaptionRowRect();
   int x = 0;
   for (auto& p : categories_.front().panels)
     for (auto& i : p.items) {
       if (!i.visible) continue;
-      if (i.id == id) return Rect::FromSize(x, 0, kButtonWidth, WindowRect().Height());
+      if (i.id == id) return Rect{x, kTabRowHeight, x + kButtonWidth, std::max(kTabRowHeight, caption.top)};
       x += kButtonWidth;
     }
   return std::nullopt;
+}
+
+Rect CommandBar::CaptionRowRect() const {
+  const int h = WindowRect().Height();
+  return Rect{0, std::max(0, h - kCaptionRowHeight), WindowRect().Width(), h};
 }
 
 int CommandBar::HitTest(Point p) const {
@@ -108,6 +114,13 @@ void CommandBar::OnContextMenu(Point screen) {
 
 void CommandBar::OnMouse(const Message& m) {
   Window::OnMouse(m);
+  if (m.type == MessageType::MouseMove) {
+    const int id = HitTest(m.point);
+    if (id != highlighted_) {
+      highlighted_ = id;
+      Invalidate();
+    }
+  }
   if (m.button != MouseButton::Left) return;
   if (m.type == MessageType::MouseDown) pressed_ = HitTest(m.point);
   if (m.type == MessageType::MouseUp) {
@@ -134,10 +147,15 @@ void CommandBar::OnPaint(Canvas& canvas) {
   const Category& cat = categories_.front();
   canvas.SetFont(GetFont());
   canvas.SetBkMode(BkMode::Transparent);
+  canvas.FillRect(Rect{0, kTabRowHeight - 1, ClientRect().Width(), kTabRowHeight}, Color{180, 180, 180});
   for (auto& p : cat.panels)
     for (auto& i : p.items) {
       auto r = ItemRect(i.id);
       if (!r) continue;
+      if (i.id == highlighted_ && i.enabled) {
+        canvas.FillRect(r->Deflate(1), Color{253, 238, 180});
+        canvas.FrameRect(r->Deflate(1), Color{230, 190, 90});
+      }
       if (i.largeImage >= 0 && i.largeImage < static_cast<int>(cat.largeImages.size())) {
         const Image& img = cat.largeImages[i.largeImage];
         canvas.DrawImage(img, Point{r->left + (r->Width() - img.Width()) / 2, r->top + 4});
@@ -163,24 +181,93 @@ Pane* StatusBar::FindPane(int id) {
   return nullptr;
 }
 
+const Pane* StatusBar::FindPane(int id) const { return const_cast<StatusBar*>(this)->FindPane(id); }
+
+namespace {
+constexpr int kPaneTextMargin = 4;  // each side of a text measured for its pane
+}  // namespace
+
+int StatusBar::PaneWidth(const Pane& p) const {
+  // A drop list's width is its field's; its drop button comes beside it.
+  if (p.width > 0) return p.kind == PaneKind::DropList ? p.width + kDropButtonWidth : p.width;
+  const Font& font = GetFont();
+  if (p.kind == PaneKind::LabeledEdit)
+    return (p.label.empty() ? 0 : MeasureText(font, p.label).cx + kPaneTextMargin) + p.editWidth;
+  int text = MeasureText(font, p.text).cx;
+  if (p.kind == PaneKind::CheckBox) text += MeasureText(font, "[x] ").cx;
+  if (p.kind == PaneKind::DropList) {
+    for (const auto& item : p.items) text = std::max(text, MeasureText(font, item).cx);
+    text += kDropButtonWidth;
+  }
+  // A push button keeps room for its frame around a short text ("+").
+  if (p.kind == PaneKind::Button) return std::max(text + 4 * kPaneTextMargin, kMinButtonWidth);
+  return text + 2 * kPaneTextMargin;
+}
+
 std::optional<Rect> StatusBar::PaneRect(int id) const {
   const int h = WindowRect().Height();
   int x = 0;
   for (const Pane& p : panes_) {
     if (p.right || !p.visible) continue;
-    if (p.id == id) return Rect::FromSize(x, 0, p.width, h);
-    x += p.width;
+    if (p.id == id) return Rect::FromSize(x, 0, PaneWidth(p), h);
+    x += PaneWidth(p);
   }
   int rightWidth = 0;
   for (const Pane& p : panes_)
-    if (p.right && p.visible) rightWidth += p.width;
+    if (p.right && p.visible) rightWidth += PaneWidth(p);
   x = WindowRect().Width() - rightWidth;
   for (const Pane& p : panes_) {
     if (!p.right || !p.visible) continue;
-    if (p.id == id) return Rect::FromSize(x, 0, p.width, h);
-    x += p.width;
+    if (p.id == id) return Rect::FromSize(x, 0, PaneWidth(p), h);
+    x += PaneWidth(p);
   }
   return std::nullopt;
+}
+
+std::vector<std::pair<Pane*, Rect>> StatusBar::PaneRects() {
+  std::vector<std::pair<Pane*, Rect>> out;
+  std::vector<int> widths;
+  int rightWidth = 0;
+  for (const Pane& p : panes_) {
+    widths.push_back(p.visible ? PaneWidth(p) : 0);
+    if (p.right) rightWidth += widths.back();
+  }
+  const int h = WindowRect().Height();
+  int left = 0, right = WindowRect().Width() - rightWidth;
+  std::size_t i = 0;
+  for (Pane& p : panes_) {
+    const int w = widths[i++];
+    if (!p.visible) continue;
+    int& x = p.right ? right : left;
+    out.emplace_back(&p, Rect::FromSize(x, 0, w, h));
+    x += w;
+  }
+  return out;
+}
+
+std::optional<Rect> StatusBar::EditRect(int id) const {
+  auto r = PaneRect(id);
+  const Pane* p = FindPane(id);
+  if (!r || !p || p->kind != PaneKind::LabeledEdit) return std::nullopt;
+  return EditField(*p, *r);
+}
+
+Rect StatusBar::EditField(const Pane& p, const Rect& r) {
+  const int field = p.editWidth > 0 ? std::min(p.editWidth, r.Width()) : r.Width() / 2;
+  return Rect{r.right - field, r.top + 2, r.right, r.bottom - 2};
+}
+
+void StatusBar::SetItemData(int id, int index, std::intptr_t data) {
+  Pane* p = FindPane(id);
+  if (!p || index < 0 || index >= static_cast<int>(p->items.size())) return;
+  if (p->itemData.size() < p->items.size()) p->itemData.resize(p->items.size(), 0);
+  p->itemData[static_cast<std::size_t>(index)] = data;
+}
+
+std::intptr_t StatusBar::ItemData(int id, int index) {
+  Pane* p = FindPane(id);
+  if (!p || index < 0 || index >= static_cast<int>(std::min(p->items.size(), p->itemData.size()))) return 0;
+  return p->itemData[static_cast<std::size_t>(index)];
 }
 
 int StatusBar::HitTest(Point pt) const {
@@ -197,7 +284,7 @@ void StatusBar::SetPaneText(int id, std::string text) {
 }
 
 void StatusBar::DrawPane(Canvas& canvas, Pane& pane, const Rect& r) {
-  if (pane.kind == PaneKind::Custom && pane.draw) {
+  if (pane.draw) {
     pane.draw(canvas, r, pane);
     return;
   }
@@ -205,7 +292,14 @@ void StatusBar::DrawPane(Canvas& canvas, Pane& pane, const Rect& r) {
   canvas.SetBkMode(BkMode::Transparent);
   canvas.SetTextColor(!pane.enabled ? Color{160, 160, 160} : pane.textColor.value_or(kBlack));
   std::string shown = pane.text;
-  if (pane.kind == PaneKind::LabeledEdit) shown = pane.label + " " + pane.editText;
+  if (pane.kind == PaneKind::LabeledEdit) {
+    const Rect field = EditField(pane, r);
+    canvas.DrawText(pane.label, Rect{r.left + 2, r.top, field.left, r.bottom}, DT_SINGLELINE | DT_VCENTER);
+    canvas.FillRect(field, kWhite);
+    canvas.FrameRect(field, Color{160, 160, 160});
+    canvas.DrawText(pane.editText, field.Deflate(2), DT_SINGLELINE | DT_VCENTER);
+    return;
+  }
   if (pane.kind == PaneKind::DropList)
     shown = pane.selection >= 0 && pane.selection < static_cast<int>(pane.items.size())
                 ? pane.items[pane.selection]
@@ -222,8 +316,7 @@ void StatusBar::OnPaint(Canvas& canvas) {
   }
   canvas.FillRect(ClientRect(), Background());
   canvas.SetFont(GetFont());
-  for (Pane& p : panes_)
-    if (auto r = PaneRect(p.id)) DrawPane(canvas, p, *r);
+  for (auto& [pane, r] : PaneRects()) DrawPane(canvas, *pane, r);
 }
 
 void StatusBar::OnMouse(const Message& m) {
@@ -389,7 +482,7 @@ void Frame::RecalcLayout() {
   for (const Bar& b : bars_) {
     if (!b.window->IsVisible()) continue;
     int h = b.window->WindowRect().Height();
-    if (h <= 0) h = b.window->GetKind() == Kind::CommandBar ? 96 : StatusBar::kHeight;
+    if (h <= 0) h = b.window->GetKind() == Kind::CommandBar ? CommandBar::kHeight : StatusBar::kHeight;
     if (b.bottom) {
       bottom -= h;
       b.window->Move(Rect{0, bottom, w, bottom + h});
@@ -475,7 +568,8 @@ void Frame::UpdateCommandSources() {
         if (RouteUpdate(u)) {
           changed |= ApplyUpdate(u, p.enabled, p.checked, p.text, nullptr);
         } else if (p.kind == PaneKind::Button || p.kind == PaneKind::CheckBox ||
-                   p.kind == PaneKind::DropList || p.kind == PaneKind::LabeledEdit) {
+                   p.kind == PaneKind::DropList || p.kind == PaneKind::LabeledEdit ||
+                   p.kind == PaneKind::Label) {
           const bool on = HasCommandHandler(p.id);
           changed |= on != p.enabled;
           p.enabled = on;

@@ -7,6 +7,7 @@
 // update handler is disabled, and a disabled source sends no command, also not through an accelerator.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -70,14 +71,22 @@ class CommandBar : public Window {
   // Visible elements only, unless asked otherwise.
   CommandItem* FindById(int id, bool visibleOnly = true);
   int ItemCount() const;
-  // Layout: one large button after another, each kButtonWidth wide, in category 0.
+  // Layout: the category tab row on top, under it one large button after another, each kButtonWidth
+  // wide (category 0), and the panels' caption row at the bottom.
   static constexpr int kButtonWidth = 64;
+  static constexpr int kTabRowHeight = 20;
+  static constexpr int kCaptionRowHeight = 14;
+  static constexpr int kHeight = 96;
   std::optional<Rect> ItemRect(int id) const;
+  Rect CaptionRowRect() const;
   int HitTest(Point client) const;  // command id or 0
   void SetContextMenuSuppressed(bool on) { noContextMenu_ = on; }
   void OnContextMenu(Point screen) override;
-  void OnMouse(const Message& m) override;  // a left click on an enabled button sends its command
+  // A left click on an enabled button sends its command; a move highlights the button under the
+  // pointer (none when it is over no button).
+  void OnMouse(const Message& m) override;
   void OnPaint(Canvas& canvas) override;
+  int Highlighted() const { return highlighted_; }
 
   void UserClick(int id);
 
@@ -85,6 +94,7 @@ class CommandBar : public Window {
   std::deque<Category> categories_;  // deques: references handed out stay valid
   bool noContextMenu_ = false;
   int pressed_ = 0;
+  int highlighted_ = 0;
 };
 
 // --- status bar
@@ -97,7 +107,7 @@ struct Pane {
   PaneKind kind = PaneKind::Text;
   std::string text{};   // pane text, label, button or check-box text
   std::string label{};  // the label left of an edit
-  int width = 80;
+  int width = 80;       // 0: as wide as its text (a labelled edit: its label, then the edit)
   bool visible = true;
   bool enabled = true;
   int checked = 0;
@@ -105,8 +115,10 @@ struct Pane {
   std::optional<Color> backColor{};
   std::vector<std::string> items{};  // drop list
   int selection = -1;
+  std::vector<std::intptr_t> itemData{};  // per item, 0 where not set
   std::string editText{};
-  bool right = false;                                       // in the right-hand (extended) group
+  int editWidth = 0;   // a labelled edit with width 0: the edit's own width after its label
+  bool right = false;  // in the right-hand (extended) group
   std::function<void(Canvas&, const Rect&, Pane&)> draw{};  // custom-drawn panes
 };
 
@@ -115,6 +127,7 @@ class StatusBar : public Window {
   StatusBar() : Window(Kind::StatusBar) {}
   Pane& AddPane(Pane pane);
   Pane* FindPane(int id);
+  const Pane* FindPane(int id) const;
   const std::deque<Pane>& Panes() const { return panes_; }
   std::deque<Pane>& Panes() { return panes_; }
   void RemoveAll() {
@@ -123,6 +136,15 @@ class StatusBar : public Window {
   }
   // Left group from the left end in the order added, right group at the right end.
   std::optional<Rect> PaneRect(int id) const;
+  // Every shown pane with its place, in pane order, each measured once.
+  std::vector<std::pair<Pane*, Rect>> PaneRects();
+  int PaneWidth(const Pane& pane) const;
+  // Where a labelled edit's field lies (right of its label), in client coordinates.
+  std::optional<Rect> EditRect(int id) const;
+  static Rect EditField(const Pane& pane, const Rect& paneRect);
+  // Drop-list item data (0 for an item without).
+  void SetItemData(int id, int index, std::intptr_t data);
+  std::intptr_t ItemData(int id, int index);
   int HitTest(Point client) const;
   void SetPaneText(int id, std::string text);
   void OnPaint(Canvas& canvas) override;
@@ -130,6 +152,8 @@ class StatusBar : public Window {
   void DrawPane(Canvas& canvas, Pane& pane, const Rect& r);
   void OnMouse(const Message& m) override;
   static constexpr int kHeight = 24;
+  static constexpr int kDropButtonWidth = 20;
+  static constexpr int kMinButtonWidth = 24;
 
   // A person used a pane: buttons and check boxes send their command (a check box toggles first);
   // a drop list selection and typing in an edit change the pane and then send its command.

@@ -1,9 +1,8 @@
-// The main window's own bar, pane, ribbon and splitter classes on top of the window layer's: CVUToolBar
-// (the parameter, status and error bars), CStatusBarInkStatusPane (one ink channel on the status bar),
-// CMFCNEWRibbonBar (the command ribbon) and VUCSplitterWnd (the frame's splitters).
-//
-// Their fields and setters only: how they paint is not built yet, so the bars draw as the window
-// layer's plain ones.
+// The main window's own bar, pane, ribbon and splitter classes on top of the window layer's:
+// CVUToolBar (the parameter, status and error bars, painting themselves), CMFCRibbonStatusBarPaneEx
+// (a label drawn in its own colour over the disabled look), CStatusBarInkStatusPane (one ink channel on
+// the status bar), CMFCNEWRibbonBar (the command ribbon, without context menu and with one band of its
+// mouse movement ignored) and VUCSplitterWnd (the frame's splitters, as the layer's).
 #pragma once
 
 #include <map>
@@ -31,6 +30,13 @@ class CStatusBarInkStatusPane {
   ui::Color BackColor() const { return m_backColor; }
   ui::Color TextColor() const { return m_textColor; }
 
+  // Draws the pane into its cell and sets the element's text ("<name>Normal", "<name> ink lack",
+  // "<name> :Invalid").
+  void Draw(ui::Canvas& canvas, const ui::Rect& r, ui::Pane& element) const;
+  // The text area is 10 pixels whatever the name; the cell adds its margins.
+  static constexpr int kTextArea = 10;
+  static constexpr int kWidth = kTextArea + 14;
+
  private:
   int m_nId;
   int m_nChannel;  // given by the creator, not used by the pane
@@ -43,13 +49,18 @@ class CStatusBarInkStatusPane {
   bool m_bStatic;
 };
 
+// A coloured text label: a pane drawn as a button (disabled where nothing serves its command), then its
+// text again in its own colour, 3 pixels further left, centred.
+struct CMFCRibbonStatusBarPaneEx {
+  static ui::Pane Make(int nId, std::string strText, ui::Color textColor = ui::kBlack);
+  static void Draw(ui::Canvas& canvas, const ui::Rect& r, ui::Pane& pane);
+};
+
 class CVUToolBar : public ui::StatusBar {
  public:
   CVUToolBar() = default;
 
   void SetBackColors(bool bGradient, ui::Color start, ui::Color end);
-  // A shown message is a text pane of its own after the left-hand panes, as wide as its text.
-  static constexpr int kMessagePaneId = 0xEF00;
   void ShowMessage(bool bShow);
   // Stores the text, lays the bar out again and repaints it at once.
   void SetMessage(std::string strText);
@@ -68,12 +79,17 @@ class CVUToolBar : public ui::StatusBar {
   // The bar's elements changed: the face lays it out and draws it again.
   void Relayout();
 
+  // Background (gradient or solid), the two top border rows, the panes of the left, then the right
+  // group, and the red message centred on the bar's middle.
+  void OnPaint(ui::Canvas& canvas) override;
+  static constexpr ui::Color kBorderDark{150, 150, 150};
+  static constexpr ui::Color kBorderLight{247, 247, 247};
+  static constexpr ui::Color kMessageColor{255, 0, 0};
+
  private:
   bool m_bGradient = false;
   ui::Color m_startColor{212, 208, 200};
   ui::Color m_endColor{212, 208, 200};
-  void SyncMessagePane();
-
   std::string m_strMessage;
   bool m_bShowMessage = false;
   std::map<int, std::unique_ptr<CStatusBarInkStatusPane>> m_inkPanes;
@@ -81,6 +97,12 @@ class CVUToolBar : public ui::StatusBar {
 
 class CMFCNEWRibbonBar : public ui::CommandBar {
  public:
+  CMFCNEWRibbonBar() { SetContextMenuSuppressed(true); }
+  // Moves inside the filter band (the panels' caption row) are dropped; all else as the ribbon does.
+  void OnMouse(const ui::Message& m) override;
+  // A move to (0, 0) with nothing held, past the filter: the ribbon drops its highlight.
+  void ResetHover();
+  ui::Rect FilterBand() const { return CaptionRowRect(); }
   // The buttons' texts changed: the face lays the ribbon out and draws it again.
   void Relayout();
 };

@@ -104,7 +104,9 @@ void CMainFrame::ApplyLanguageToParameterBar() {
   }
   if (p.bNozzleMoisturizerCtrlShowEnable != 0) {
     label(36023);
-    refill(36024, kAll, std::nullopt);
+    refill(lumvexbars::ID_MOISTURIZER_LIST, kAll, std::nullopt);
+    bar.SetItemData(lumvexbars::ID_MOISTURIZER_LIST, 0, 0);
+    bar.SetItemData(lumvexbars::ID_MOISTURIZER_LIST, 1, 1);
   }
   label(36012);
   bar.Relayout();

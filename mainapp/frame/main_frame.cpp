@@ -260,37 +260,50 @@ int CMainFrame::InterfaceNotifyCallback(void* pContext, int nCode, const char* s
 namespace {
 
 CBarBuildContext BarContext(CMainFrame& f) {
-  return {f.m_pPocPrintParam, &f.m_LanguageIniFile, &f.m_Font, [&f](const char* text) {
+  return {f.m_pPocPrintParam, &f.m_LanguageIniFile, &f.m_Font,
+          [&f](const char* text) {
             if (f.m_CorvanePoc.m_pLogger) f.m_CorvanePoc.m_pLogger->WriteLog(LOG_LEVEL_ERROR, text);
-          }};
+          },
+          f.m_strProgramFolder};
 }
 
 }  // namespace
 
 int CMainFrame::CreateRibbon() {
+  // The keys that send ribbon commands (and two without a button).
+  SetAccelerators({{'O', ui::kCtrl, 32778},
+                   {'P', ui::kCtrl, 35000},
+                   {ui::VK_DELETE, ui::kCtrl, 35001},
+                   {ui::VK_PAUSE, ui::kCtrl, 35002},
+                   {ui::VK_HOME, ui::kCtrl, 35011},
+                   {'Y', ui::kCtrl, 35012},
+                   {'Z', ui::kCtrl, 35013},
+                   {'T', ui::kCtrl, 32825},
+                   {'I', ui::kCtrl, 32874}});
   m_pRibbon = &AddBar<CMFCNEWRibbonBar>(ID_RIBBON, false);
-  return lumvexbars::BuildRibbon(*m_pRibbon, BarContext(*this), m_strPauseText, m_strContinueText);
+  m_pRibbon->SetName("Ribbon");
+  return lumvexbars::BuildRibbon(m_pRibbon, BarContext(*this), m_strPauseText, m_strContinueText);
 }
 
 int CMainFrame::CreateParameterBar() {
   m_pParameterBar = &AddBar<CVUToolBar>(ID_BAR, false);
   m_pParameterBar->SetName("ParameterBar");
   m_pParameterBar->SetFont(m_Font);
-  return lumvexbars::BuildParameterBar(*m_pParameterBar, BarContext(*this));
+  return lumvexbars::BuildParameterBar(m_pParameterBar, BarContext(*this));
 }
 
 int CMainFrame::CreateStatusBar() {
   m_pStatusBar = &AddBar<CVUToolBar>(ID_BAR, true);
   m_pStatusBar->SetName("StatusBar");
   m_pStatusBar->SetFont(m_Font);
-  return lumvexbars::BuildStatusBar(*m_pStatusBar, BarContext(*this), m_nInkFileLoaded, m_nInkPaneCount);
+  return lumvexbars::BuildStatusBar(m_pStatusBar, BarContext(*this), m_nInkFileLoaded, m_nInkPaneCount);
 }
 
 int CMainFrame::CreateErrorBar() {
   m_pErrorBar = &AddBar<CVUToolBar>(ID_ERROR_BAR, true);
   m_pErrorBar->SetName("ErrorBar");
   m_pErrorBar->SetFont(m_Font);
-  return lumvexbars::BuildErrorBar(*m_pErrorBar, BarContext(*this));
+  return lumvexbars::BuildErrorBar(m_pErrorBar, BarContext(*this));
 }
 
 // ----- Timers.

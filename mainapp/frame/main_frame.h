@@ -20,6 +20,7 @@
 
 #include "common/ini_file.h"
 #include "drive/corvane_poc.h"
+#include "mainapp/bars/bar_builders.h"
 #include "mainapp/bars/vu_tool_bar.h"
 #include "mainapp/frame/error_show_list.h"
 #include "mainapp/frame/mailslot_job_message.h"
@@ -90,6 +91,10 @@ class CMainFrame : public ui::Frame {
   int CreateParameterBar();
   int CreateStatusBar();
   int CreateErrorBar();
+  // Red in the low byte, then green, then blue (see lumvexbars::ParseColorText).
+  static std::uint32_t ParseColorText(const std::string& strText) {
+    return lumvexbars::ParseColorText(strText);
+  }
 
   // ----- Status timer and link loss (frame_status.cpp).
   void OnStatusTimer();

@@ -149,6 +149,11 @@ void Texts() {
   for (const char* lgl : {"lg_chs.lgl", "lg_enu.lgl"})
     Seed("small_settings", lgl, Byte(3) + Slurp(g_source / "data/Language" / lgl));
   Seed("small_settings", "corvane_tcp_server", Byte(4) + "[TcpServer]\nAddress=192.168.1.20\n");
+  Seed("ink_status", "four_panes",
+       "[INK_STATUS]\nnInkStatusCount=4\nInkStatus_Name_0=C\nInkStatus_Bk_Color_0=0,174,239\n"
+       "InkStatus_Text_Color_0=0,0,0\nInkStatus_Name_1=M\nInkStatus_Bk_Color_1=236\nInkStatus_Name_3=K\n"
+       "InkStatus_Bk_Color_3=99999999999,7x,9,10\n");
+  Seed("ink_status", "twelve", "[INK_STATUS]\nnInkStatusCount=12\n");
   int n = 0;
   for (const char* s :
        {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",

@@ -124,6 +124,39 @@ TEST_F(Frames, StatusPanesOfEachKindSendTheirCommands) {
   EXPECT_EQ(img.Pixel(ink.left + 2, 5), (ui::Color{0, 174, 239}));
 }
 
+TEST_F(Frames, MovesHighlightTheButtonUnderThePointer) {
+  const ui::Rect print = *frame.ribbon->ItemRect(kPrint);
+  ui::input::Mouse(*frame.ribbon, ui::MessageType::MouseMove, ui::MouseButton::Left,
+                   {print.left + 3, print.top + 3});
+  EXPECT_EQ(frame.ribbon->Highlighted(), kPrint);
+  // The tab row above the buttons and the caption row below them hold none.
+  for (const ui::Point off :
+       {ui::Point{print.left + 3, 0}, ui::Point{print.left + 3, frame.ribbon->CaptionRowRect().top}}) {
+    ui::input::Mouse(*frame.ribbon, ui::MessageType::MouseMove, ui::MouseButton::Left, print.TopLeft());
+    ui::input::Mouse(*frame.ribbon, ui::MessageType::MouseMove, ui::MouseButton::Left, off);
+    EXPECT_EQ(frame.ribbon->Highlighted(), 0);
+  }
+}
+
+TEST_F(Frames, PanesWithoutAWidthFitTheirTextsAndListsKeepItemData) {
+  auto& bar = *frame.bar;
+  bar.AddPane({.id = 36010, .kind = ui::PaneKind::Label, .text = "Speed", .width = 0});
+  bar.AddPane(
+      {.id = 36011, .kind = ui::PaneKind::LabeledEdit, .label = "Margin:", .width = 0, .editWidth = 50});
+  bar.AddPane({.id = 36012, .kind = ui::PaneKind::DropList, .width = 58, .items = {"off", "on"}});
+  const ui::Font& font = bar.GetFont();
+  EXPECT_EQ(bar.PaneRect(36010)->Width(), ui::MeasureText(font, "Speed").cx + 8);
+  const ui::Rect edit = *bar.PaneRect(36011);
+  EXPECT_EQ(edit.Width(), ui::MeasureText(font, "Margin:").cx + 4 + 50);
+  EXPECT_EQ(*bar.EditRect(36011), (ui::Rect{edit.right - 50, edit.top + 2, edit.right, edit.bottom - 2}));
+  EXPECT_EQ(bar.PaneRect(36012)->Width(), 58 + ui::StatusBar::kDropButtonWidth);
+  bar.SetItemData(36012, 1, 7);
+  bar.SetItemData(36012, 2, 9);  // no such item
+  EXPECT_EQ(bar.ItemData(36012, 0), 0);
+  EXPECT_EQ(bar.ItemData(36012, 1), 7);
+  EXPECT_EQ(bar.ItemData(36012, 2), 0);
+}
+
 TEST_F(Frames, LayoutDocksBarsAroundTheClient) {
   const ui::Rect r = frame.WindowRect();
   EXPECT_EQ(frame.ribbon->WindowRect().top, 0);

@@ -27,6 +27,7 @@
 #include "ui/menu.h"
 #include "ui/qt/convert.h"
 #include "ui/qt/presenter.h"
+#include "ui/qt/text_renderer.h"
 #include "ui/qt/widgets.h"
 #include "ui/services.h"
 
@@ -202,14 +203,17 @@ struct QtFace::Impl {
 QtFace::QtFace(int& argc, char** argv) {
   EnsureQt(&argc, argv);
   impl_ = std::make_unique<Impl>(*this);
+  SetTextRenderer(&QtTextRenderer());
 }
 
 QtFace::QtFace() {
   EnsureQt(nullptr, nullptr);
   impl_ = std::make_unique<Impl>(*this);
+  SetTextRenderer(&QtTextRenderer());
 }
 
 QtFace::~QtFace() {
+  SetTextRenderer(nullptr);
   if (impl_->overrideCursor) QApplication::restoreOverrideCursor();
 }
 

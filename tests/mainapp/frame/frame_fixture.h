@@ -8,7 +8,8 @@
 //   came on) and the frame itself: Start() makes it and runs its start-up, which brings the simulated
 //   board up (board command library loaded, board opened and connected, status 1); a test that sets
 //   views_ to RealViews gets the four real views instead;
-// - AddStatusPanes() puts the link, position and flash panes and ink panes into the empty status bar.
+// - the frame's real bars; a test that wants ink panes switches them on before the start
+//   (UseInkPanes: the built-in nine).
 #pragma once
 
 #include <gmock/gmock.h>
@@ -319,6 +320,7 @@ class FrameTest : public ::testing::Test {
     ASSERT_TRUE(ini.Save());
   }
   void SetMachine(const std::string& key, const std::string& value) { SetConfig("PARAMS_PRINT", key, value); }
+  void UseInkPanes() { SetMachine("nInkStatusCtrlShowMode", "2"); }
 
   // Makes the frame and runs its real start-up on the simulated board; true when it came up and the
   // printer is ready. Without connect the link is then taken down (connected flag 0, status offline),
@@ -362,18 +364,6 @@ class FrameTest : public ::testing::Test {
   boardsim::Board& Board() { return *board_; }
   void Tick(std::uint64_t ms) { Face().AdvanceTime(ms); }
 
-  void AddStatusPanes(int inkPanes = 0) {
-    CVUToolBar& bar = *frame_->m_pStatusBar;
-    for (const int id :
-         {CMainFrame::ID_PANE_LINK, CMainFrame::ID_PANE_POSITION, CMainFrame::ID_PANE_FLASH_JET})
-      bar.AddPane({.id = id, .kind = ui::PaneKind::Text, .text = "-", .width = 120});
-    for (int i = 0; i < inkPanes; ++i)
-      bar.AddInkPane(
-          std::make_unique<CStatusBarInkStatusPane>(
-              CMainFrame::ID_PANE_INK_FIRST + i, "C" + std::to_string(i), true, i, ui::Color{}, ui::Color{}),
-          true);
-    frame_->m_nInkPaneCount = inkPanes;
-  }
   std::string PaneText(int id) {
     const ui::Pane* pane = frame_->m_pStatusBar->FindPane(id);
     return pane ? pane->text : "<none>";

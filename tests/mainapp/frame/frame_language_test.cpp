@@ -1,5 +1,5 @@
 // The language switch: the choice stored in lgcfg.cfg for the next start, and the re-labelling of the
-// ribbon, the parameter, status and error bars (their elements added to the empty bars here).
+// ribbon, the parameter, status and error bars the frame built at its start.
 #include "frame_fixture.h"
 
 namespace {
@@ -18,7 +18,8 @@ class LanguageTest : public FrameTest {
         "Language/lg_enu.lgl",
         "[LANGUAGE_CONFIG]\nstrLanguageName = English\nstrLanguage = enu\n"
         "[TASK_ITEM_TOOL]\nIDC_BTN_STOP = Stop\nIDC_BTN_PAUSE = Pause\nIDC_BTN_CONTINUE = Continue\n"
-        "IDC_BTN_X_REPOSITION = X home\nIDC_CB_PRINT_SPEED_SLOW = Slow\nIDC_EDIT_LEAVE_ORIGIN_WIDTH = "
+        "IDC_BTN_X_REPOSITION = X home\nIDC_BTN_Y_REPOSITION = Y home\nIDC_CB_PRINT_SPEED_SLOW = "
+        "Slow\nIDC_EDIT_LEAVE_ORIGIN_WIDTH = "
         "Margin:\n"
         "IDC_CB_NOZZLE_MOISTURIZER_OPEN = On\n"
         "[PRINTER_STATUSBAR]\nID_STATUSBAR_PRINTER_STATUS_LINK = Printer: linked\n"
@@ -26,20 +27,10 @@ class LanguageTest : public FrameTest {
         "[ERROR_STATUSBAR]\nIDC_BTN_ERROR_NEXT = Next\n"
         "[ERROR_INFORMATION]\nstrErrorCode = Code:\n");
   }
-  void AddElements(std::initializer_list<int> ribbonIds) {
-    CMFCNEWRibbonBar& ribbon = *Frame().m_pRibbon;
-    auto& category = ribbon.AddCategory("");
-    for (const int id : ribbonIds) ribbon.AddButton(ribbon.AddPanel(category, ""), id, "orig");
-    CVUToolBar& bar = *Frame().m_pParameterBar;
-    bar.AddPane({.id = 36000, .kind = ui::PaneKind::LabeledEdit, .label = "白边:"});
-    bar.AddPane({.id = 36009, .kind = ui::PaneKind::DropList, .items = {"a", "b", "c"}, .selection = 0});
-    bar.AddPane({.id = 36010, .kind = ui::PaneKind::DropList, .items = {"a", "b"}, .selection = 1});
-    bar.AddPane({.id = 36024, .kind = ui::PaneKind::DropList, .items = {"a", "b"}, .selection = 1});
-    Frame().m_pErrorBar->AddPane(
-        {.id = CMainFrame::ID_BTN_ERROR_NEXT, .kind = ui::PaneKind::Button, .text = "x"});
-    AddStatusPanes();
-    Frame().m_pStatusBar->AddPane(
-        {.id = CMainFrame::ID_BTN_ERROR_SHOW, .kind = ui::PaneKind::Button, .text = "x"});
+  // Marks the ribbon's buttons, to see which the switch re-labels.
+  void MarkButtons() {
+    for (auto& panel : Frame().m_pRibbon->Categories().at(0).panels)
+      for (auto& item : panel.items) item.text = "orig";
   }
   std::string Button(int id) { return Frame().m_pRibbon->FindById(id, false)->text; }
   ui::Pane& Param(int id) { return *Frame().m_pParameterBar->FindPane(id); }
@@ -52,12 +43,14 @@ class LanguageTest : public FrameTest {
 };
 
 TEST_F(LanguageTest, ASwitchRelabelsEveryGroupStoresTheCodeAndTheNextStartUsesIt) {
+  SetMachine("bNozzleMoisturizerCtrlShowEnable", "1");
   ASSERT_TRUE(Start());
-  AddElements({35000, 35001, 35002, 35011, 35012});
+  ASSERT_EQ(Config().nLiftingMode, 0);
+  MarkButtons();
   Config().wXPrintSpeedIndex = 2;
   Config().nDirectionMode = 0;
-  Config().bNozzleMoisturizerCtrlShowEnable = 1;
-  Config().nLiftingMode = 0;
+  Frame().m_pParameterBar->FindPane(36009)->selection = 0;
+  Frame().m_pParameterBar->FindPane(36024)->selection = 1;
   ViewCalls().Clear();
   Frame().OnLanguageSelected("English");
 
@@ -69,13 +62,14 @@ TEST_F(LanguageTest, ASwitchRelabelsEveryGroupStoresTheCodeAndTheNextStartUsesIt
   EXPECT_EQ(Button(35002), "Pause");
   EXPECT_EQ(Frame().m_strContinueText, "Continue");
   EXPECT_EQ(Button(35011), "X home");
-  EXPECT_EQ(Button(35012), "orig");  // no Y home button on a machine without a Z axis
+  EXPECT_EQ(Button(35012), "orig");  // only X home is re-labelled on a machine without a Z axis
   EXPECT_EQ(Param(36000).label, "Margin:");
   EXPECT_THAT(Param(36009).items, ElementsAre("Slow", "中速打印", "高速打印"));
   EXPECT_EQ(Param(36009).selection, 2);  // the configured speed, not the one shown before
   EXPECT_EQ(Param(36010).selection, 0);
   EXPECT_THAT(Param(36024).items, ElementsAre("关闭", "On"));
   EXPECT_EQ(Param(36024).selection, 1);  // kept
+  EXPECT_EQ(Frame().m_pParameterBar->ItemData(36024, 1), 1);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "Printer: linked");
   EXPECT_EQ(PaneText(CMainFrame::ID_BTN_ERROR_SHOW), "Errors");
   EXPECT_EQ(Frame().m_pErrorBar->FindPane(CMainFrame::ID_BTN_ERROR_NEXT)->text, "Next");
@@ -89,11 +83,13 @@ TEST_F(LanguageTest, ASwitchRelabelsEveryGroupStoresTheCodeAndTheNextStartUsesIt
   EXPECT_EQ(Frame().m_strLanguage, "enu");
   EXPECT_THAT(Frame().m_LanguageIniFile.FileName(), ::testing::EndsWith("Language/lg_enu.lgl"));
   EXPECT_EQ(Frame().m_ErrorShowList.m_strCodeLabel, "Code:");
+  // At a start the error bar's buttons read the status bar's section.
+  EXPECT_EQ(Frame().m_pErrorBar->FindPane(CMainFrame::ID_BTN_ERROR_NEXT)->text, "not this one");
+  EXPECT_EQ(Button(35001), "Stop");
 }
 
 TEST_F(LanguageTest, WhileOfflineThePositionPaneAsksForTheLinkAndTypeEighteenKeepsTwoDirections) {
   ASSERT_TRUE(Start(false));
-  AddElements({});
   Config().nSpecialPrinterType = 18;
   Frame().OnLanguageSelected("English");
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_POSITION), "小车位置:9999mm");
@@ -104,7 +100,7 @@ TEST_F(LanguageTest, WhileOfflineThePositionPaneAsksForTheLinkAndTypeEighteenKee
 
 TEST_F(LanguageTest, AnUnknownNameChangesNothingAndAnUnsafeCodeFallsBack) {
   ASSERT_TRUE(Start(false));
-  AddElements({35001});
+  MarkButtons();
   Frame().OnLanguageSelected("Klingon");
   EXPECT_EQ(StoredLanguage(), "chs");
   EXPECT_EQ(Button(35001), "orig");
@@ -129,8 +125,11 @@ struct RibbonCase {
 class RibbonByMachine : public LanguageTest, public ::testing::WithParamInterface<RibbonCase> {};
 
 TEST_P(RibbonByMachine, OnlyTheMachinesButtonsAreRelabelled) {
+  // Every button of the table exists; the configuration the switch reads is changed afterwards.
+  SetConfig("PARAMS_MOVEMENT", "nLiftingMode", "1");
+  SetConfig("PARAMS_MOVEMENT", "nAltimetryShowEnable", "1");
   ASSERT_TRUE(Start(false));
-  AddElements({35009, 35010, 35011, 35012, 35013, 35029});
+  MarkButtons();
   Config().nSpecialPrinterType = GetParam().machine;
   Config().nLiftingMode = GetParam().lifting;
   Config().nAltimetryShowEnable = 0;

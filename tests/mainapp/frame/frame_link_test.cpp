@@ -49,7 +49,6 @@ class LinkTest : public FrameTest {
 
 TEST_F(LinkTest, DirectlyAPulledCableCancelsThePrintAndTheReturnInitialisesThePrinter) {
   ASSERT_TRUE(Start());
-  AddStatusPanes();
   RunJob(PRINTER_STATUS_PRINTING);
   Tasks().onCancel = [this] {
     Poc().POCSetPrinterStatus(PRINTER_STATUS_CANCEL);

@@ -83,7 +83,7 @@ TEST_P(FailingReader, ShowsItsTextEndsWithExitCodeOneAndTouchesNothing) {
   const ReaderCase& c = GetParam();
   // Machine type 5 has a special printer file and the default set-up ships none: step 6 fails once
   // reached. The files of the steps from the first broken one on go.
-  SetMachine("nSpecialPrinterType", "5");
+  SetMachine("nSpecialPrinterType", "10");
   const char* files[] = {"Language/lgcfg.cfg",
                          "config/PTD.pdc",
                          "Config.ini",
@@ -163,6 +163,25 @@ TEST_F(StartTest, LayoutThreeShowsTheStatusViewFirst) {
   EXPECT_THAT(ViewCalls().All(),
               ElementsAre("SetViewInfo", "InitPlugin", "SetPluginCallback", "CenterPreviewFrame",
                           "SetViewPointers", "InitTaskList", "RecoverPowerFailureTask"));
+}
+
+// The bars are built on the real start, with their window ids; Ctrl+O sends the file command whether or
+// not the ribbon has its button (machine types 5 and 10 have none: the ribbon's table test).
+TEST_F(StartTest, TheBarsAreBuiltWithTheirIdsAndCtrlOSendsOpen) {
+  ASSERT_TRUE(Start());
+  CMFCNEWRibbonBar& ribbon = *Frame().m_pRibbon;
+  EXPECT_EQ(ribbon.Categories().at(0).panels.front().items.front().id, 32778);
+  EXPECT_EQ(ribbon.Id(), CMainFrame::ID_RIBBON);
+  EXPECT_EQ(Frame().m_pErrorBar->Id(), CMainFrame::ID_ERROR_BAR);
+  EXPECT_EQ(Frame().m_pParameterBar->Id(), CMainFrame::ID_BAR);
+  EXPECT_EQ(Frame().m_pStatusBar->Id(), CMainFrame::ID_BAR);
+  EXPECT_NE(Frame().m_pParameterBar->FindPane(36000), nullptr);
+  EXPECT_EQ(Frame().m_pStatusBar->FindPane(36000), nullptr);  // one id, two bars: each finds its own
+  EXPECT_EQ(Frame().m_pStatusBar->Panes().back().id, CMainFrame::ID_BTN_ERROR_SHOW);
+  int opened = 0;
+  Frame().BindCommand(32778, [&] { ++opened; });
+  Face().Key(Frame(), 0, 'O', ui::kCtrl);
+  EXPECT_EQ(opened, 1);
 }
 
 TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {

@@ -38,7 +38,6 @@ class StatusTest : public FrameTest {
 
 TEST_F(StatusTest, ConnectedTheLinkAndFlashPanesFollowTheBoardAndAShortBreakTouchesNothing) {
   ASSERT_TRUE(Start());
-  AddStatusPanes();
   Tick(1000);
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_LINK), "打印机:连接");
   EXPECT_EQ(PaneText(CMainFrame::ID_PANE_FLASH_JET), "闪喷:关");
@@ -83,7 +82,6 @@ std::string Mm(double v) { return localefree::FormatFixed(v, 2); }
 
 TEST_P(PositionPane, ShowsEachAxisThatApplies) {
   ASSERT_TRUE(Start());
-  AddStatusPanes();
   Config().dwXUseGratingPrecision = 1000;
   Config().dwXGratingPrecision = 500;
   // The carriage about 2000 raster units out, the Y and Z counters and the Y grating preset.
@@ -150,7 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A board that stops answering: every axis reads 0.
 TEST_F(StatusTest, FailedPositionReadsShowZero) {
   ASSERT_TRUE(Start());
-  AddStatusPanes();
   Config().nLiftingMode = 2;
   Config().bYMarginWidthShowEnable = 0;
   Board().InjectFault(boardsim::Fault::kControlFail, 1000000);
@@ -203,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Polarity, TestPaper,
                                            PaperCase{1, false, true}, PaperCase{1, true, false}));
 
 TEST_F(StatusTest, AChannelLacksInkOnTheTenthTickThenTheErrorRepeatsAndThePrintPauses) {
+  UseInkPanes();
   ASSERT_TRUE(Start());
-  AddStatusPanes(4);
-  Config().nInkStatusCtrlShowMode = 2;
+  ASSERT_EQ(Frame().m_nInkPaneCount, 9);
   SetInkAlarm(false);
   SetInk(0x4);
   Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
@@ -221,8 +218,17 @@ TEST_F(StatusTest, AChannelLacksInkOnTheTenthTickThenTheErrorRepeatsAndThePrintP
   EXPECT_EQ(bar.FindInkPane(CMainFrame::ID_PANE_INK_FIRST + 1)->State(), 1);
   EXPECT_TRUE(Has(10031));
   EXPECT_EQ(ViewCalls().Count("PauseTask"), 1u);
+  // The lacking pane blinks: its colour with the "E", then its colour alone, a second each.
+  const ui::Rect cell = *bar.PaneRect(CMainFrame::ID_PANE_INK_FIRST + 2);
+  const auto pane = [&] { return ui::Headless::Render(bar).Crop(cell); };
+  const ui::Image first = pane();
+  EXPECT_EQ(PaneText(CMainFrame::ID_PANE_INK_FIRST + 2), "Y ink lack");
   const long before = CountOf(10031);
-  Tick(2000);
+  Tick(1000);
+  const ui::Image second = pane();
+  EXPECT_FALSE(first == second);
+  Tick(1000);
+  EXPECT_TRUE(pane() == first);
   EXPECT_EQ(CountOf(10031), before + 2);
   // The lack ends: normal at once.
   SetInk(0);
@@ -231,9 +237,8 @@ TEST_F(StatusTest, AChannelLacksInkOnTheTenthTickThenTheErrorRepeatsAndThePrintP
 }
 
 TEST_F(StatusTest, ChannelEightShowsItsLackWithoutAnErrorAndModeOneNeedsTheAlarm) {
+  UseInkPanes();
   ASSERT_TRUE(Start());
-  AddStatusPanes(9);
-  Config().nInkStatusCtrlShowMode = 2;
   SetInkAlarm(true);
   SetInk(0x100);
   Tick(10000);
@@ -254,7 +259,6 @@ TEST_F(StatusTest, ChannelEightShowsItsLackWithoutAnErrorAndModeOneNeedsTheAlarm
 // switched to the network port keeps its connection, and a connected flag found 0 is set again.
 TEST_F(StatusTest, OnTheNetworkPortALinkedBoardIsConnectedWithoutAnotherInitialisation) {
   ASSERT_TRUE(Start());
-  AddStatusPanes();
   Config().nCommunicationType = 1;
   const std::size_t initialisations = Initialisations();
   const std::size_t reinit = PanelReinits();

@@ -1,12 +1,13 @@
 // The main window connected to the simulated board, shown through the Qt face and saved as PNGs to
-// look at: with recording views, the bars the least builders leave, the four views in their splitters,
-// the status panes a pane test adds and one error in the error bar; with the real views, the operator's
+// look at: the whole frame with the ribbon and the parameter, status and error bars with channel 2
+// lacking ink and error 10030 shown, the four views in their splitters; with the real views, the operator's
 // selected regional task in the upper row.
 #include <QImage>
 #include <QTest>
 #include <filesystem>
 
 #include "frame_fixture.h"
+#include "outside/boardsim/registers.h"
 #include "qt_fixture.h"
 #include "save_shot.h"
 #include "upper_row.h"
@@ -27,19 +28,30 @@ class FrameOnQt : public frametest::FrameTest {
 };
 
 TEST_F(FrameOnQt, TheConnectedFrameIsShownAndSaved) {
+  views_ = std::make_shared<frametest::RealViews>();
+  UseInkPanes();
   ASSERT_TRUE(Start());
-  AddStatusPanes(4);
   Frame().Move({0, 0, 1280, 800});
   Frame().Show(true);
-  Poc().POCSetLastError(pocerror::kNoMedia);
   ASSERT_TRUE(RunUntil([&] { return PaneText(CMainFrame::ID_PANE_LINK) == "打印机:连接"; }));
-  Qt().ProcessEvents(200);
-  EXPECT_THAT(Frame().m_pErrorBar->Message(), ::testing::HasSubstr("错误代码:10030"));
+  // Channel 2 lacks ink for ten ticks of the status timer; then error 10030.
+  Board().SetInputBits(boardsim::reg::kHeadInputs, 0x1FF, false);
+  Board().SetInputBits(boardsim::reg::kHeadInputs, 0x4, true);
+  CStatusBarInkStatusPane* yellow = Frame().m_pStatusBar->FindInkPane(CMainFrame::ID_PANE_INK_FIRST + 2);
+  ASSERT_NE(yellow, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return yellow->State() == 0; }));
+  // The picture holds still in the "E" phase: the status timer (which posts the ink error every
+  // second) stops there.
+  ASSERT_TRUE(RunUntil([&] { return yellow->Blink(); }));
+  Frame().KillTimer(CMainFrame::IDT_STATUS);
+  Poc().POCSetLastError(pocerror::kNoMedia);
+  ASSERT_TRUE(
+      RunUntil([&] { return Frame().m_pErrorBar->Message().find("错误代码:10030") != std::string::npos; }));
+  Qt().ProcessEvents(100);
 
   const QImage shot = ui::qt::Grab(Frame());
   ASSERT_FALSE(shot.isNull());
-  EXPECT_GE(shot.width(), 1000);
-
+  EXPECT_EQ(shot.width(), 1280);
   ASSERT_TRUE(qttest::SaveShot(shot, "lumvex_frame.png"));
   Frame().OnClose();
 }

@@ -1,6 +1,9 @@
 // A frame on the Qt face: ribbon buttons, status panes and menu commands reach the frame's handlers,
-// and update handlers decide what the widgets offer.
+// update handlers decide what the widgets offer, the pointer's moves over the ribbon reach the model,
+// and the status bar's live widgets sit where the model lays its panes out.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
 
@@ -8,7 +11,9 @@
 
 namespace {
 
-enum : int { IDR_RIBBON = 100, IDR_STATUS, ID_PRINT = 200, ID_STOP, ID_AUTO, ID_EXIT };
+QRect QR(const ui::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+enum : int { IDR_RIBBON = 100, IDR_STATUS, ID_PRINT = 200, ID_STOP, ID_AUTO, ID_EXIT, ID_WIDTH, ID_SPEED };
 
 class MainFrame : public ui::Frame {
  public:
@@ -22,6 +27,17 @@ class MainFrame : public ui::Frame {
     auto& status = AddBar<ui::StatusBar>(IDR_STATUS, true);
     status.AddPane({.id = ID_AUTO, .kind = ui::PaneKind::CheckBox, .text = "Auto", .width = 80});
     status.AddPane({.id = 1, .kind = ui::PaneKind::Text, .text = "Ready", .width = 120});
+    status.AddPane({.id = ID_WIDTH,
+                    .kind = ui::PaneKind::LabeledEdit,
+                    .label = "Width:",
+                    .width = 0,
+                    .editText = "7",
+                    .editWidth = 50});
+    status.AddPane({.id = ID_SPEED,
+                    .kind = ui::PaneKind::DropList,
+                    .width = 58,
+                    .items = {"slow", "fast"},
+                    .selection = 1});
     auto& splitter = Add<ui::Splitter>(5, ui::Rect{});
     splitter.CreateStatic(1, 2);
     splitter.SetPane(0, 0, std::make_unique<ui::View>());
@@ -79,11 +95,54 @@ TEST(QtFrame, BarsAndMenuReachTheFrameAndFollowUpdateHandlers) {
   qt.face->ProcessEvents();
   EXPECT_EQ(frame.log, (std::vector<std::string>{"print", "stop", "auto", "print"}));
 
+  // The pointer over a button highlights it in the model; off the buttons nothing is highlighted.
+  auto& bar = *frame.Get<ui::CommandBar>(IDR_RIBBON);
+  QTest::mouseMove(print, QPoint(print->width() / 2, print->height() / 2));
+  qt.face->ProcessEvents(5);
+  EXPECT_EQ(bar.Highlighted(), ID_PRINT);
+  QTest::mouseMove(ribbon, QPoint(ribbon->width() - 5, 5));
+  qt.face->ProcessEvents(5);
+  EXPECT_EQ(bar.Highlighted(), 0);
+  EXPECT_EQ(print->geometry(), QR(*bar.ItemRect(ID_PRINT)));
+
+  // The edit's field lies right of its painted label, the list where the model puts it.
+  auto& sb = *frame.Get<ui::StatusBar>(IDR_STATUS);
+  QWidget* statusWidget = qttest::WidgetAs<QWidget>(frame, IDR_STATUS);
+  auto* edit = statusWidget->findChild<QLineEdit*>("edit");
+  auto* list = statusWidget->findChild<QComboBox*>("list");
+  ASSERT_TRUE(edit && list);
+  EXPECT_EQ(edit->text(), "7");
+  EXPECT_EQ(edit->parentWidget()->geometry(), QR(*sb.EditRect(ID_WIDTH)));
+  EXPECT_EQ(edit->width(), 50);
+  EXPECT_EQ(list->currentText(), "fast");
+  EXPECT_EQ(list->parentWidget()->geometry().left(), sb.PaneRect(ID_SPEED)->left + 1);
+
   // The splitter's panes sit side by side in the client area between the bars.
   ui::Window* left = frame.Get<ui::Splitter>(5)->GetPane(0, 0);
   ui::Window* right = frame.Get<ui::Splitter>(5)->GetPane(0, 1);
   EXPECT_LT(ui::qt::WidgetOf(*left)->geometry().right(), ui::qt::WidgetOf(*right)->geometry().left());
   EXPECT_GT(ui::qt::WidgetOf(*frame.Get<ui::Splitter>(5))->geometry().top(), 0);
+}
+
+// Canvas text takes Qt's glyphs on this face: two Chinese characters draw differently (the bitmap font,
+// which the headless face keeps for its byte-exact renderings, has one placeholder box for both).
+TEST(QtCanvasText, ChineseCharactersDrawTheirOwnGlyphs) {
+  qttest::QtApp qt;
+  const auto draw = [](const char* text) {
+    ui::Image img(40, 20, ui::kWhite);
+    ui::Canvas c(img);
+    ui::Font f;
+    f.height = 14;
+    c.SetFont(f);
+    c.SetTextColor(ui::kBlack);
+    c.SetBkMode(ui::BkMode::Transparent);
+    c.DrawText(text, ui::Rect{0, 0, 40, 20}, ui::DT_SINGLELINE | ui::DT_VCENTER);
+    return img;
+  };
+  const ui::Image print = draw("打印"), stop = draw("停止");
+  EXPECT_FALSE(print == stop);
+  EXPECT_FALSE(print == ui::Image(40, 20, ui::kWhite));
+  EXPECT_GT(ui::MeasureText(ui::Font{}, "打印").cx, 0);
 }
 
 }  // namespace
