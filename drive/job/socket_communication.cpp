@@ -96,7 +96,7 @@ PeerAnswer ReadPeerAnswer(const std::uint8_t* data, std::size_t received, bool e
 
 CSocketCommunication::~CSocketCommunication() {
   m_bQuit.store(1);
-  CloseClient();
+  CloseClient(kAnyClient);
   const int l = m_sListen.exchange(-1);
   if (l >= 0) _CloseSocket(l);
 }
@@ -141,10 +141,12 @@ void CSocketCommunication::_CloseSocket(int s) {
   ::close(s);
 }
 
-void CSocketCommunication::CloseClient() {
-  int s = -1;
+// Closes the client when it is still the one the caller used (kAnyClient: whichever it is), so a
+// failure seen on an old connection never closes the one the accept thread has taken since.
+void CSocketCommunication::CloseClient(int s) {
   {
     std::lock_guard lock(m_mClient);
+    if (s != kAnyClient && s != m_sClient) return;
     s = m_sClient;
     m_sClient = -1;
     m_bServerOnline.store(0);
@@ -243,13 +245,14 @@ int CSocketCommunication::CSPServerCleanBuff() {
     std::lock_guard lock(m_mClient);
     s = m_sClient;
   }
+  if (s < 0) return 0;
   int r = _CleanBuff(s);
   for (int i = 0; r == 0 && i < kDrainRetries; ++i) {
     platform::clock::Sleep(kDrainRetryMs);
     r = _CleanBuff(s);
   }
   // A peer that is gone is closed here too, so its socket does not leak when the next one arrives.
-  if (r == 0) CloseClient();
+  if (r == 0) CloseClient(s);
   return r;
 }
 
@@ -261,9 +264,10 @@ int CSocketCommunication::CSPServerSend(const char* pData, int nLength) {
     std::lock_guard lock(m_mClient);
     s = m_sClient;
   }
+  if (s < 0) return 0;
   const ssize_t n = ::send(s, pData, static_cast<std::size_t>(nLength), MSG_NOSIGNAL);
   if (n < 0) {
-    CloseClient();
+    CloseClient(s);
     return -1;
   }
   return static_cast<int>(n);

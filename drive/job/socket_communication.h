@@ -92,7 +92,8 @@ class CSocketCommunication {
   int _OpenSocket();                         // nothing to start on POSIX; 1
   int _CleanBuff(int s);                     // 1 alive and drained, 0 gone
   void _CloseSocket(int s);                  // hard close: linger 0
-  void CloseClient();
+  static constexpr int kAnyClient = -2;
+  void CloseClient(int s);
   bool Stopping() const;
   void Log(const std::string& text);
   int ReceiveSome(char* pBuffer, int nSize, std::uint32_t dwTimeoutMs);
