@@ -33,6 +33,8 @@ int StationCode(int step, int value, int type) {
 }  // namespace
 
 void CCorvanePoc::StartSocketServer(std::uint16_t wPort, const std::string& strAddress) {
+  // Once per object: the accept thread reads the settings while it runs.
+  if (m_SocketCommunication.m_sListen.load() >= 0) return;
   std::string why;
   const corvane::job::TcpPeerSettings s =
       corvane::job::ReadTcpPeerSettings(platform::ProgramPath(corvane::job::kTcpPeerSettingsFile), &why);

@@ -300,6 +300,11 @@ class MediaWidthTest : public PreprintTest {
 
 TEST_F(MediaWidthTest, BothEdgesOfTheMediaGiveItsWidthAndTheMargin) {
   CCorvanePoc& poc = Poc();
+  // Slow enough that a poll of a loaded machine still meets each edge within a fraction of a mm; the
+  // transits and the homing fast.
+  Board().SetMotorTimeScale(50);
+  Config().dbXMoveToTestPaperSpeed = 4000;
+  Config().dbXMoveSpeedReposition = 2000;
   Board().AddAxisInput({simreg::kHeadInputs, simreg::kPaperProbeBit, boardsim::MotorId::kX,
                         poc.POCXMMtoPulse(40.4), poc.POCXMMtoPulse(300.4)});
   Measure();
