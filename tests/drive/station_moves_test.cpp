@@ -59,7 +59,7 @@ TEST(TcpPeerSettings, RefusedValuesKeepTheirDefaults) {
 
 class StationMovesTest : public CorvaneTest {
  protected:
-  static constexpr std::uint32_t kTimeoutMs = 3000;
+  static constexpr std::uint32_t kTimeoutMs = 10000;  // 200 ms of wall time, far above the peer's gaps
   void SetUp() override {
     ReadConfiguration();
     Connect();

@@ -78,7 +78,7 @@ TEST_F(WatchersTest, TableLimitWatcherSteersTheDriveBitByTheMediaDirection) {
 
   // With the watch disabled the bit is left alone.
   poc.m_bYLimitWatchEnable.store(0);
-  platform::clock::Sleep(600);
+  platform::clock::Sleep(2000);  // a cycle that read the flag before ends first
   Board().ClearRecord();
   Board().SetInputBits(simreg::kInputs, simreg::kTableLimit2Bit, true);
   platform::clock::Sleep(1500);
