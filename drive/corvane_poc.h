@@ -987,10 +987,9 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadZPositioning();
   void CreateThreadXBackToOrigin();
   void CreateThreadTestPaperWidth();       // nothing calls it: POCTestPaterWidth starts the entry itself
-  void CreateThreadSocketCommunication();  // nothing calls it: POCInitPrinterDrive starts the entry itself
-  // Motion thread bodies. The jog and homing bodies are motion/jog_homing.cpp; the others stand-ins
-  // until their Parts land (neighbour_stubs.cpp): each notes that it ran and logs once; the pre-print
-  // bodies also clear the flag their end clears.
+  void CreateThreadSocketCommunication();  // the server start of machine type 16 (StartSocketServer)
+  // Motion thread bodies: the jogs and homing in motion/jog_homing.cpp, the preparations before a job
+  // and the media width in motion/preprint_positioning.cpp, the watchers in motion/watchers.cpp.
   void DoThreadMovetoLeft();
   void DoThreadMovetoRight();
   void DoThreadMovetoAhead();
