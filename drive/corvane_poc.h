@@ -922,6 +922,50 @@ class CCorvanePoc : public CDataProcessing {
   std::atomic<std::int32_t> m_bRowColorLayer{0}, m_bRowWhiteLayer{0}, m_bRowVarnishLayer{0};
   std::atomic<std::int32_t> m_nRowFirstLayer{0}, m_nRowInkStackFrom{0}, m_nRowInkStackTo{0};
 
+  // --- Preparations before a job, media width and height measuring (motion/preprint_positioning.cpp,
+  // rules in motion/preprint_rules.h). m_bBackPrint and m_nBackPrintMode are the job values
+  // bJobBackPrint and nJobBackPrintMode; m_bShutdown is the base's m_bIsExitSoft.
+  // On the caller's thread; nothing unless connected and nAltimetryShowEnable is set.
+  void POCAltimetry();
+  // 1 while a media positioning runs (set by its starter, cleared by the thread or its special
+  // variant). m_bZPositioningBusy is the base's m_bIsZPositioning.
+  std::atomic<std::int32_t> m_bYPositioningBusy{0};
+
+  // --- Watchers (motion/watchers.cpp). Their running flags m_bYLimitCheckRunning,
+  // m_bLimitMovingYRunning and m_bZAxisMoveRunning are the base's m_bIsYLimitSwitchCheck,
+  // m_bIsLimitMovingYMotor and m_bIsZAxisMoveMent. The type-12 hand-over word: 0 idle, 1 the Z guard
+  // asks for the axis, 2 the action thread has stopped the media and grants it (Z guard writes 0 and 1,
+  // the action thread's print command 2).
+  std::atomic<std::int32_t> m_nZHandOver{0};
+
+  // --- Motor calibration (motion/calibration.cpp), on the caller's thread. The moves refuse (0,
+  // nothing posted) unless the status is 1; a failed wait or run posts its code and gives 0.
+  int POCXMotorCalibration(int nPulses, double* pdbRate);
+  int POCXMotorCalibrationMoveX(double dbMM);
+  int POCXMotorCalibrationXAccount(double dbNominal, double dbMeasured, double* pdbRate);  // 1
+  int POCYMotorCalibrationMoveY(double dbMM);
+  int POCYMotorCalibrationYAccount(double dbNominal, double dbMeasured, double* pdbRate);  // 1
+  int POCZMotorCalibrationMoveZ(double dbMM);  // 1 started, without waiting for the move
+  int POCZMotorCalibrationZAccount(double dbNominal, double dbMeasured, double* pdbRate);  // 1
+  // The media's travel to its far limit in mm; 1. Gives up (logged, *pdbMM untouched) on a lost
+  // connection, the shutdown, or after kMaxYTravelRuns runs that never reached the limit.
+  int POCMaxDistanceOfYmove(double* pdbMM);
+  static constexpr int kMaxYTravelRuns = 5;
+
+  // --- Table-machine runs (motion/table_runs.cpp), on the pre-print thread.
+  void POCRunMesaMachineDouble();  // a failed run posts 10029 and sets status 4
+  void POCRunMesaMachineSingle();
+
+  // --- Moves to the stored positions with the TCP peer of machine type 16 (motion/station_moves.cpp).
+  int POCMoveToTheSpecifiedCoordinates(int nType, int s1, int s2, int s3, int s4, int s5);  // 1
+  int POCMoveToTheSpecifiedCoordinatesUp(int nSpare, int a, int b, int nSpare2);            // 1
+  int POCSocketMovePosition(int nCode);  // 1 when "EW,%d" and "TA" went out whole
+  int POCSocketGetSuccess();             // 1 when the peer acknowledged
+  int POCGetServerOnline();
+  void DoThreadSocketCommunication();  // the accept thread's body
+  // The server start of machine type 16: settings, bind, listen and the accept thread.
+  void StartSocketServer(std::uint16_t wPort, const std::string& strAddress);
+
   // Launchers of the motion threads (job/job_threads.cpp; see the job pipeline's launchers).
   void CreateThreadMovetoLeft();
   void CreateThreadMovetoRight();
@@ -943,10 +987,9 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadZPositioning();
   void CreateThreadXBackToOrigin();
   void CreateThreadTestPaperWidth();       // nothing calls it: POCTestPaterWidth starts the entry itself
-  void CreateThreadSocketCommunication();  // nothing calls it: POCInitPrinterDrive starts the entry itself
-  // Motion thread bodies. The jog and homing bodies are motion/jog_homing.cpp; the others stand-ins
-  // until their Parts land (neighbour_stubs.cpp): each notes that it ran and logs once; the pre-print
-  // bodies also clear the flag their end clears.
+  void CreateThreadSocketCommunication();  // the server start of machine type 16 (StartSocketServer)
+  // Motion thread bodies: the jogs and homing in motion/jog_homing.cpp, the preparations before a job
+  // and the media width in motion/preprint_positioning.cpp, the watchers in motion/watchers.cpp.
   void DoThreadMovetoLeft();
   void DoThreadMovetoRight();
   void DoThreadMovetoAhead();
@@ -1005,6 +1048,33 @@ class CCorvanePoc : public CDataProcessing {
   void InkStackUpAfterPark(bool bSpitting);
   std::uint32_t WaitMediaStands(int nPollMs);
   void WaitMediaHomed();
+  // Preparation steps (motion/preprint_positioning.cpp).
+  void YReferenceRun();
+  bool WaitPreprintInput(const std::function<bool()>& ready, std::uint32_t dwPollMs);
+  void StopMediaForStop();
+  bool WaitReferenceRunDone();
+  std::int64_t YPositioningTarget(double dbStencilMM);
+  std::int64_t YTilePulses();
+  void YPositioningMove();
+  void YPositioningWithLoader(bool bRetention);
+  void YPositioningFromTable();
+  bool ProbeSweep(std::uint32_t dwDirection, std::uint32_t dwSpeed, std::uint16_t wRamp, int nAwaited,
+                  const char* szLog, std::int32_t* pEdge);
+  bool TestPaperSweeps(std::int32_t (&edges)[4]);
+  // Watcher steps (motion/watchers.cpp).
+  void ZGuardCycle();
+  // Calibration steps (motion/calibration.cpp).
+  bool CalibrationWait(std::uint32_t dwMotor);
+  bool CalibrationRun(int nResult);
+  void CalibrationPrepareCarriage();
+  // Table-run steps (motion/table_runs.cpp).
+  struct TableRun;
+  bool TableRunReadInputs(TableRun& t);
+  int TableRunAttempt(TableRun& t);
+  void TableRunStopMedia();
+  // Station-move steps (motion/station_moves.cpp).
+  bool StationGo(double dbX, double dbY, int nCode);
+  void StationMovesEnd(bool bOk);
 
  public:
   // ======================================================================================

@@ -151,36 +151,6 @@ int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
   return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
 }
 
-// ----- Motion: the thread bodies of later Parts; their launchers are the job pipeline's
-// (job/job_threads.cpp).
-void CCorvanePoc::DoThreadYLimitSwitchCheck() { Stub("DoThreadYLimitSwitchCheck", {}, 0); }
-
-void CCorvanePoc::DoThreadLimitMovingYMotor() {
-  Stub("DoThreadLimitMovingYMotor", {}, 0);
-  m_bIsLimitMovingYMotor.store(0);
-}
-
-void CCorvanePoc::DoThreadZAxisMoveMent() { Stub("DoThreadZAxisMoveMent", {}, 0); }
-// The watch ends at once: the height output stays as the run left it.
-void CCorvanePoc::DoThreadZMotoMonitor() {
-  Stub("DoThreadZMotoMonitor", {}, 0);
-  m_bZMonitorRunning.store(0);
-}
-void CCorvanePoc::DoThreadYRepositionBeforePrint() { Stub("DoThreadYRepositionBeforePrint", {}, 0); }
-
-void CCorvanePoc::DoThreadYRepositionBeforePrintAndSpecialAction() {
-  Stub("DoThreadYRepositionBeforePrintAndSpecialAction", {}, 0);
-  m_bYRepositionBeforePrintBusy.store(0);
-}
-
-void CCorvanePoc::DoThreadYPositioning(int nMode) { Stub("DoThreadYPositioning", {double(nMode)}, 0); }
-void CCorvanePoc::DoThreadYPositioningAndSpecialAction() {
-  Stub("DoThreadYPositioningAndSpecialAction", {}, 0);
-}
-void CCorvanePoc::DoThreadZPositioning() { Stub("DoThreadZPositioning", {}, 0); }
-void CCorvanePoc::DoThreadXBackToOrigin() { Stub("DoThreadXBackToOrigin", {}, 0); }
-void CCorvanePoc::DoThreadTestPaperWidth() { Stub("DoThreadTestPaperWidth", {}, 0); }
-
 // ----- Special prints of job start.
 
 int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }

@@ -101,7 +101,8 @@ void CCorvanePoc::POCSetCyclePrint(int bCycle) { m_bCyclePrint.store(bCycle); }
 std::uint32_t CCorvanePoc::POCGetTabletBottleLen() {
   return static_cast<std::uint32_t>(m_dwTabletBottleLen.load());
 }
-int CCorvanePoc::POCGetPropertyPage() { return stTaskParam.nPropertyPage; }
+// The table run of machine type 15 switches the page on its own thread.
+int CCorvanePoc::POCGetPropertyPage() { return std::atomic_ref<std::int32_t>(stTaskParam.nPropertyPage).load(); }
 
 // Take-and-clear: one exchange, so a value set between the read and the reset is never lost.
 int CCorvanePoc::POCSetUpdatedPrintMarginWidth(int nValue) {

@@ -49,8 +49,7 @@ int CCorvanePoc::POCInitPrinterDrive() {
     const std::string address = corvane::startup::TcpServerAddress(
         platform::ProgramPath(corvane::startup::kStartupSettingsFile), &why);
     if (!why.empty()) PocLog(LOG_LEVEL_ERROR, "%s: %s", corvane::startup::kStartupSettingsFile, why.c_str());
-    m_SocketCommunication.InitSocket(kTcpServerPort, address);
-    m_SocketCommunication.CSCServerBind();
+    StartSocketServer(kTcpServerPort, address);
   }
   if (m_pDrumlin) {
     m_pDrumlin->InitDevice(0, 0, c.stVersionManagerParam.wHeadType, c.nReadRegisterMode,

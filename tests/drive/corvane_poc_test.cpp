@@ -49,10 +49,8 @@ TEST_F(CorvaneTest, ConstructionLeavesTheInitialStateAndTouchesNoBoard) {
   EXPECT_EQ(poc.m_pGarnock, nullptr);
   EXPECT_EQ(poc.m_pLogger, nullptr);
   EXPECT_EQ(poc.m_pLanguageIniFile.load(), nullptr);
-  EXPECT_EQ(poc.m_SocketCommunication.m_sListen, -1);
-  EXPECT_EQ(poc.m_SocketCommunication.m_sClient, -1);
-  EXPECT_EQ(poc.m_SocketCommunication.InitSocket(9104, "127.0.0.1"), 0);
-  EXPECT_EQ(poc.m_SocketCommunication.CSCServerBind(), 0);
+  EXPECT_EQ(poc.m_SocketCommunication.m_sListen.load(), -1);
+  EXPECT_EQ(poc.m_SocketCommunication.CSPGetServerOnline(), 0);
   EXPECT_EQ(poc.m_CleanPrintHeadProc.IsProgrammeRunning(), 0);
   EXPECT_TRUE(Board().Record().empty());
 }
@@ -217,13 +215,12 @@ TEST_F(CorvaneTest, DestructorWithoutShutdownJoinsThreadsBeforeThePluginsGo) {
 TEST_F(CorvaneTest, AStandInThreadBodyLeavesItsFlagAndLogsOnce) {
   Connect();
   CCorvanePoc& poc = Poc();
-  poc.m_bZMonitorRunning.store(1);
-  poc.DoThreadZMotoMonitor();
-  poc.DoThreadZMotoMonitor();
-  EXPECT_EQ(poc.m_bZMonitorRunning.load(), 0);
-  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadZMotoMonitor: stand-in, nothing done"));
-  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "DoThreadZMotoMonitor: stand-in, nothing done"), 1u);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadZMotoMonitor").size(), 2u);
+  poc.DoThreadNormalPrintWriteData17();
+  poc.DoThreadNormalPrintWriteData17();
+  EXPECT_EQ(poc.m_bIsEndWriteDataThread.load(), 1);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadNormalPrintWriteData17: stand-in, nothing done"));
+  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "DoThreadNormalPrintWriteData17: stand-in, nothing done"), 1u);
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadNormalPrintWriteData17").size(), 2u);
   EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
 }
 

@@ -34,10 +34,10 @@ class MotorPrimitivesTest : public CorvaneTest {
   }
   // Keeps the board's motors running for a while: every run lasts its real time.
   void SlowMotors() { Board().SetMotorTimeScale(1.0); }
-  // The watched run's monitor ran on its thread; its stand-in ends the watch at once.
+  // The watched run's monitor ran on its thread and ended the watch with the run.
   void ExpectMonitorRan() {
     EXPECT_TRUE(Eventually([&] { return Poc().m_bZMonitorRunning.load() == 0; }));
-    EXPECT_EQ(StubNames(), std::vector<std::string>{"DoThreadZMotoMonitor"});
+    EXPECT_TRUE(WaitForLog(0x4000, "结束Z轴测高线程!"));
   }
 };
 

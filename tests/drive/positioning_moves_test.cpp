@@ -388,8 +388,9 @@ TEST_F(PositioningTest, DoubleSupplyMotorChoiceAndTheMediaWidthStart) {
     poc.POCTestPaterWidth();
     const bool starts = status == PRINTER_STATUS_READY_AWAY;
     EXPECT_EQ(poc.POCGetPrinterStatus(), starts ? PRINTER_STATUS_MEASURING_WIDTH : status);
-    EXPECT_TRUE(Eventually(
-        [&] { return poc.m_StubTrace.CallsOf("DoThreadTestPaperWidth").size() == (starts ? 1u : 0u); }));
+    // Without a probe span the sweep finds no media.
+    EXPECT_TRUE(Eventually([&] { return poc.m_ThreadOwner.Running().empty(); }));
+    EXPECT_EQ(poc.POCGetLastError(), starts ? pocerror::kTestPaper : 0u);
   }
   poc.POCSetInitPrinterStatus(0);
   EXPECT_EQ(poc.POCSetDoubleSupplyYMotoChoose(1), 0);

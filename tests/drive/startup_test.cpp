@@ -275,8 +275,10 @@ TEST_F(StartupTest, MachineVariantsSetTheBoardUpTheirWay) {
        },
        [](boardsim::Board& board, CCorvanePoc& poc) {
          EXPECT_EQ(board.Read16(kRegFlags16) & 0x7, 0x7);
-         EXPECT_TRUE(
-             Eventually([&] { return poc.m_StubTrace.CallsOf("DoThreadYLimitSwitchCheck").size() == 1; }));
+         EXPECT_TRUE(Eventually([&] {
+           const std::vector<std::string> running = poc.m_ThreadOwner.Running();
+           return std::count(running.begin(), running.end(), "DoThreadYLimitSwitchCheck") == 1;
+         }));
          EXPECT_EQ(poc.m_bIsYLimitSwitchCheck.load(), 1);  // marked until the shutdown
        }},
       {"moisturiser machine away from the ready position", [](auto& b) { b.limits[0].start = 100000; },

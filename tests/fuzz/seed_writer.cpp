@@ -154,6 +154,13 @@ void Texts() {
        "InkStatus_Text_Color_0=0,0,0\nInkStatus_Name_1=M\nInkStatus_Bk_Color_1=236\nInkStatus_Name_3=K\n"
        "InkStatus_Bk_Color_3=99999999999,7x,9,10\n");
   Seed("ink_status", "twelve", "[INK_STATUS]\nnInkStatusCount=12\n");
+  Seed("tcp_peer", "answer", Byte(0) + "1OK");
+  Seed("tcp_peer", "answer_then_more", Byte(2) + "1OK");
+  Seed("tcp_peer", "answer_binary", Byte(0) + std::string("\x01\\\xff", 3));
+  Seed("tcp_peer", "settings_default", Byte(1) + Slurp(g_source / "data/config/TcpPeer.ini"));
+  Seed("tcp_peer", "settings_peer",
+       Byte(1) +
+           "[TcpPeer]\nPeerAddress=192.168.1.30\nBindAddress=192.168.1.20\nPort=0\nReceiveTimeoutMs=500\n");
   int n = 0;
   for (const char* s :
        {"12abc", "  -42", "+0x1p3", "3.25e2xyz", "9223372036854775808", "-9223372036854775809", "4294967295",
