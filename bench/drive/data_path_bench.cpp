@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/counting_thornby.h"
 #include "bench/support/pass_pipeline.h"
 #include "bench/support/sim_board.h"
 #include "common/prn_header.h"
 #include "drive/corvane_poc.h"
 #include "drive/printer_codes.h"
-#include "fakes/fake_thornby.h"
 #include "outside/boardsim/board.h"
 #include "outside/boardsim/selector.h"
 #include "outside/cyapi/backend.h"
@@ -127,7 +127,8 @@ class Printer {
                                    p.nCommunicationType) != 1 ||
         poc.m_pDrumlin->ConnectPrinter(0, &poc.m_nWriteEnable, &p.dwPrinterStatus) != 1)
       return false;
-    poc.m_pThornby = std::make_unique<dpfakes::FakeThornby>();
+    // Counts as the plug-in does; a test fake would keep a copy of every pass.
+    poc.m_pThornby = std::make_unique<benchsupport::CountingThornby>();
     poc.POCSetInitPrinterStatus(1);
     // The carriage travel the initialisation thread reads from the board, in mm.
     p.dwMaxDistanceOfXMove = static_cast<std::uint32_t>(poc.POCXOptictoMM(board_->Config().xTravelRaster));
@@ -179,7 +180,7 @@ void BM_DataPath(benchmark::State& state) {
   if (!printer.Ok()) return state.SkipWithError("the printer object did not open on the simulated board");
   const fs::path file = PrintFile(printer.Poc().stPocPrintParam.wColorNumber);
   platform::clock::SetScale(static_cast<double>(state.range(0)));
-  double wall = 0, read = 0, process = 0, write = 0;
+  double wall = 0, read = 0, process = 0, writer = 0, write = 0;
   std::uint64_t bytes = 0;
   int passes = 0;
   for (auto _ : state) {
@@ -195,6 +196,7 @@ void BM_DataPath(benchmark::State& state) {
     wall += s;
     read += static_cast<double>(poc.m_qwReadBusyUs.load()) * 1e-6;
     process += static_cast<double>(poc.m_qwProcessBusyUs.load()) * 1e-6;
+    writer += static_cast<double>(poc.m_qwProcessWriterBusyUs.load()) * 1e-6;
     write += static_cast<double>(poc.m_qwWriteBusyUs.load()) * 1e-6;
     passes += poc.m_nPassesWritten.load();
     bytes += printer.BoardBytes();
@@ -207,6 +209,7 @@ void BM_DataPath(benchmark::State& state) {
   state.counters["board_GBps"] = static_cast<double>(bytes) / wall / 1e9;
   state.counters["read_busy"] = read / wall;
   state.counters["process_busy"] = process / wall;
+  state.counters["block_writer_busy"] = writer / wall;
   state.counters["write_busy"] = write / wall;
   state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
   state.counters["board_MB_per_pass"] = static_cast<double>(bytes) / passes / 1e6;
