@@ -4,7 +4,9 @@
 // default machine set-up (16 slots of 180 nozzles, 360 rows). The action side is a consumer of the
 // record ring that keeps the action thread's books. Beside it, in the same run: the single-thread
 // pipeline of machine A (pass_pipeline.h) over the same number of passes, and memcpy of one pass's
-// board bytes. Figures: wall time per pass, board GB/s and each thread's busy share of the wall time.
+// board bytes. Figures: wall time per pass, board GB/s (and as a multiple of USB 3.0's 360 MB/s),
+// the steady GB/s from the first pass on the board to the last, and each thread's busy share of the
+// wall time (the process thread's block writer apart). A first job runs unmeasured.
 // range(0) of the job is the clock scale: 1000 makes the fixed pauses (5 ms between chunks, 50 ms
 // after each transfer) one minimal sleep each; 1 runs them at real speed.
 #include <benchmark/benchmark.h>
@@ -40,6 +42,8 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kPixels = 45354;  // 1.6 m at 720 dpi
 constexpr std::uint32_t kLines = 1800;
 constexpr std::size_t kBoardRing = std::size_t{128} << 20;
+// The board's USB 3.0 link carries at most this much: the physical bound the data path must keep ahead of.
+constexpr double kUsb3BytesPerSecond = 360e6;
 
 // The print file in the benchmark folder of the build, written once and kept.
 fs::path PrintFile(std::uint32_t colours) {
@@ -99,6 +103,8 @@ class Printer {
     t.stTaskParam.uiSerialNumber = ++serial_;
     std::snprintf(t.stTaskParam.szPrnFilePath, sizeof t.stTaskParam.szPrnFilePath, "%s", file.c_str());
     boardBytes_ = 0;
+    steadyBytes_ = 0;
+    firstPrinted_ = lastPrinted_ = 0;
     poc.m_StubTrace.Script("DoThreadNormalPrintActionProcess", {0, {}, [this] { Consume(); }});
     poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
     if (poc.POCPrintImage(&t) != 1) return false;
@@ -108,6 +114,12 @@ class Printer {
     return poc.POCGetLastError() == 0;
   }
   std::uint64_t BoardBytes() const { return boardBytes_.load(); }
+  // The board bytes of the passes after the first and the seconds from the first pass on the board to
+  // the last: the rate the data path keeps once it runs, without the job's start and fill.
+  std::uint64_t SteadyBytes() const { return steadyBytes_.load(); }
+  double SteadySeconds() const {
+    return static_cast<double>(lastPrinted_.load() - firstPrinted_.load()) * 1e-9;
+  }
 
  private:
   bool Open() {
@@ -153,6 +165,14 @@ class Printer {
         poc.m_ullPrintedDataBytes.fetch_add(static_cast<std::uint64_t>(r.nDataLength) + 16);
         poc.m_bFirstPassPrinted.store(1);
         boardBytes_.fetch_add(static_cast<std::uint64_t>(r.nDataLength));
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        if (firstPrinted_.load() == 0)
+          firstPrinted_.store(now);
+        else
+          steadyBytes_.fetch_add(static_cast<std::uint64_t>(r.nDataLength));
+        lastPrinted_.store(now);
       } else if (r.nCommand == COMMAND_SMALL_JUMPWHITE) {
         poc.m_ullPrintedDataBytes.fetch_add(static_cast<std::uint64_t>(r.nDataLength));
       } else if (r.nCommand == COMMAND_END) {
@@ -168,7 +188,9 @@ class Printer {
   std::unique_ptr<CCorvanePoc> poc_;
   bool ok_ = false;
   std::uint32_t serial_ = 100;
-  std::atomic<std::uint64_t> boardBytes_{0};  // written by the consumer, read after the job
+  // Written by the consumer, read after the job.
+  std::atomic<std::uint64_t> boardBytes_{0}, steadyBytes_{0};
+  std::atomic<std::int64_t> firstPrinted_{0}, lastPrinted_{0};  // steady-clock ns
 };
 
 // Passes and board bytes of the last job, for the single-thread pipeline's same measure.
@@ -180,7 +202,14 @@ void BM_DataPath(benchmark::State& state) {
   if (!printer.Ok()) return state.SkipWithError("the printer object did not open on the simulated board");
   const fs::path file = PrintFile(printer.Poc().stPocPrintParam.wColorNumber);
   platform::clock::SetScale(static_cast<double>(state.range(0)));
-  double wall = 0, read = 0, process = 0, writer = 0, write = 0;
+  // One job first, unmeasured, as the single-thread pipeline runs a pass first: the process's first
+  // job also takes its memory from the system.
+  if (!printer.RunJob(file)) {
+    platform::clock::SetScale(1.0);
+    return state.SkipWithError("the warm-up job failed");
+  }
+  double wall = 0, read = 0, process = 0, writer = 0, write = 0, steady = 0;
+  std::uint64_t steadyBytes = 0;
   std::uint64_t bytes = 0;
   int passes = 0;
   for (auto _ : state) {
@@ -200,6 +229,8 @@ void BM_DataPath(benchmark::State& state) {
     write += static_cast<double>(poc.m_qwWriteBusyUs.load()) * 1e-6;
     passes += poc.m_nPassesWritten.load();
     bytes += printer.BoardBytes();
+    steady += printer.SteadySeconds();
+    steadyBytes += printer.SteadyBytes();
   }
   platform::clock::SetScale(1.0);
   if (passes == 0) return;
@@ -207,6 +238,8 @@ void BM_DataPath(benchmark::State& state) {
   gBlockBytes.store(bytes / static_cast<std::uint64_t>(passes));
   state.counters["ms_per_pass"] = wall / passes * 1e3;
   state.counters["board_GBps"] = static_cast<double>(bytes) / wall / 1e9;
+  if (steady > 0) state.counters["steady_GBps"] = static_cast<double>(steadyBytes) / steady / 1e9;
+  state.counters["x_usb3"] = static_cast<double>(bytes) / wall / kUsb3BytesPerSecond;
   state.counters["read_busy"] = read / wall;
   state.counters["process_busy"] = process / wall;
   state.counters["block_writer_busy"] = writer / wall;
@@ -233,6 +266,7 @@ void BM_SingleThreadPipelineA(benchmark::State& state) {
   const double passes = static_cast<double>(perJob) * static_cast<double>(state.iterations());
   state.counters["ms_per_pass"] = wall / passes * 1e3;
   state.counters["board_GBps"] = static_cast<double>(p.BoardBytes()) * passes / wall / 1e9;
+  state.counters["x_usb3"] = static_cast<double>(p.BoardBytes()) * passes / wall / kUsb3BytesPerSecond;
   state.counters["board_MB_per_pass"] = static_cast<double>(p.BoardBytes()) / 1e6;
 }
 

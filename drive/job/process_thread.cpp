@@ -32,7 +32,7 @@ namespace job = corvane::job;
 
 constexpr std::uint32_t kExitWaitMs = 20;
 
-constexpr double kWriterWaitStepMs = 5;
+constexpr double kHelperWaitStepMs = 5;
 
 std::uint64_t MicrosSince(std::chrono::steady_clock::time_point t0) {
   return static_cast<std::uint64_t>(
@@ -40,59 +40,52 @@ std::uint64_t MicrosSince(std::chrono::steady_clock::time_point t0) {
 }
 
 // A wait step of the process clock in real time.
-std::chrono::duration<double, std::milli> WriterWaitStep() {
-  return std::chrono::duration<double, std::milli>(kWriterWaitStepMs / platform::clock::Scale());
+std::chrono::duration<double, std::milli> HelperWaitStep() {
+  return std::chrono::duration<double, std::milli>(kHelperWaitStepMs / platform::clock::Scale());
 }
 
-// The process thread's helper: one thread that lays a block out for the board and writes it to the
-// pass-data ring while the process thread goes on with the next pass. One block at a time, in order;
-// without a thread the blocks are written on the caller's.
-class BlockWriter {
+// A helper thread of the process thread: runs one task at a time, handed over by the process thread,
+// which waits for the task before it hands over the next or uses what the task wrote. A task answers
+// 0 or its failure code. Without a thread, a task runs on the caller's.
+class Helper {
  public:
-  struct Task {
-    const std::uint8_t* dirOut = nullptr;  // the direction output to lay out; null: board holds the block
-    std::uint8_t* board = nullptr;
-    std::uint32_t length = 0;
-    int passNumber = 0;
-  };
-  using Run = std::function<int(const Task&)>;
+  using Task = std::function<int()>;
 
-  BlockWriter() = default;
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
-  ~BlockWriter() { Stop(); }
+  Helper() = default;
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() { Stop(); }
 
-  // False when no thread could be had (the blocks are then written in turn).
-  bool Start(Run run) {
-    run_ = std::move(run);
+  // False when no thread could be had.
+  bool Start(const char* szName) {
     try {
-      thread_ = std::thread([this] { Loop(); });
+      thread_ = std::thread([this, szName] { Loop(szName); });
     } catch (const std::system_error&) {
       return false;
     }
     return true;
   }
-  // Waits until the block handed over last is in the ring; false when its write failed (the job
-  // stopped or the ring refused it).
-  bool Drain() {
-    std::unique_lock lock(mutex_);
-    while (pending_) cv_.wait_for(lock, WriterWaitStep());
-    return ok_;
-  }
-  // After Drain.
-  void Submit(const Task& task) {
+  bool Running() const { return thread_.joinable(); }
+  // After Wait.
+  void Submit(Task task) {
     if (!thread_.joinable()) {
-      ok_ = ok_ && run_(task) != 0;
+      result_ = Run(task);
       return;
     }
     {
       std::lock_guard lock(mutex_);
-      task_ = task;
+      task_ = std::move(task);
       pending_ = true;
     }
     cv_.notify_all();
   }
-  // The block handed over last is written first.
+  // Waits until the task handed over last has run: its answer (0 before any).
+  int Wait() {
+    std::unique_lock lock(mutex_);
+    while (pending_) cv_.wait_for(lock, HelperWaitStep());
+    return result_;
+  }
+  // The task handed over last runs first.
   void Stop() {
     if (!thread_.joinable()) return;
     {
@@ -104,34 +97,35 @@ class BlockWriter {
   }
 
  private:
-  void Loop() {
-    pthread_setname_np(pthread_self(), "job process w");
+  static int Run(const Task& task) {
+    try {
+      return task();
+    } catch (...) {
+      return static_cast<int>(pocerror::kDataThreadFault);
+    }
+  }
+  void Loop(const char* szName) {
+    pthread_setname_np(pthread_self(), szName);
     std::unique_lock lock(mutex_);
     for (;;) {
-      while (!pending_ && !quit_) cv_.wait_for(lock, WriterWaitStep());
+      while (!pending_ && !quit_) cv_.wait_for(lock, HelperWaitStep());
       if (!pending_) return;
-      const Task task = task_;
+      const Task task = std::move(task_);
       lock.unlock();
-      bool ok = false;
-      try {
-        ok = run_(task) != 0;
-      } catch (...) {
-        // A fault ends the job as a refused block does.
-      }
+      const int result = Run(task);
       lock.lock();
-      ok_ = ok_ && ok;
+      result_ = result;
       pending_ = false;
       cv_.notify_all();
     }
   }
 
-  Run run_;
   std::mutex mutex_;  // protects the four fields below
   std::condition_variable cv_;
   Task task_;
-  bool pending_ = false;  // a block handed over and not yet written
+  bool pending_ = false;  // a task handed over and not yet run
   bool quit_ = false;
-  bool ok_ = true;  // every block so far went into the ring
+  int result_ = 0;
   std::thread thread_;
 };
 
@@ -186,7 +180,9 @@ struct CCorvanePoc::ProcessThread : PassShape {
   int runPending = 0, skipped = 0, deferredFlag = 0, passHeld = 0, yMoveState = 0;
   double ySum1 = 0, ySum2 = 0;
   PassWork work;
-  BlockWriter writer;  // last: it ends before the buffers it writes from go
+  // Last, so that they end before the buffers they use go: the block writer lays each uncropped block
+  // out and writes it to the ring beside the next pass; the direction helper packs every second slot.
+  Helper writer, dirHelper;
 };
 
 void CCorvanePoc::DoThreadNormalPrintDataProcess() { RunProcessThread(false); }
@@ -281,19 +277,9 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
     t.work.bitBuffer = t.bitBuffer;
   }
 
-  const bool writer = t.writer.Start([this](const BlockWriter::Task& k) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (k.dirOut != nullptr)
-      ProcessingWriteBoardData(k.dirOut, k.board, static_cast<int>(m_nRegionColumns), 0,
-                               static_cast<int>(m_nRegionColumns));
-    if (POCWritePassDataBlock(k.board, k.length, nullptr, k.passNumber) == 0) return 0;
-    PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
-           static_cast<long>(k.passNumber), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
-           static_cast<long>(k.length));
-    m_qwProcessWriterBusyUs.fetch_add(MicrosSince(t0));
-    return 1;
-  });
-  if (!writer) PocLog(LOG_LEVEL_ERROR, "process thread: no block writer thread; blocks are written in turn");
+  if (!t.writer.Start("job process w") || !t.dirHelper.Start("job process d"))
+    PocLog(LOG_LEVEL_ERROR, "process thread: no helper thread; its work runs on the process thread");
+  PrepareDirectionSlots();
 
   // BEGIN.
   t.directionMode = nPrintDirection;
@@ -430,7 +416,15 @@ bool CCorvanePoc::ProcessPass(ProcessThread& t) {
         r = ProcessingOnePassDataDirection_17Cone(t.DirOut(), rows, outPixels, t.direction, t.phase,
                                                   passIndex, 0, w.passNumber, 0);
       } else {
-        r = ProcessingOnePassDataDirection(t.DirOut(), rows, outPixels, t.direction, t.phase, passIndex);
+        // Every second slot on the direction helper: each slot writes only its own region.
+        std::uint8_t* out = t.DirOut();
+        const int direction = t.direction, phase = t.phase;
+        t.dirHelper.Submit([this, out, rows, outPixels, direction, phase, passIndex] {
+          return ProcessingOnePassDataDirectionShare(out, rows, outPixels, direction, phase, passIndex, 1, 2);
+        });
+        r = ProcessingOnePassDataDirectionShare(out, rows, outPixels, direction, phase, passIndex, 0, 2);
+        const int helper = t.dirHelper.Wait();
+        if (r == 0) r = helper;
       }
       if (r != 0) {
         t.code = static_cast<std::uint32_t>(r);
@@ -464,7 +458,7 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
   bool layOut = false;  // the block writer lays this block out
   if (t.processed) {
     // This block's record holds the ring position after the block before.
-    if (!t.writer.Drain()) return false;
+    if (t.writer.Wait() != 0) return false;
     t0 = std::chrono::steady_clock::now();
     const std::int64_t total = nTotalPasses.load();
     if (blank && !t.complete) {
@@ -524,7 +518,22 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
       }
     }
     PushBlockBook(NextBlockBook(t));
-    t.writer.Submit({layOut ? t.DirOut() : nullptr, t.board.data(), t.length, _POCGetPassCounts()});
+    const std::uint8_t* dirOut = layOut ? t.DirOut() : nullptr;
+    std::uint8_t* board = t.board.data();
+    const std::uint32_t length = t.length;
+    const int pass = _POCGetPassCounts();
+    t.writer.Submit([this, dirOut, board, length, pass] {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (dirOut != nullptr)
+        ProcessingWriteBoardData(dirOut, board, static_cast<int>(m_nRegionColumns), 0,
+                                 static_cast<int>(m_nRegionColumns));
+      if (POCWritePassDataBlock(board, length, nullptr, pass) == 0) return 1;
+      PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
+             static_cast<long>(pass), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
+             static_cast<long>(length));
+      m_qwProcessWriterBusyUs.fetch_add(MicrosSince(t0));
+      return 0;
+    });
     if (layOut) t.dirSide ^= 1;
   }
   if (!t.processed) PushBlockBook(NextBlockBook(t));  // counted by the write thread without a block
@@ -556,7 +565,7 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
   }
   const std::uint32_t channels = stPocPrintParam.stVersionManagerParam.dwChannelCount;
   // The run's records follow its last block into the rings.
-  if (!t.writer.Drain()) return false;
+  if (t.writer.Wait() != 0) return false;
   t.record->dwBoardAddress = 0;
   if (t.jumpMode != 0 && nTotalPasses.load() > 1) {
     // The deferred record when the last pass printed, the open run when it was blank (a run that
@@ -612,6 +621,7 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
 
 void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   t.writer.Stop();
+  t.dirHelper.Stop();
   if (t.code != 0) {
     POCSetLastError(t.code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
