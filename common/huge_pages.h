@@ -25,6 +25,14 @@ inline void Advise(void* p, std::size_t bytes) {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+// A buffer of bytes with the hint, not cleared, or null when there is no memory: for a buffer that
+// every user writes before it reads, whose pages are then first touched by that write.
+inline std::unique_ptr<std::uint8_t[]> NewUncleared(std::size_t bytes) {
+  std::unique_ptr<std::uint8_t[]> p(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
+  if (p) Advise(p.get(), bytes);
+  return p;
+}
+
 // A zeroed buffer of bytes with the hint, or null when there is no memory.
 inline std::unique_ptr<std::uint8_t[]> NewZeroed(std::size_t bytes) {
   std::unique_ptr<std::uint8_t[]> p(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);

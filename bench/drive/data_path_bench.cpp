@@ -105,6 +105,7 @@ class Printer {
     boardBytes_ = 0;
     steadyBytes_ = 0;
     firstPrinted_ = lastPrinted_ = 0;
+    started_ = NowNs();
     poc.m_StubTrace.Script("DoThreadNormalPrintActionProcess", {0, {}, [this] { Consume(); }});
     poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
     if (poc.POCPrintImage(&t) != 1) return false;
@@ -120,8 +121,15 @@ class Printer {
   double SteadySeconds() const {
     return static_cast<double>(lastPrinted_.load() - firstPrinted_.load()) * 1e-9;
   }
+  // From the job start to the first pass on the board: the start and the fill of the three threads.
+  double FirstPassSeconds() const { return static_cast<double>(firstPrinted_.load() - started_) * 1e-9; }
 
  private:
+  static std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
   bool Open() {
     CCorvanePoc& poc = *poc_;
     const std::string folder = folder_.Path().string();
@@ -165,9 +173,7 @@ class Printer {
         poc.m_ullPrintedDataBytes.fetch_add(static_cast<std::uint64_t>(r.nDataLength) + 16);
         poc.m_bFirstPassPrinted.store(1);
         boardBytes_.fetch_add(static_cast<std::uint64_t>(r.nDataLength));
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
+        const std::int64_t now = NowNs();
         if (firstPrinted_.load() == 0)
           firstPrinted_.store(now);
         else
@@ -191,6 +197,7 @@ class Printer {
   // Written by the consumer, read after the job.
   std::atomic<std::uint64_t> boardBytes_{0}, steadyBytes_{0};
   std::atomic<std::int64_t> firstPrinted_{0}, lastPrinted_{0};  // steady-clock ns
+  std::int64_t started_ = 0;
 };
 
 // Passes and board bytes of the last job, for the single-thread pipeline's same measure.
@@ -208,7 +215,7 @@ void BM_DataPath(benchmark::State& state) {
     platform::clock::SetScale(1.0);
     return state.SkipWithError("the warm-up job failed");
   }
-  double wall = 0, read = 0, process = 0, writer = 0, write = 0, steady = 0;
+  double wall = 0, read = 0, process = 0, writer = 0, write = 0, steady = 0, first = 0;
   std::uint64_t steadyBytes = 0;
   std::uint64_t bytes = 0;
   int passes = 0;
@@ -230,6 +237,7 @@ void BM_DataPath(benchmark::State& state) {
     passes += poc.m_nPassesWritten.load();
     bytes += printer.BoardBytes();
     steady += printer.SteadySeconds();
+    first += printer.FirstPassSeconds();
     steadyBytes += printer.SteadyBytes();
   }
   platform::clock::SetScale(1.0);
@@ -240,6 +248,7 @@ void BM_DataPath(benchmark::State& state) {
   state.counters["board_GBps"] = static_cast<double>(bytes) / wall / 1e9;
   if (steady > 0) state.counters["steady_GBps"] = static_cast<double>(steadyBytes) / steady / 1e9;
   state.counters["x_usb3"] = static_cast<double>(bytes) / wall / kUsb3BytesPerSecond;
+  state.counters["first_pass_ms"] = first / static_cast<double>(state.iterations()) * 1e3;
   state.counters["read_busy"] = read / wall;
   state.counters["process_busy"] = process / wall;
   state.counters["block_writer_busy"] = writer / wall;

@@ -249,7 +249,8 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
     t.code = pocerror::kRingMemory;
     return false;
   }
-  t.pass = hugepages::NewZeroed(static_cast<std::size_t>(t.passBytes));
+  // Goes to the read thread at the first hand-over, which clears a pass before it reads it.
+  t.pass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
   if (!t.pass ||
       POCRequestParamsPassInfoMemory(static_cast<int>(ver.dwChannelCount), &t.record, &t.deferred) == 0) {
     t.code = pocerror::kRingMemory;
@@ -331,7 +332,7 @@ bool CCorvanePoc::ProcessTakePass(ProcessThread& t) {
       // The hand-over's pass becomes this thread's; a pass of several blocks keeps a copy for the next.
       t.pass.swap(m_pbyHandOverPass);
       if (!job::BlockCompletesPass(t.rule, t.counters)) {
-        if (!t.kept) t.kept = hugepages::NewZeroed(static_cast<std::size_t>(t.passBytes));
+        if (!t.kept) t.kept = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
         if (!t.kept) throw std::bad_alloc();
         std::memcpy(t.kept.get(), t.pass.get(), static_cast<std::size_t>(t.passBytes));
       }

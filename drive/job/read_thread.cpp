@@ -110,8 +110,9 @@ bool CCorvanePoc::ReadSetUp(ReadThread& t) {
     t.code = pocerror::kRingMemory;
     return false;
   }
-  t.pass = hugepages::NewZeroed(static_cast<std::size_t>(t.passBytes));
-  m_pbyHandOverPass = hugepages::NewZeroed(static_cast<std::size_t>(t.passBytes));
+  // Each pass is cleared before it is read, and only a read pass is handed over to be used.
+  t.pass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
+  m_pbyHandOverPass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
   if (!t.pass || !m_pbyHandOverPass) {
     PocLog(LOG_LEVEL_ERROR, "read thread: no memory for two passes of %llu bytes",
            static_cast<unsigned long long>(t.passBytes));
