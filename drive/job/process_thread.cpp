@@ -281,6 +281,16 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
   if (!t.writer.Start("job process w") || !t.dirHelper.Start("job process d"))
     PocLog(LOG_LEVEL_ERROR, "process thread: no helper thread; its work runs on the process thread");
   PrepareDirectionSlots();
+  // The helpers fault in the buffers every printed pass writes while the first pass is read.
+  t.dirHelper.Submit([&t] {
+    for (hugepages::Buffer* b : {&t.slotData, &t.dirOut[0], &t.dirOut[1]})
+      std::memset(b->data(), 0, b->size());
+    return 0;
+  });
+  t.writer.Submit([&t] {
+    std::memset(t.board.data(), 0, t.board.size());
+    return 0;
+  });
 
   // BEGIN.
   t.directionMode = nPrintDirection;
@@ -354,6 +364,7 @@ bool CCorvanePoc::ProcessTakePass(ProcessThread& t) {
 
 // Steps 7 to 11: inks, start line, blank and skip, the pass processed and arranged by direction.
 bool CCorvanePoc::ProcessPass(ProcessThread& t) {
+  t.dirHelper.Wait();  // before the first pass: the helper may still be faulting in the buffers
   const auto t0 = std::chrono::steady_clock::now();
   PassWork& w = t.work;
   w.pass = t.pass.get();
