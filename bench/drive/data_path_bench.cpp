@@ -5,11 +5,13 @@
 // record ring that keeps the action thread's books. Beside it, in the same run: the single-thread
 // pipeline of machine A (pass_pipeline.h) over the same number of passes, and memcpy of one pass's
 // board bytes. Figures: wall time per pass, board GB/s (and as a multiple of USB 3.0's 360 MB/s),
-// the steady GB/s from the first pass on the board to the last, and each thread's busy share of the
-// wall time (the process thread's block writer apart). A first job runs unmeasured.
+// the steady GB/s from the first pass on the board to the last, the time to the first pass on the
+// board, the CPU time of all threads per pass, and each thread's busy share of the wall time (the
+// process thread's block writer apart). A first job runs unmeasured.
 // range(0) of the job is the clock scale: 1000 makes the fixed pauses (5 ms between chunks, 50 ms
 // after each transfer) one minimal sleep each; 1 runs them at real speed.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -200,6 +202,13 @@ class Printer {
   std::int64_t started_ = 0;
 };
 
+// CPU seconds of the whole process, every thread.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Passes and board bytes of the last job, for the single-thread pipeline's same measure.
 std::atomic<int> gPasses{0};
 std::atomic<std::uint64_t> gBlockBytes{0};
@@ -215,12 +224,13 @@ void BM_DataPath(benchmark::State& state) {
     platform::clock::SetScale(1.0);
     return state.SkipWithError("the warm-up job failed");
   }
-  double wall = 0, read = 0, process = 0, writer = 0, write = 0, steady = 0, first = 0;
+  double wall = 0, read = 0, process = 0, writer = 0, write = 0, steady = 0, first = 0, cpu = 0;
   std::uint64_t steadyBytes = 0;
   std::uint64_t bytes = 0;
   int passes = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
     if (!printer.RunJob(file)) {
       platform::clock::SetScale(1.0);
       const std::string why = "the job failed with code " + std::to_string(printer.Poc().POCGetLastError());
@@ -228,6 +238,7 @@ void BM_DataPath(benchmark::State& state) {
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(s);
+    cpu += ProcessSeconds() - c0;
     CCorvanePoc& poc = printer.Poc();
     wall += s;
     read += static_cast<double>(poc.m_qwReadBusyUs.load()) * 1e-6;
@@ -248,6 +259,7 @@ void BM_DataPath(benchmark::State& state) {
   state.counters["board_GBps"] = static_cast<double>(bytes) / wall / 1e9;
   if (steady > 0) state.counters["steady_GBps"] = static_cast<double>(steadyBytes) / steady / 1e9;
   state.counters["x_usb3"] = static_cast<double>(bytes) / wall / kUsb3BytesPerSecond;
+  state.counters["cpu_ms_per_pass"] = cpu / passes * 1e3;
   state.counters["first_pass_ms"] = first / static_cast<double>(state.iterations()) * 1e3;
   state.counters["read_busy"] = read / wall;
   state.counters["process_busy"] = process / wall;
@@ -263,17 +275,20 @@ void BM_SingleThreadPipelineA(benchmark::State& state) {
   if (!p.Valid() || !p.Run(benchsupport::kTotal, 0)) return state.SkipWithError("the pipeline failed");
   std::uint32_t pass = 1;
   const int perJob = std::max(gPasses.load(), 1);
-  double wall = 0;
+  double wall = 0, cpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
     for (int i = 0; i < perJob; ++i)
       if (!p.Run(benchsupport::kTotal, pass++)) return state.SkipWithError("a stage failed");
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(s);
     wall += s;
+    cpu += ProcessSeconds() - c0;
   }
   const double passes = static_cast<double>(perJob) * static_cast<double>(state.iterations());
   state.counters["ms_per_pass"] = wall / passes * 1e3;
+  state.counters["cpu_ms_per_pass"] = cpu / passes * 1e3;
   state.counters["board_GBps"] = static_cast<double>(p.BoardBytes()) * passes / wall / 1e9;
   state.counters["x_usb3"] = static_cast<double>(p.BoardBytes()) * passes / wall / kUsb3BytesPerSecond;
   state.counters["board_MB_per_pass"] = static_cast<double>(p.BoardBytes()) / 1e6;
