@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/huge_pages.h"
 #include "dataproc/stream_copy.h"
 #include "platform/clock.h"
 
@@ -74,6 +75,7 @@ int CBufferPoolManager::Init(std::uint64_t size) {
     Refuse("Init (out of memory)", size);
     return 0;
   }
+  hugepages::Advise(storage, static_cast<std::size_t>(size));
   pbyPool.reset(storage);
   dwPoolSize = static_cast<std::uint32_t>(size);
   return 1;

@@ -431,6 +431,12 @@ class CDataProcessing : public CBasicPrintVirtual {
   // a non-empty slot has no rows, or the job values cannot describe a region.
   int ProcessingOnePassDataDirection(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
                                      int phase, int passIndex);
+  // The same over one share of the slots with data (every shares-th, from the share-th), so that a
+  // caller can spread a pass's slots over threads: each slot writes only its own region and entries.
+  // PrepareDirectionSlots first, on one thread.
+  int ProcessingOnePassDataDirectionShare(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
+                                          int phase, int passIndex, int share, int shares);
+  void PrepareDirectionSlots();
   // The same with the cone shift of the rotary machine (machine type 17, nRotateShapeMode non-zero).
   int ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows, std::uint32_t pixels,
                                             int direction, int phase, int passIndex, int coneRowBase,
@@ -465,8 +471,9 @@ class CDataProcessing : public CBasicPrintVirtual {
   std::unique_ptr<double[]> pConeSlotFactor;  // per slot (dwChannelCount), the factor of the cone shift
 
  private:
+  // One share of the slots with data (ProcessingOnePassDataDirectionShare); 0 of 1: every slot.
   int PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction, int phase,
-                    int passIndex, const int* coneArgs);
+                    int passIndex, const int* coneArgs, int share = 0, int shares = 1);
   void EnsureSlotArrays();
   int SlotCount() const;
   std::atomic<int> m_nLogged260GroupBytes{0};  // the 260 group size already logged as unsupported

@@ -395,6 +395,15 @@ int CDataProcessing::ProcessingOnePassDataDirection(void* out, std::uint8_t** ro
   return PackPassSlots(out, rows, pixels, direction, phase, passIndex, nullptr);
 }
 
+int CDataProcessing::ProcessingOnePassDataDirectionShare(void* out, std::uint8_t** rows, std::uint32_t pixels,
+                                                         int direction, int phase, int passIndex, int share,
+                                                         int shares) {
+  if (shares < 1 || share < 0 || share >= shares) return static_cast<int>(dataproc::kErrorDirectionFault);
+  return PackPassSlots(out, rows, pixels, direction, phase, passIndex, nullptr, share, shares);
+}
+
+void CDataProcessing::PrepareDirectionSlots() { EnsureSlotArrays(); }
+
 int CDataProcessing::ProcessingOnePassDataDirection_17Cone(void* out, std::uint8_t** rows,
                                                            std::uint32_t pixels, int direction, int phase,
                                                            int passIndex, int coneRowBase, int passNumber,
@@ -404,7 +413,7 @@ int CDataProcessing::ProcessingOnePassDataDirection_17Cone(void* out, std::uint8
 }
 
 int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t pixels, int direction,
-                                   int phase, int passIndex, const int* coneArgs) {
+                                   int phase, int passIndex, const int* coneArgs, int share, int shares) {
   try {
     const dataproc::DirectionGeometry g = POCGetDirectionGeometry(pixels);
     const int slots = SlotCount();
@@ -415,7 +424,12 @@ int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t
                     dwPrintWidth, g.nozzles, g.bits);
       return static_cast<int>(dataproc::kErrorDirectionFault);
     }
-    EnsureSlotArrays();
+    if (shares == 1) EnsureSlotArrays();
+    if (!pSlotBitPhase || !pSlotColumnStart) {
+      dataproc::Log(m_pLogger, "ProcessingOnePassDataDirection: share %d of %d before the slot arrays", share,
+                    shares);
+      return static_cast<int>(dataproc::kErrorDirectionFault);
+    }
     const bool forward = (stPocPrintParam.nPrinterOriginPos == 0) != (direction == 1);
     const int x0 = POCGetHorCombinDataOffset(forward ? 1 : 0, phase, passIndex);
     const std::int32_t* offsets = ppnChannelXOffset[forward ? 1 : 0].get();
@@ -450,8 +464,10 @@ int CDataProcessing::PackPassSlots(void* out, std::uint8_t** rows, std::uint32_t
                               stPocPrintParam.nHeadsYDistance3};
 
     bool fault = false;
+    int taken = 0;  // slots with data so far: the shares take turns
     for (int i = 0; i < slots; ++i) {
       if (pChannelOrder && pChannelOrder[i] == kEmptySlot) continue;
+      if (taken++ % shares != share) continue;
       int head = i;
       if (bEpson4HeadSelect && pnNozzleChannel) head = pnNozzleChannel[i];
       if (head < 0 || head >= slots || rows[i] == nullptr) {

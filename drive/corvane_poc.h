@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -524,8 +525,10 @@ class CCorvanePoc : public CDataProcessing {
   // The data writer: waits in 50 ms steps until the block fits the pass-data ring beside the data not
   // yet printed (m_ullPrintedDataBytes), then writes the header (pass count, board ring address, the
   // length raised to the transfer unit) and the data, zero-padded. 0 when the status is 1, 4 or 5 (or
-  // the object shuts down) first. pdwBoardAddress, when given, gets the block's board address.
-  int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress);
+  // the object shuts down) first. pdwBoardAddress, when given, gets the block's board address;
+  // nPassNumber, when not negative, is the header's pass count (a block written after its pass).
+  int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress,
+                            int nPassNumber = -1);
   // Where the board places the next pass-data block.
   std::uint32_t POCPassDataBoardAddress() const;
   // The readers: wait in 50 ms steps for a whole header, then for its body. kStopped on status 1, 4 or
@@ -640,6 +643,11 @@ class CCorvanePoc : public CDataProcessing {
   std::unique_ptr<std::uint8_t[]> m_pbyHandOverPass;
   std::atomic<std::int32_t> m_nPassesDelivered{0};
   std::atomic<std::int32_t> m_bHandOverBlank{0};
+  // Wakes the hand-over waits (YieldUntil) after each change of the two counters or of the two
+  // threads' exit flags; the waits test the job's status at every step of the process clock too.
+  std::mutex m_HandOverMutex;
+  std::condition_variable m_HandOverCv;
+  void NotifyHandOver();
   // Passes the process thread has produced (read by the write thread), and 1 once its END record is in
   // the ring (process thread; write thread).
   std::atomic<std::int32_t> m_nPassesProduced{0};
@@ -662,6 +670,7 @@ class CCorvanePoc : public CDataProcessing {
   // Per job thread, the microseconds of real time it spent working (not waiting); the benchmark
   // reads them after the job.
   std::atomic<std::uint64_t> m_qwReadBusyUs{0}, m_qwProcessBusyUs{0}, m_qwWriteBusyUs{0};
+  std::atomic<std::uint64_t> m_qwProcessWriterBusyUs{0};  // the process thread's block writer
 
   // --- Job state the job threads share. Each is written by the thread named and polled by others.
   // 1 once the action thread printed the job's first pass; 0 from the job start (job start, action).
@@ -729,7 +738,8 @@ class CCorvanePoc : public CDataProcessing {
   int WriteBlockToBoard(const std::uint8_t* pData, std::uint32_t dwLength, std::uint32_t dwAddress,
                         std::uint16_t wSubBlock, std::uint32_t dwSum);
   void DumpBlock(const std::uint8_t* pData, std::uint32_t dwLength, std::uint16_t wSubBlock);
-  // A job thread's wait for a condition of the other side: false when the job stops first.
+  // A job thread's wait for a condition of the other side, woken by NotifyHandOver: false when the job
+  // stops first.
   bool YieldUntil(const std::function<bool()>& ready);
 
  public:
@@ -783,6 +793,8 @@ class CCorvanePoc : public CDataProcessing {
                       int* pnYMoveState);
   // The board columns of a pass's direction output (process thread).
   std::int64_t m_nRegionColumns = 0;
+  // Whether an uncropped PRINT block's data is the board layout of its direction output.
+  bool JobLaysOutBoard() const;
   // The media moves queued by skip-blank mode 1 (process thread only).
   std::deque<std::int32_t> m_qJumpWhiteYMoves;
   // Set once a cropped pass met an origin side other than 0 or 1 in the current job.

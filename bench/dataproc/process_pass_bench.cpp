@@ -6,11 +6,11 @@
 //  - the plain stage: no feathering, templates or bar, forward pass (split and statistics only).
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/support/counting_thornby.h"
 #include "dataproc/data_processing.h"
 #include "dataproc/pass_geometry.h"
 #include "fakes/fake_driver.h"
@@ -27,39 +27,6 @@ constexpr int kSlots = 16;
 constexpr std::uint64_t kLineBytes = (kPixels * 2 + 31) / 32 * 4;
 
 using Driver = dpfakes::FakeDriver<CDataProcessing>;
-
-// Counts the dots of each size as the statistics plug-in does, so the bench pays for the reading
-// (with the machine's popcount instruction: the library call would dominate the figures).
-class CountingThornby : public CThornbyVirtual {
- public:
-  int InitStatistics(__PRINT_TASK_INFO*, int, std::uint16_t) override { return 1; }
-  __attribute__((target("popcnt"))) int StartRavelin(std::uint8_t* data, int length, int channel) override {
-    std::uint64_t full = 0, high = 0, low = 0;
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, data + i, 8);
-      const std::uint64_t lo = w & 0x5555555555555555ull, hi = (w >> 1) & 0x5555555555555555ull;
-      full += static_cast<std::uint64_t>(std::popcount(lo & hi));
-      high += static_cast<std::uint64_t>(std::popcount(hi));
-      low += static_cast<std::uint64_t>(std::popcount(lo));
-    }
-    for (; i < length; ++i) {
-      const unsigned b = data[i];
-      full += static_cast<std::uint64_t>(std::popcount(b & (b >> 1) & 0x55u));
-      high += static_cast<std::uint64_t>(std::popcount((b >> 1) & 0x55u));
-      low += static_cast<std::uint64_t>(std::popcount(b & 0x55u));
-    }
-    ink_[channel & 31] += (full * 14 + high * 7 + low * 3) * 1e-9;
-    return 1;
-  }
-  int StartPrintOutputStatistics(int) override { return 1; }
-  int EndStatistics(int) override { return 1; }
-  int DisplayStatistics() override { return 1; }
-
- private:
-  double ink_[32] = {};
-};
 
 struct ProcessJob {
   Driver dp;
@@ -105,7 +72,7 @@ struct ProcessJob {
       dp.pChannelOrder[i] = i % kChannels;
       dp.pwColorParity[i] = static_cast<std::uint16_t>(i / kChannels);
     }
-    dp.m_pThornby = std::make_unique<CountingThornby>();
+    dp.m_pThornby = std::make_unique<benchsupport::CountingThornby>();
     if (full) {
       dp.bEdgeEclosion = 1;
       dp.nEclosionTemplateWidth = 40;

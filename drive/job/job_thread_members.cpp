@@ -2,6 +2,7 @@
 // values (thin glue over job_thread_rules.h), the counters a job start resets, the hand-over wait,
 // and the pass steps both the process thread and the off-nozzle read thread run.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "common/log_client.h"
@@ -10,6 +11,13 @@
 #include "platform/clock.h"
 
 namespace job = corvane::job;
+
+namespace {
+
+// The hand-over waits wake on each hand-over; between them they test the job's status this often.
+constexpr double kHandOverWaitStepMs = 5;
+
+}  // namespace
 
 job::BlockRuleJob CCorvanePoc::BlockRuleJobOf(const job::LayerValues& layers) const {
   job::BlockRuleJob j;
@@ -104,6 +112,7 @@ void CCorvanePoc::ResetJobThreadCounters() {
   m_qwReadBusyUs.store(0);
   m_qwProcessBusyUs.store(0);
   m_qwWriteBusyUs.store(0);
+  m_qwProcessWriterBusyUs.store(0);
   m_bOriginPosLogged.store(false);
   std::lock_guard lock(m_BlockBooksMutex);
   m_qBlockBooks.clear();
@@ -123,11 +132,20 @@ bool CCorvanePoc::TakeBlockBook(BlockBook& book) {
 }
 
 bool CCorvanePoc::YieldUntil(const std::function<bool()>& ready) {
-  while (!ready()) {
+  for (;;) {
+    if (ready()) return true;
     if (JobStopped()) return false;
-    platform::clock::Sleep(0);
+    std::unique_lock lock(m_HandOverMutex);
+    if (!ready())
+      m_HandOverCv.wait_for(
+          lock, std::chrono::duration<double, std::milli>(kHandOverWaitStepMs / platform::clock::Scale()));
   }
-  return true;
+}
+
+void CCorvanePoc::NotifyHandOver() {
+  // Taken once so that a waiter between its test and its wait cannot miss the change.
+  { std::lock_guard lock(m_HandOverMutex); }
+  m_HandOverCv.notify_all();
 }
 
 // Nozzle adjustment and, with white ink, the inks the block prints.

@@ -53,7 +53,7 @@ int CCorvanePoc::POCWritePassParamBlock(const __PARAMS_PASS_INFO* pRecord, std::
 }
 
 int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
-                                       std::uint32_t* pdwBoardAddress) {
+                                       std::uint32_t* pdwBoardAddress, int nPassNumber) {
   CBufferPoolManager& ring = m_PassDataPool;
   const std::uint64_t size = ring.GetPoolSize();
   const std::uint64_t length = dataproc::AlignedBlockLength(dwBytes, stPocPrintParam.nUSBVersion);
@@ -71,7 +71,7 @@ int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
     platform::clock::Sleep(corvane::job::kRingWaitStepMs);
   }
   __PASS_DATA_HEADER header;
-  header.dwPassNumber = static_cast<std::uint32_t>(_POCGetPassCounts());
+  header.dwPassNumber = static_cast<std::uint32_t>(nPassNumber >= 0 ? nPassNumber : _POCGetPassCounts());
   header.dwBoardAddress = POCPassDataBoardAddress();
   header.dwLength = static_cast<std::uint32_t>(length);
   if (pdwBoardAddress != nullptr) *pdwBoardAddress = header.dwBoardAddress;

@@ -93,11 +93,15 @@ void CCorvanePoc::POCSetProcessNormalDataParam(
   SetRecordYMove(r, BlockRuleJobOf(v), {nSubBlock, nPlanIndex, nStepIndex}, dbYOffset, dbYStep, pnYMoveState);
   // 7. Write, then arrange the data.
   if (POCWritePassParamBlock(pRecord, job::kPassRecordRingBytes) == 0) return;
-  if (type != kDirectionMachine && !(type == kRotaryMachine && bRotatePrint != 0) && pbyBoard != nullptr &&
-      pbyPass != nullptr) {
+  if (JobLaysOutBoard() && pbyBoard != nullptr && pbyPass != nullptr) {
     ProcessingWriteBoardData(pbyPass, pbyBoard, static_cast<int>(m_nRegionColumns), 0,
                              static_cast<int>(m_nRegionColumns));
   }
+}
+
+bool CCorvanePoc::JobLaysOutBoard() const {
+  const int type = stPocPrintParam.nSpecialPrinterType;
+  return type != kDirectionMachine && !(type == kRotaryMachine && bRotatePrint != 0);
 }
 
 // bYMove and nYMovePulse: the pass's media move, or a held block's small move (negative on odd passes).

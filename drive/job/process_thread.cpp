@@ -2,13 +2,24 @@
 // becomes the board's byte layout and one or more blocks of the pass-data ring, with the matching
 // records (BEGIN, PRINT, the skip-blank runs, WHITEINK_YMOTOBACK, END) in the pass-record ring. The
 // pass is taken by swapping buffers with the hand-over (a pass of several blocks is kept once and
-// copied back for each later block). Every wait tests the printer status and the shutdown.
+// copied back for each later block). A helper thread of the process thread's own lays each uncropped
+// block out for the board and writes it to the ring while the next pass is processed; the next record
+// waits for it, since it holds the ring position after the block. Every wait tests the printer status
+// and the shutdown.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include "common/huge_pages.h"
 #include "common/log_client.h"
 #include "dataproc/board_ring_address.h"
 #include "drive/corvane_poc.h"
@@ -21,10 +32,102 @@ namespace job = corvane::job;
 
 constexpr std::uint32_t kExitWaitMs = 20;
 
+constexpr double kHelperWaitStepMs = 5;
+
 std::uint64_t MicrosSince(std::chrono::steady_clock::time_point t0) {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
 }
+
+// A wait step of the process clock in real time.
+std::chrono::duration<double, std::milli> HelperWaitStep() {
+  return std::chrono::duration<double, std::milli>(kHelperWaitStepMs / platform::clock::Scale());
+}
+
+// A helper thread of the process thread: runs one task at a time, handed over by the process thread,
+// which waits for the task before it hands over the next or uses what the task wrote. A task answers
+// 0 or its failure code. Without a thread, a task runs on the caller's.
+class Helper {
+ public:
+  using Task = std::function<int()>;
+
+  Helper() = default;
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() { Stop(); }
+
+  // False when no thread could be had.
+  bool Start(const char* szName) {
+    try {
+      thread_ = std::thread([this, szName] { Loop(szName); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+  bool Running() const { return thread_.joinable(); }
+  // After Wait.
+  void Submit(Task task) {
+    if (!thread_.joinable()) {
+      result_ = Run(task);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      task_ = std::move(task);
+      pending_ = true;
+    }
+    cv_.notify_all();
+  }
+  // Waits until the task handed over last has run: its answer (0 before any).
+  int Wait() {
+    std::unique_lock lock(mutex_);
+    while (pending_) cv_.wait_for(lock, HelperWaitStep());
+    return result_;
+  }
+  // The task handed over last runs first.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static int Run(const Task& task) {
+    try {
+      return task();
+    } catch (...) {
+      return static_cast<int>(pocerror::kDataThreadFault);
+    }
+  }
+  void Loop(const char* szName) {
+    pthread_setname_np(pthread_self(), szName);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      while (!pending_ && !quit_) cv_.wait_for(lock, HelperWaitStep());
+      if (!pending_) return;
+      const Task task = std::move(task_);
+      lock.unlock();
+      const int result = Run(task);
+      lock.lock();
+      result_ = result;
+      pending_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;  // protects the four fields below
+  std::condition_variable cv_;
+  Task task_;
+  bool pending_ = false;  // a task handed over and not yet run
+  bool quit_ = false;
+  int result_ = 0;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -35,9 +138,12 @@ struct CCorvanePoc::ProcessThread : PassShape {
   double printWidthMM = 0, startMM = 0, end = 0;
   std::uint32_t dataStart = 0, dataEnd = 0;
   // Buffers: the pass (swapped with the hand-over), its kept copy for later blocks, the slots, the
-  // direction output and the board layout.
+  // direction output and the board layout. The direction output is kept twice: the block writer lays
+  // out one side while the next pass's direction fills the other.
   std::unique_ptr<std::uint8_t[]> pass, kept;
-  std::vector<std::uint8_t> scratch, slotData, barOut, dirOut, board;
+  hugepages::Buffer scratch, slotData, barOut, dirOut[2], board;
+  int dirSide = 0;
+  std::uint8_t* DirOut() { return dirOut[dirSide].data(); }
   std::vector<std::uint8_t*> slots;
   std::uint8_t* bitBuffer = nullptr;
   std::int64_t regionColumns = 0;
@@ -74,6 +180,9 @@ struct CCorvanePoc::ProcessThread : PassShape {
   int runPending = 0, skipped = 0, deferredFlag = 0, passHeld = 0, yMoveState = 0;
   double ySum1 = 0, ySum2 = 0;
   PassWork work;
+  // Last, so that they end before the buffers they use go: the block writer lays each uncropped block
+  // out and writes it to the ring beside the next pass; the direction helper packs every second slot.
+  Helper writer, dirHelper;
 };
 
 void CCorvanePoc::DoThreadNormalPrintDataProcess() { RunProcessThread(false); }
@@ -82,6 +191,7 @@ void CCorvanePoc::DoThreadNormalPrintDataProcess_OffNozzle() { RunProcessThread(
 void CCorvanePoc::RunProcessThread(bool bOffNozzle) {
   m_bIsEndDataProcessThread.store(0);
   PocLog(LOG_LEVEL_PROGRESS, "开始正常打印数据处理线程!");
+  pthread_setname_np(pthread_self(), "job process");
   ProcessThread t;
   t.offNozzle = bOffNozzle;
   try {
@@ -122,20 +232,25 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
   // Buffers.
   const std::uint32_t slots = t.slotCount, outPixels = t.outPixels;
   const std::uint64_t slotBlock = t.slotBlock;
+  if (!t.board.Resize(static_cast<std::size_t>(std::max(dwPassDataBytes, 0)) + 4) ||
+      !t.scratch.Resize(static_cast<std::size_t>(t.passBytes)) ||
+      !t.slotData.Resize(static_cast<std::size_t>(slotBlock * slots)) ||
+      !t.barOut.Resize(static_cast<std::size_t>(t.barPassSize) + 4) ||
+      !t.dirOut[0].Resize(
+          static_cast<std::size_t>(std::max<std::int64_t>(POCGetDirectionBufferBytes(outPixels), 0))) ||
+      !t.dirOut[1].Resize(t.dirOut[0].size())) {
+    t.code = pocerror::kRingMemory;
+    return false;
+  }
   try {
-    t.board.assign(static_cast<std::size_t>(std::max(dwPassDataBytes, 0)) + 4, 0);
-    t.scratch.assign(static_cast<std::size_t>(t.passBytes), 0);
-    t.slotData.assign(static_cast<std::size_t>(slotBlock * slots), 0);
-    t.barOut.assign(static_cast<std::size_t>(t.barPassSize) + 4, 0);
-    t.dirOut.assign(
-        static_cast<std::size_t>(std::max<std::int64_t>(POCGetDirectionBufferBytes(outPixels), 0)), 0);
     t.lastPrintedShift.assign(std::max<std::uint32_t>(ver.dwChannelCount, 1), 0);
     for (std::uint32_t i = 0; i < slots; ++i) t.slots.push_back(t.slotData.data() + i * slotBlock);
   } catch (const std::bad_alloc&) {
     t.code = pocerror::kRingMemory;
     return false;
   }
-  t.pass.reset(new (std::nothrow) std::uint8_t[t.passBytes]());
+  // Goes to the read thread at the first hand-over, which clears a pass before it reads it.
+  t.pass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
   if (!t.pass ||
       POCRequestParamsPassInfoMemory(static_cast<int>(ver.dwChannelCount), &t.record, &t.deferred) == 0) {
     t.code = pocerror::kRingMemory;
@@ -162,6 +277,20 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
                                       &t.bitBuffer, &data);
     t.work.bitBuffer = t.bitBuffer;
   }
+
+  if (!t.writer.Start("job process w") || !t.dirHelper.Start("job process d"))
+    PocLog(LOG_LEVEL_ERROR, "process thread: no helper thread; its work runs on the process thread");
+  PrepareDirectionSlots();
+  // The helpers fault in the buffers every printed pass writes while the first pass is read.
+  t.dirHelper.Submit([&t] {
+    for (hugepages::Buffer* b : {&t.slotData, &t.dirOut[0], &t.dirOut[1]})
+      std::memset(b->data(), 0, b->size());
+    return 0;
+  });
+  t.writer.Submit([&t] {
+    std::memset(t.board.data(), 0, t.board.size());
+    return 0;
+  });
 
   // BEGIN.
   t.directionMode = nPrintDirection;
@@ -213,7 +342,8 @@ bool CCorvanePoc::ProcessTakePass(ProcessThread& t) {
       // The hand-over's pass becomes this thread's; a pass of several blocks keeps a copy for the next.
       t.pass.swap(m_pbyHandOverPass);
       if (!job::BlockCompletesPass(t.rule, t.counters)) {
-        if (!t.kept) t.kept.reset(new std::uint8_t[t.passBytes]);
+        if (!t.kept) t.kept = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
+        if (!t.kept) throw std::bad_alloc();
         std::memcpy(t.kept.get(), t.pass.get(), static_cast<std::size_t>(t.passBytes));
       }
     } else if (t.kept) {
@@ -224,13 +354,17 @@ bool CCorvanePoc::ProcessTakePass(ProcessThread& t) {
     m_qwProcessBusyUs.fetch_add(MicrosSince(t0));
   }
   t.complete = job::BlockCompletesPass(t.rule, t.counters);
-  if (t.complete) nProcessedPasses.fetch_add(1, std::memory_order_release);
+  if (t.complete) {
+    nProcessedPasses.fetch_add(1, std::memory_order_release);
+    NotifyHandOver();
+  }
   PocLog(LOG_LEVEL_ERROR, "已经读取了%dPass数据", nProcessedPasses.load());
   return true;
 }
 
 // Steps 7 to 11: inks, start line, blank and skip, the pass processed and arranged by direction.
 bool CCorvanePoc::ProcessPass(ProcessThread& t) {
+  t.dirHelper.Wait();  // before the first pass: the helper may still be faulting in the buffers
   const auto t0 = std::chrono::steady_clock::now();
   PassWork& w = t.work;
   w.pass = t.pass.get();
@@ -291,10 +425,18 @@ bool CCorvanePoc::ProcessPass(ProcessThread& t) {
           (stPocPrintParam.nSpecialPrinterType == kRotaryMachine && bRotatePrint != 0)) {
         r = 0;
       } else if (cone) {
-        r = ProcessingOnePassDataDirection_17Cone(t.dirOut.data(), rows, outPixels, t.direction, t.phase,
+        r = ProcessingOnePassDataDirection_17Cone(t.DirOut(), rows, outPixels, t.direction, t.phase,
                                                   passIndex, 0, w.passNumber, 0);
       } else {
-        r = ProcessingOnePassDataDirection(t.dirOut.data(), rows, outPixels, t.direction, t.phase, passIndex);
+        // Every second slot on the direction helper: each slot writes only its own region.
+        std::uint8_t* out = t.DirOut();
+        const int direction = t.direction, phase = t.phase;
+        t.dirHelper.Submit([this, out, rows, outPixels, direction, phase, passIndex] {
+          return ProcessingOnePassDataDirectionShare(out, rows, outPixels, direction, phase, passIndex, 1, 2);
+        });
+        r = ProcessingOnePassDataDirectionShare(out, rows, outPixels, direction, phase, passIndex, 0, 2);
+        const int helper = t.dirHelper.Wait();
+        if (r == 0) r = helper;
       }
       if (r != 0) {
         t.code = static_cast<std::uint32_t>(r);
@@ -320,12 +462,16 @@ bool CCorvanePoc::ProcessPass(ProcessThread& t) {
 // Steps 12 to 15: the block's record (or its part of a skip-blank run) and its data block, then the
 // counters and the direction.
 bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
-  const auto t0 = std::chrono::steady_clock::now();
+  auto t0 = std::chrono::steady_clock::now();
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const bool jumpOn = t.jumpMode != 0;
   const bool blank = t.blank != 0, skip = t.skip != 0;
   t.length = 0;
+  bool layOut = false;  // the block writer lays this block out
   if (t.processed) {
+    // This block's record holds the ring position after the block before.
+    if (t.writer.Wait() != 0) return false;
+    t0 = std::chrono::steady_clock::now();
     const std::int64_t total = nTotalPasses.load();
     if (blank && !t.complete) {
       if (t.jumpMode != 2) m_qJumpWhiteYMoves.push_back(0);
@@ -333,7 +479,7 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
       t.runPending = 1;
     } else if (jumpOn && total > 1) {
       POCSetProcessJumpWhiteDataAndParam(
-          t.board.data(), t.dirOut.data(), (blank || skip) ? 1 : 0, t.left, t.right,
+          t.board.data(), t.DirOut(), (blank || skip) ? 1 : 0, t.left, t.right,
           static_cast<std::uint32_t>(t.regionColumns), &t.runPending, &t.ySum1, &t.ySum2, t.yOffset,
           t.stepPulses, t.direction, &t.deferredFlag, t.dataStart, t.dataEnd, t.dataOffset, t.combin,
           t.printWidthMM, t.deferred, t.record, t.oneDirection, t.layers.whiteRepeat, t.layers.varnishRepeat,
@@ -360,12 +506,13 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
                                      t.record, job::kPassRecordRingBytes, &t.ySum1, &t.ySum2, &t.skipped,
                                      &t.lastPrinted, t.counters.subBlock);
       }
+      layOut = JobLaysOutBoard();
       POCSetProcessNormalDataParam(
-          t.board.data(), t.dirOut.data(), t.printWidthMM, t.direction, t.dataStart, t.dataEnd, t.dataOffset,
-          t.divisorOverride, static_cast<std::uint32_t>(dwPrintWidth), t.record, t.yOffset, t.oneDirection,
-          t.layers.whiteRepeat, t.layers.varnishRepeat, t.counters.planIndex, t.counters.stepIndex,
-          t.counters.subBlock, t.layers.layerRuns, &t.length, t.stepPulses, &t.yMoveState,
-          t.previousComplete ? 1 : 0);
+          layOut ? nullptr : t.board.data(), t.DirOut(), t.printWidthMM, t.direction, t.dataStart, t.dataEnd,
+          t.dataOffset, t.divisorOverride, static_cast<std::uint32_t>(dwPrintWidth), t.record, t.yOffset,
+          t.oneDirection, t.layers.whiteRepeat, t.layers.varnishRepeat, t.counters.planIndex,
+          t.counters.stepIndex, t.counters.subBlock, t.layers.layerRuns, &t.length, t.stepPulses,
+          &t.yMoveState, t.previousComplete ? 1 : 0);
       const std::uint32_t channels = c.stVersionManagerParam.dwChannelCount;
       for (std::uint32_t i = 0; i < channels && i < t.lastPrintedShift.size(); ++i)
         t.lastPrintedShift[i] = t.record->nChannelShift[i];
@@ -377,13 +524,29 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
     if (t.length > t.board.size()) {
       PocLog(LOG_LEVEL_ERROR, "pass %d: %u data bytes beyond the job's largest pass of %d bytes",
              _POCGetPassCounts(), t.length, dwPassDataBytes);
-      t.board.resize(t.length, 0);
+      if (!t.board.Resize(t.length)) {
+        t.code = pocerror::kRingMemory;
+        return false;
+      }
     }
     PushBlockBook(NextBlockBook(t));
-    if (POCWritePassDataBlock(t.board.data(), t.length, nullptr) == 0) return false;
-    PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
-           static_cast<long>(_POCGetPassCounts()), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
-           static_cast<long>(t.length));
+    const std::uint8_t* dirOut = layOut ? t.DirOut() : nullptr;
+    std::uint8_t* board = t.board.data();
+    const std::uint32_t length = t.length;
+    const int pass = _POCGetPassCounts();
+    t.writer.Submit([this, dirOut, board, length, pass] {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (dirOut != nullptr)
+        ProcessingWriteBoardData(dirOut, board, static_cast<int>(m_nRegionColumns), 0,
+                                 static_cast<int>(m_nRegionColumns));
+      if (POCWritePassDataBlock(board, length, nullptr, pass) == 0) return 1;
+      PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
+             static_cast<long>(pass), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
+             static_cast<long>(length));
+      m_qwProcessWriterBusyUs.fetch_add(MicrosSince(t0));
+      return 0;
+    });
+    if (layOut) t.dirSide ^= 1;
   }
   if (!t.processed) PushBlockBook(NextBlockBook(t));  // counted by the write thread without a block
   if (job::AdvanceBlock(t.rule, t.counters)) m_nPassesProduced.fetch_add(1, std::memory_order_release);
@@ -413,6 +576,8 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
     return true;
   }
   const std::uint32_t channels = stPocPrintParam.stVersionManagerParam.dwChannelCount;
+  // The run's records follow its last block into the rings.
+  if (t.writer.Wait() != 0) return false;
   t.record->dwBoardAddress = 0;
   if (t.jumpMode != 0 && nTotalPasses.load() > 1) {
     // The deferred record when the last pass printed, the open run when it was blank (a run that
@@ -467,6 +632,8 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
 }
 
 void CCorvanePoc::ProcessEnd(ProcessThread& t) {
+  t.writer.Stop();
+  t.dirHelper.Stop();
   if (t.code != 0) {
     POCSetLastError(t.code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
@@ -484,4 +651,5 @@ void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   FreeReadImageFile(job::ReceivedJob(stTaskParam.byJobType) ? 1 : 0);
   PocLog(LOG_LEVEL_PROGRESS, "结束正常打印数据处理线程!");
   m_bIsEndDataProcessThread.store(1);
+  NotifyHandOver();
 }

@@ -3,11 +3,14 @@
 // the hand-over pass, so the pass is never copied on its way. A job still arriving from a RIP in
 // section files is waited for in 10 ms steps until the file holds what the next pass needs. Every
 // wait tests the printer status and the shutdown; the hand-over wait yields each turn.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 
+#include "common/huge_pages.h"
 #include "common/log_client.h"
 #include "drive/corvane_poc.h"
 #include "drive/job/job_thread_rules.h"
@@ -56,6 +59,7 @@ void CCorvanePoc::DoThreadNormalPrintReadDataProcess_OffNozzle() { RunReadThread
 void CCorvanePoc::RunReadThread(bool bOffNozzle) {
   m_bIsEndReadDataProcessThread.store(0);
   PocLog(LOG_LEVEL_PROGRESS, "开始正常打印预读数据线程!");
+  pthread_setname_np(pthread_self(), "job read");
   ReadThread t;
   t.offNozzle = bOffNozzle;
   try {
@@ -106,8 +110,9 @@ bool CCorvanePoc::ReadSetUp(ReadThread& t) {
     t.code = pocerror::kRingMemory;
     return false;
   }
-  t.pass.reset(new (std::nothrow) std::uint8_t[t.passBytes]());
-  m_pbyHandOverPass.reset(new (std::nothrow) std::uint8_t[t.passBytes]());
+  // Each pass is cleared before it is read, and only a read pass is handed over to be used.
+  t.pass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
+  m_pbyHandOverPass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
   if (!t.pass || !m_pbyHandOverPass) {
     PocLog(LOG_LEVEL_ERROR, "read thread: no memory for two passes of %llu bytes",
            static_cast<unsigned long long>(t.passBytes));
@@ -252,6 +257,7 @@ bool CCorvanePoc::ReadHandOver(ReadThread& t) {
   t.pass.swap(m_pbyHandOverPass);
   ++nReadPassNumber;
   const int delivered = m_nPassesDelivered.fetch_add(1, std::memory_order_release) + 1;
+  NotifyHandOver();
   PocLog(LOG_LEVEL_ERROR, "预读数据,已经读读了%dPass图片数据,是否读数据:%d", delivered, t.processed ? 1 : 0);
   return true;
 }
@@ -370,4 +376,5 @@ void CCorvanePoc::ReadEnd(ReadThread& t) {
   PocLog(LOG_LEVEL_PROGRESS, "结束正常打印预读数据线程!");
   // Last: the process thread frees the hand-over passes once it sees this.
   m_bIsEndReadDataProcessThread.store(1);
+  NotifyHandOver();
 }

@@ -3,11 +3,14 @@
 // the board's received length and sum are read back after every transfer and a failed transfer is
 // tried again. The passes it counts let the action thread wait until the board holds the pass it
 // prints (POCWaitWriteDataToBoard).
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
 
+#include "common/huge_pages.h"
 #include "common/log_client.h"
 #include "dataproc/board_ring_address.h"
 #include "drive/corvane_poc.h"
@@ -39,10 +42,12 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
   m_nSubBlockWritten.store(0);
   m_bIsEndWriteDataThread.store(0);
   PocLog(LOG_LEVEL_PROGRESS, "开始写数据线程!");
+  pthread_setname_np(pthread_self(), "job write");
   WriteThread t;
   try {
     t.capacity = static_cast<std::uint32_t>(std::max(dwPassDataBytes, 0));
     t.block.reset(new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(t.capacity, 1)]);
+    hugepages::Advise(t.block.get(), t.capacity);
     if (!t.block) {
       t.code = pocerror::kRingMemory;
     } else {

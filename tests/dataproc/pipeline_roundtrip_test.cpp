@@ -6,6 +6,7 @@
 // the caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -97,6 +98,25 @@ TEST_P(PipelineRoundTrip, BoardDotsAreTheFilesDotsWhereTheHeadsPutThem) {
       ASSERT_EQ(std::memcmp(pass.pass.data() + i * block, slots[i], block), 0) << "block " << i;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(dp_.POCGetDirectionBufferBytes(kWidth)));
     ASSERT_EQ(dp_.ProcessingOnePassDataDirection(out.data(), slots.data(), kWidth, direction, phase, 0), 0);
+    // Spread over shares of the slots (the process thread and its direction helper take two): the
+    // same bytes and slot entries as the whole call.
+    const std::vector<std::int32_t> bitPhase(dp_.pSlotBitPhase.get(), dp_.pSlotBitPhase.get() + kSlots);
+    const std::vector<std::int32_t> columnStart(dp_.pSlotColumnStart.get(),
+                                                dp_.pSlotColumnStart.get() + kSlots);
+    for (int shares : {2, 3}) {
+      std::vector<std::uint8_t> spread(out.size(), 0);
+      std::fill_n(dp_.pSlotBitPhase.get(), kSlots, -1);
+      std::fill_n(dp_.pSlotColumnStart.get(), kSlots, -1);
+      for (int share = 0; share < shares; ++share)
+        ASSERT_EQ(dp_.ProcessingOnePassDataDirectionShare(spread.data(), slots.data(), kWidth, direction,
+                                                          phase, 0, share, shares),
+                  0);
+      EXPECT_EQ(spread, out) << shares << " shares";
+      EXPECT_EQ(std::vector<std::int32_t>(dp_.pSlotBitPhase.get(), dp_.pSlotBitPhase.get() + kSlots),
+                bitPhase);
+      EXPECT_EQ(std::vector<std::int32_t>(dp_.pSlotColumnStart.get(), dp_.pSlotColumnStart.get() + kSlots),
+                columnStart);
+    }
     std::vector<std::uint8_t> board(static_cast<std::size_t>(dp_.dwPassDataBytes));
     ASSERT_EQ(dp_.ProcessingWriteBoardData(out.data(), board.data(), static_cast<int>(columns), 0,
                                            static_cast<int>(columns)),

@@ -1,0 +1,82 @@
+// Large buffers of the data path (the pass rings, a job's pass buffers): asks the kernel to back them
+// by huge pages, where it allows, so that their first touch costs one fault per 2 MiB instead of one per
+// 4 KiB and the head split's strided rows stay within a few TLB entries. A hint only: memory the kernel
+// will not back so stays as it is.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace hugepages {
+
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The hint over the whole huge pages inside [p, p + bytes); call it before the memory is first touched.
+inline void Advise(void* p, std::size_t bytes) {
+  if (p == nullptr || bytes < 2 * kHugePage) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (at + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (at + bytes) & ~(kHugePage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+// A buffer of bytes with the hint, not cleared, or null when there is no memory: for a buffer that
+// every user writes before it reads, whose pages are then first touched by that write.
+inline std::unique_ptr<std::uint8_t[]> NewUncleared(std::size_t bytes) {
+  std::unique_ptr<std::uint8_t[]> p(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
+  if (p) Advise(p.get(), bytes);
+  return p;
+}
+
+// A zeroed buffer of bytes with the hint, or null when there is no memory.
+inline std::unique_ptr<std::uint8_t[]> NewZeroed(std::size_t bytes) {
+  std::unique_ptr<std::uint8_t[]> p(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
+  if (!p) return p;
+  Advise(p.get(), bytes);
+  std::memset(p.get(), 0, bytes == 0 ? 1 : bytes);
+  return p;
+}
+
+// A zeroed byte buffer mapped for itself: its pages are the kernel's zero pages until written, so a
+// buffer larger than what a job touches costs only what is touched. Resize keeps the bytes; false when
+// there is no memory (the buffer is then as it was).
+class Buffer {
+ public:
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() { Unmap(); }
+
+  bool Resize(std::size_t bytes) {
+    void* p = nullptr;
+    if (bytes != 0) {
+      p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) return false;
+      Advise(p, bytes);
+      if (size_ != 0) std::memcpy(p, p_, size_ < bytes ? size_ : bytes);
+    }
+    Unmap();
+    p_ = static_cast<std::uint8_t*>(p);
+    size_ = bytes;
+    return true;
+  }
+  std::uint8_t* data() { return p_; }
+  const std::uint8_t* data() const { return p_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void Unmap() {
+    if (p_ != nullptr) ::munmap(p_, size_);
+    p_ = nullptr;
+    size_ = 0;
+  }
+  std::uint8_t* p_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace hugepages
