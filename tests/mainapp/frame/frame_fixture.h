@@ -337,11 +337,13 @@ class FrameTest : public ::testing::Test {
     }
     return true;
   }
-  // The initialisation thread has left the printer ready.
+  // The initialisation thread has left the printer ready, and the Z monitor of its homing has ended
+  // (tests change the record the monitor reads).
   bool WaitReady() {
     return PumpUntil([&] {
       return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY &&
-             Poc().m_bIsInitPrinterRunning.load() == 0 && Poc().POCGetInitPrinterStatus() == 1;
+             Poc().m_bIsInitPrinterRunning.load() == 0 && Poc().POCGetInitPrinterStatus() == 1 &&
+             Poc().m_bZMonitorRunning.load() == 0;
     });
   }
   // How often the printer's initialisation thread has started (each logs its start).
