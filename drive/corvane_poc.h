@@ -362,8 +362,11 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
   void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
+  // Size of the image of info turned by an angle (degrees) on the object; always 1 (job/rotate_prn.cpp).
   int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
                                      std::uint32_t* pdwHeight);
+  // Removes everything below the folder (links as links), keeping the folder; failures are logged.
+  void POCDeleteDirectory(std::string strFolder);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
   int GetSizeParamsPassInfo() override;
   // Slot 19: appends one __PARAMS_PASS_INFO in ring form to the pass-record ring; the caller has
@@ -731,6 +734,8 @@ class CCorvanePoc : public CDataProcessing {
   void DumpBlock(const std::uint8_t* pData, std::uint32_t dwLength, std::uint16_t wSubBlock);
   // A job thread's wait for a condition of the other side: false when the job stops first.
   bool YieldUntil(const std::function<bool()>& ready);
+  // The rotation thread's work: 0, or the code it stops the job with (job/rotate_prn.cpp).
+  std::uint32_t RotatePrintFile();
 
  public:
   // The pass geometry the read and the process thread take at their start, by the geometry

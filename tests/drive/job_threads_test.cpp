@@ -30,7 +30,6 @@ const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, "DoThreadNormalPrintDataProcess_18"},
     {&CCorvanePoc::CreateThreadNormalPrintDataProcess_17, "DoThreadNormalPrintDataProcess_17"},
     {&CCorvanePoc::CreateThreadNormalPrintWriteData_17, "DoThreadNormalPrintWriteData17"},
-    {&CCorvanePoc::CreateThreadRotatePRNData_17, "DoThreadRotatePRNData_17"},
     {&CCorvanePoc::CreateThreadTestPrintDataProcess, "DoThreadTestPrintDataProcess"},
     {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
@@ -117,6 +116,8 @@ TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
       {&CCorvanePoc::CreateThreadNormalPrintDataProcess_OffNozzle, &poc.m_bIsEndDataProcessThread,
        "开始正常打印数据处理线程!", 2},
       {&CCorvanePoc::CreateThreadNormalPrintWriteData, &poc.m_bIsEndWriteDataThread, "开始写数据线程!", 1},
+      // No print file: the rotation ends at its first step with the copy's flag set.
+      {&CCorvanePoc::CreateThreadRotatePRNData_17, &poc.bPrintFileOpened, "开始旋转数据17!", 1},
   };
   for (const Real& r : reals) {
     // The process and write threads end once the thread before them has.
