@@ -725,6 +725,10 @@ class CCorvanePoc : public CDataProcessing {
   bool ProcessLayerRunEnd(ProcessThread& t, bool& bDone);
   BlockBook NextBlockBook(const ProcessThread& t) const;
   void ProcessEnd(ProcessThread& t);
+  // The decrypt-mode data thread's steps (job/decrypt_thread.cpp).
+  struct DecryptThread;
+  bool DecryptHandOver(DecryptThread& d);
+  bool DecryptLayerEnd(DecryptThread& d, bool& bDone);
   void RunProcessThread(bool bOffNozzle);
   void RunReadThread(bool bOffNozzle);
   bool WriteResumeSkip(WriteThread& t, bool& bSkip);
