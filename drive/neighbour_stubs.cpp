@@ -120,12 +120,6 @@ void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadN
 void CCorvanePoc::DoThreadNormalPrintDataProcess_18() {
   JobBodyStub("DoThreadNormalPrintDataProcess_18", m_bIsEndDataProcessThread);
 }
-void CCorvanePoc::DoThreadNormalPrintDataProcess_17() {
-  JobBodyStub("DoThreadNormalPrintDataProcess_17", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintWriteData17() {
-  JobBodyStub("DoThreadNormalPrintWriteData17", m_bIsEndWriteDataThread);
-}
 void CCorvanePoc::DoThreadTestPrintDataProcess() {
   JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
 }
@@ -135,11 +129,6 @@ void CCorvanePoc::DoThreadBidirectionPrintDataProcess() {
 }
 void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
   ActionBodyStub("DoThreadBidirectionPrintActionProcess");
-}
-
-// Later operations of the job pipeline.
-int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
-  return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
 }
 
 // ----- Motion: the thread bodies of later Parts; their launchers are the job pipeline's
