@@ -482,10 +482,10 @@ class CCorvanePoc : public CDataProcessing {
   int POCMotoYUseXRasterStart17();
   // Rotary job state (job/rotary_threads.cpp). Layers started by the action side (1 when a job
   // begins; the action thread raises it, the rotary threads wait on it); blocks the process thread put
-  // into the pass-data ring and blocks the write thread sent; positions sent (the action side's
-  // dwCurWriteHardBoardColumn) and bytes sent. All reset by the job start.
+  // into the pass-data ring (the blocks sent are the write thread's m_nPassesWritten); positions sent
+  // (the action side's dwCurWriteHardBoardColumn) and bytes sent. All reset by the job start.
   std::atomic<std::int32_t> m_nTurnAroundLayer{1};
-  std::atomic<std::int32_t> m_nRotateBlockCount{0}, m_nRotateBlocksSent{0};
+  std::atomic<std::int32_t> m_nRotateBlockCount{0};
   std::atomic<std::uint32_t> m_dwRotatePositionsSent{0};
   std::atomic<std::uint64_t> m_qwRotateBytesSent{0};
   // Sends length bytes to the board ring in pieces of at most dwPiece, each only while more than

@@ -107,7 +107,6 @@ void CCorvanePoc::ResetJobThreadCounters() {
   m_bOriginPosLogged.store(false);
   m_nTurnAroundLayer.store(1);
   m_nRotateBlockCount.store(0);
-  m_nRotateBlocksSent.store(0);
   m_dwRotatePositionsSent.store(0);
   m_qwRotateBytesSent.store(0);
   std::lock_guard lock(m_BlockBooksMutex);

@@ -289,7 +289,7 @@ bool CCorvanePoc::RotaryLayerEnd(RotaryThread& r, bool& bDone) {
 // ----- The write thread.
 
 void CCorvanePoc::DoThreadNormalPrintWriteData17() {
-  m_nRotateBlocksSent.store(0);
+  m_nPassesWritten.store(0);
   m_dwRotatePositionsSent.store(0);
   m_bIsEndWriteDataThread.store(0);
   PocLog(LOG_LEVEL_PROGRESS, "开始写数据线程17!");
@@ -306,7 +306,7 @@ void CCorvanePoc::DoThreadNormalPrintWriteData17() {
         break;
       }
       if (m_bProcessDone.load(std::memory_order_acquire) == 1 &&
-          m_nRotateBlocksSent.load() == m_nRotateBlockCount.load())
+          m_nPassesWritten.load() == m_nRotateBlockCount.load())
         break;
       // A layer's blocks go only once the action side has started it.
       if (m_dwRotatePositionsSent.load() / rowsPerLayer >=
@@ -334,7 +334,7 @@ void CCorvanePoc::DoThreadNormalPrintWriteData17() {
       }
       m_qwRotateBytesSent.fetch_add(block);
       m_dwRotatePositionsSent.fetch_add(positions);
-      const int sentBlocks = m_nRotateBlocksSent.fetch_add(1) + 1;
+      const int sentBlocks = m_nPassesWritten.fetch_add(1) + 1;
       PocLog(LOG_LEVEL_ERROR, "写数据17,已经写的块数:%d,已经写的列数:%u", sentBlocks,
              m_dwRotatePositionsSent.load());
     }

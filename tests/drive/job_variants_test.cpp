@@ -1,5 +1,6 @@
 // The job variants' data threads as whole jobs on the simulated board, the test playing the action
-// side: the decrypt-mode data thread through the Epson-head arranger.
+// side: the decrypt-mode data thread through the Epson-head arranger; the rotary arrangement and the
+// rotary process and write threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "drive/job/rotary_rules.h"
 #include "job_data_fixture.h"
+#include "outside/boardsim/registers.h"
 
 namespace {
 
@@ -22,6 +25,16 @@ class MemoryReader : public dpfakes::FakeGarnock {
   int OpenPrintFile(const char* path, int kind) override {
     if (onOpen) onOpen();
     return FakeGarnock::OpenPrintFile(path, kind);
+  }
+};
+
+// Statistics whose opening, the job start's last step before the threads, runs a hook.
+class HookedStatistics : public dpfakes::FakeThornby {
+ public:
+  std::function<void()> onInit;
+  int InitStatistics(__PRINT_TASK_INFO* task, int dropVolumeSwitch, std::uint16_t pointMode) override {
+    if (onInit) onInit();
+    return FakeThornby::InitStatistics(task, dropVolumeSwitch, pointMode);
   }
 };
 
@@ -89,19 +102,7 @@ TEST_F(DecryptJobTest, ThreeWhiteInkLayersFlushTheCacheAtEachLayerAndBeforeTheEn
   });
   ConsumeRecords();
   ASSERT_EQ(poc.POCPrintImage(&t), 1);
-  if (!Eventually([&] { return JobEnded(); })) {
-    std::printf("r%d p%d w%d a%d delivered %d processed %d produced %d written %d done %d status %d\n",
-                poc.m_bIsEndReadDataProcessThread.load(), poc.m_bIsEndDataProcessThread.load(),
-                poc.m_bIsEndWriteDataThread.load(), poc.m_bIsEndActionProcessThread.load(),
-                poc.m_nPassesDelivered.load(), poc.nProcessedPasses.load(), poc.m_nPassesProduced.load(),
-                poc.m_nPassesWritten.load(), poc.m_bProcessDone.load(), (int)poc.POCGetPrinterStatus());
-    for (int c : Commands()) std::printf("%d ", c);
-    for (auto& l : LogTexts(LOG_LEVEL_ERROR))
-      if (l.find("当前处理数据高度") != std::string::npos || l.find("decrypt") != std::string::npos)
-        std::printf("%s\n", l.c_str());
-    poc.POCSetPrinterStatus(5);
-    FAIL();
-  }
+  ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
   EXPECT_EQ(poc.POCGetLastError(), 0u);
   std::vector<int> commands = Commands();
   ASSERT_FALSE(commands.empty());
@@ -130,6 +131,305 @@ TEST_F(DecryptJobTest, TypeTwoGoesToTheBoardButRunsTheNormalThreads) {
   EXPECT_EQ(Poc().POCGetLastError(), 0u);
   EXPECT_EQ(Started("开始正常打印解密数据处理线程!"), 0u);
   EXPECT_EQ(Started("开始正常打印数据处理线程!"), 1u);
+}
+
+// ----- The rotary arrangement.
+
+// A channel's pass of `lines` rows of `width` 2-bit pixels: pixel x of row l is (x + l) mod 4.
+struct PassRows {
+  std::uint32_t width, lines, rowBytes;
+  std::vector<std::uint8_t> bytes;
+  PassRows(std::uint32_t w, std::uint32_t l)
+      : width(w), lines(l), rowBytes((w + 3) / 4), bytes(rowBytes * l, 0) {
+    for (std::uint32_t y = 0; y < l; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        bytes[y * rowBytes + x / 4] |= static_cast<std::uint8_t>(((x + y) % 4) << (6 - 2 * (x % 4)));
+  }
+  std::uint8_t At(std::uint32_t x, std::uint32_t l) const { return (x + l) % 4; }
+};
+
+TEST(RotaryArrangement, PassesFillTheHalvesAroundTheObject) {
+  struct Row {
+    const char* what;
+    std::uint32_t start, width, combine, phase, advance;
+    std::uint32_t end;
+    bool full1, full2;
+    std::vector<std::uint32_t> columns;  // source column of each position written, from start on
+  };
+  // H = 8 positions per half.
+  const Row rows[] = {
+      {"ends exactly at the end of half 1", 0, 8, 1, 0, 8, 8, true, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"inside half 2", 8, 4, 1, 0, 4, 12, false, false, {0, 1, 2, 3}},
+      {"past the end of half 2 wraps to half 1", 12, 8, 1, 0, 8, 4, false, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"K = 2, phase 1: columns 1, 3, 5, 7", 0, 8, 2, 1, 4, 4, false, false, {1, 3, 5, 7}},
+      {"K = 4, phase 2", 0, 16, 4, 2, 4, 4, false, false, {2, 6, 10, 14}},
+      {"the advance passes half 1 beyond the data", 4, 2, 1, 0, 6, 10, true, false, {0, 1}},
+  };
+  const corvane::job::RotaryLayout layout{8, 5, 2};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const PassRows pass(r.width, layout.lines);
+    std::vector<std::uint8_t> h1(layout.HalfBytes(), 0), h2(layout.HalfBytes(), 0);
+    corvane::job::RotaryChannel state;
+    state.position = r.start;
+    corvane::job::PlaceRotaryPass(layout, {pass.bytes.data(), pass.rowBytes, pass.width}, r.combine, r.phase,
+                                  r.advance, 1, state, h1.data(), h2.data());
+    EXPECT_EQ(state.position, r.end);
+    EXPECT_EQ(state.full[0], r.full1);
+    EXPECT_EQ(state.full[1], r.full2);
+    for (std::uint32_t j = 0; j < r.columns.size(); ++j) {
+      const std::uint32_t d = (r.start + j) % 16;
+      const std::vector<std::uint8_t>& half = d < 8 ? h1 : h2;
+      for (std::uint32_t l = 0; l < layout.lines; ++l)
+        EXPECT_EQ(corvane::job::RotaryValue(layout, half.data(), 1, d % 8, l), pass.At(r.columns[j], l))
+            << "position " << d << " line " << l;
+    }
+    // Channel 0 is untouched.
+    for (std::uint64_t i = 0; i < layout.ChannelBytes(); ++i) ASSERT_EQ(h1[i] | h2[i], 0) << i;
+  }
+}
+
+TEST(RotaryArrangement, TheBoardRingIsFreeBetweenItsPointers) {
+  EXPECT_EQ(corvane::job::BoardRingFree(100, 100, 1000), 1000u);  // empty
+  EXPECT_EQ(corvane::job::BoardRingFree(100, 400, 1000), 300u);
+  EXPECT_EQ(corvane::job::BoardRingFree(400, 100, 1000), 700u);
+  EXPECT_EQ(corvane::job::BoardRingFree(1400, 1100, 1000), 700u);  // both taken modulo the ring
+}
+
+// ----- Rotary jobs.
+
+class RotaryJobTest : public DataThreadsTest {
+ protected:
+  void SetUp() override {
+    DataThreadsTest::SetUp();
+    __POC_PRINT_PARAM& c = Config();
+    c.nSpecialPrinterType = kRotaryMachine;
+    c.stSignalPrintParam17.nPrintMode = 1;  // rotated copy, rotary threads
+    c.stSignalPrintParam17.dbObjectDiameter = 20;
+    c.stSignalPrintParam17.nShapeTypePrintMode = 0;
+  }
+  // The action side of a rotary layer: it prints while the write thread sends the layer's positions,
+  // then starts the next.
+  void PlayRotaryAction() {
+    beforeEach_ = [this](const __PARAMS_PASS_INFO& r) {
+      CCorvanePoc& poc = Poc();
+      if (r.nCommand != COMMAND_PRINT) return;
+      if (holdLayer_) {
+        held_.store(true);
+        return;
+      }
+      // The layer prints from its record's address on, without end (the print command's data address).
+      poc.POCSetPrintDataAddress(static_cast<std::uint32_t>(r.dwBoardAddress), 0xFFFFFFFF);
+      const auto layer = static_cast<std::uint64_t>(poc.m_nTurnAroundLayer.load());
+      while (poc.m_dwRotatePositionsSent.load() < layer * poc.m_dwAllPassPrintColumn.load() &&
+             poc.POCGetPrinterStatus() == PRINTER_STATUS_PRINTING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // What went out of the layer while the next was not started.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      sentBeforeNext_.push_back(poc.m_dwRotatePositionsSent.load());
+      poc.m_nTurnAroundLayer.fetch_add(1);
+    };
+  }
+  std::vector<boardsim::HostAction> Bulks() {
+    std::vector<boardsim::HostAction> out;
+    for (const boardsim::HostAction& a : Board().Record())
+      if (a.kind == boardsim::HostAction::Kind::kBulkOut) out.push_back(a);
+    return out;
+  }
+  std::uint16_t TurnAroundMode() { return Board().Read16(boardsim::reg::kTurnAroundMode) & 7; }
+
+  bool holdLayer_ = false;
+  std::atomic<bool> held_{false};
+  std::vector<std::uint32_t> sentBeforeNext_;  // consumer thread; read after the job
+};
+
+TEST_F(RotaryJobTest, ALayerGoesToTheBoardAsRawBlocksPaddedToTheLayer) {
+  PlayRotaryAction();
+  RunJob(Task(1200, 480, 1));
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(TurnAroundMode(), 0);  // the rotary switch
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "结束正常打印数据处理线程17!"));
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "结束写数据线程17!"));
+  // One PRINT record for the layer, then END.
+  EXPECT_EQ(Commands(), (std::vector<int>{COMMAND_BEGIN, COMMAND_PRINT, COMMAND_END}));
+  const std::uint32_t H = poc.dwRotateDataWidth, rows = poc.m_dwAllPassPrintColumn.load();
+  const std::uint64_t block = static_cast<std::uint64_t>(poc.dwPassDataBytes);
+  ASSERT_GT(H, 0u);
+  ASSERT_GT(rows, 0u);
+  // Padded: the blocks cover the layer's positions, and no block more.
+  const int blocks = poc.m_nRotateBlockCount.load();
+  EXPECT_GE(std::uint64_t{static_cast<std::uint32_t>(blocks)} * H, rows);
+  EXPECT_LT(std::uint64_t{static_cast<std::uint32_t>(blocks - 1)} * H, rows);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), blocks);
+  EXPECT_EQ(poc.m_qwRotateBytesSent.load(), block * static_cast<std::uint64_t>(blocks));
+  // Raw blocks one after another from address 0, no block header between them, in pieces of at most
+  // 0x160000 bytes.
+  std::uint64_t at = 0;
+  for (const boardsim::HostAction& b : Bulks()) {
+    EXPECT_EQ(b.ringOffset, at);
+    EXPECT_LE(b.length, corvane::job::kRotaryPieceBytes);
+    at += b.length;
+  }
+  EXPECT_EQ(at, block * static_cast<std::uint64_t>(blocks));
+  std::uint32_t magic = 0;
+  const std::vector<std::uint8_t> head = Board().RingBytes(0, 4);
+  std::memcpy(&magic, head.data(), 4);
+  EXPECT_NE(magic, 0x1111u);
+}
+
+TEST_F(RotaryJobTest, WithoutABoardTheJobRunsToItsEnd) {
+  Poc().POCSetInitPrinterStatus(0);
+  PlayRotaryAction();
+  RunJob(Task(1200, 480, 1));
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(Commands().back(), COMMAND_END);
+  EXPECT_GT(poc.m_nRotateBlockCount.load(), 0);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), poc.m_nRotateBlockCount.load());
+  EXPECT_EQ(Bulks().size(), 0u);
+}
+
+// Two layers: the second layer's blocks wait until the action side has started it; each layer is
+// padded to its positions.
+TEST_F(RotaryJobTest, TheNextLayerGoesOutOnlyOnceTheActionSideStartedIt) {
+  CCorvanePoc& poc = Poc();
+  __PRINT_TASK_INFO t = Task(1200, 480, 1);
+  auto reader = std::make_unique<MemoryReader>();
+  MemoryReader* served = reader.get();
+  std::atomic<int> deliveredBeforeCopy{-1};
+  reader->onOpen = [&poc, served, &deliveredBeforeCopy] {  // the rotation opens its copy: the copy's sizes
+    // The read thread waits for the copy: nothing read while the rotation has not ended.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    deliveredBeforeCopy.store(poc.m_nPassesDelivered.load());
+    const _VUNT_Prn_Image_Info& h = poc.stPrnImageInfo;
+    std::vector<std::uint8_t> image(std::uint64_t{h.dwColorNum} * h.dwBytesPerLine * h.dwHeight);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 5 + 3);
+    served->SetImage(h, std::move(image));
+  };
+  poc.m_pGarnock = std::move(reader);
+  auto stats = std::make_unique<HookedStatistics>();
+  stats->onInit = [&poc] {
+    poc.bWhiteInkJob = 1;
+    poc.wJobWhiteRepeatPrintMode = 1;
+    poc.nWhiteRepeat = 1;
+    poc.nVarnishRepeat = 0;
+    poc.nRepeatFactor = 2;
+    poc.ppnLayerRoleFlags = {{0, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}};
+    poc.nTotalPasses.store(poc.nTotalPasses.load() * 2);
+  };
+  poc.m_pThornby = std::move(stats);
+  PlayRotaryAction();
+  ConsumeRecords();
+  ASSERT_EQ(poc.POCPrintImage(&t), 1);
+  ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(Commands(), (std::vector<int>{COMMAND_BEGIN, COMMAND_PRINT, COMMAND_WHITEINK_YMOTOBACK,
+                                          COMMAND_PRINT, COMMAND_END}));
+  EXPECT_EQ(deliveredBeforeCopy.load(), 0);
+  const std::uint32_t H = poc.dwRotateDataWidth, rows = poc.m_dwAllPassPrintColumn.load();
+  ASSERT_EQ(sentBeforeNext_.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::uint64_t layer = k + 1;
+    EXPECT_GE(sentBeforeNext_[k], layer * rows);
+    EXPECT_LT(sentBeforeNext_[k], layer * rows + H);
+  }
+  EXPECT_GE(std::uint64_t{static_cast<std::uint32_t>(poc.m_nRotateBlockCount.load())} * H, 2ull * rows);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), poc.m_nRotateBlockCount.load());
+}
+
+// The mode of the turn-around the job start gives the head board.
+TEST_F(RotaryJobTest, TheJobStartSetsTheTurnAroundModeOfTheJob) {
+  struct Row {
+    const char* what;
+    int printType, rotate;
+    double diameter;
+    std::uint16_t mode;
+  };
+  const Row rows[] = {
+      {"circumference calibration", 17, 0, 20, 2},
+      {"rotary switch", 0, 1, 20, 0},
+      {"print narrower than the circumference", 0, 0, 20, 1},
+      {"print wider than the circumference", 0, 0, 10, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CCorvanePoc& poc = Poc();
+    poc.stPocPrintParam.stSignalPrintParam17.nPrintMode = r.rotate;
+    poc.stPocPrintParam.stSignalPrintParam17.dbObjectDiameter = r.diameter;
+    poc.POCSetTurnAroundMode17(7 - r.mode);  // something else first
+    __PRINT_TASK_INFO t = Task(1200, 480, 1);
+    t.stTaskParam.ptdPrintType = static_cast<__PRINT_TYPE_DEFINED>(r.printType);
+    ConsumeRecords();
+    ASSERT_EQ(poc.POCPrintImage(&t), 1) << poc.POCGetLastError();
+    EXPECT_EQ(TurnAroundMode(), r.mode);
+    poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+    poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
+  }
+}
+
+// The action side never starts the layer: the write thread holds the layer's blocks back; a cancel
+// then ends every thread.
+TEST_F(RotaryJobTest, ACancelMidLayerEndsEveryThreadAndTheJobReady) {
+  CCorvanePoc& poc = Poc();
+  PlayRotaryAction();
+  holdLayer_ = true;
+  poc.m_StubTrace.Script("DoThreadNormalPrintActionProcess",
+                         {0, {}, [this] {
+                            Consume();
+                            // The layer was never started.
+                            while (Poc().POCGetPrinterStatus() == PRINTER_STATUS_PRINTING)
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          }});
+  __PRINT_TASK_INFO t = Task(1200, 4800, 1);
+  ASSERT_EQ(poc.POCPrintImage(&t), 1);
+  ASSERT_TRUE(Eventually([&] { return held_.load(); }));
+  poc.m_nTurnAroundLayer.store(0);  // nothing of the layer may go out yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GT(poc.m_nRotateBlockCount.load(), 0);
+  EXPECT_EQ(poc.m_nPassesWritten.load(), 0);
+  poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+  EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(poc.m_PassDataPool.GetPoolSize(), 0u);
+}
+
+// A failed piece goes again; the fifth failure in a row stops the job with the transfer code.
+TEST_F(RotaryJobTest, FourFailedPiecesAreSentAgain) {
+  PlayRotaryAction();
+  Board().InjectFault(boardsim::Fault::kBulkFail, 4);
+  RunJob(Task(1200, 480, 1));
+  EXPECT_EQ(Poc().POCGetLastError(), 0u);
+  EXPECT_EQ(Board().PendingFaults(boardsim::Fault::kBulkFail), 0u);
+  EXPECT_EQ(Poc().m_nPassesWritten.load(), Poc().m_nRotateBlockCount.load());
+}
+
+TEST_F(RotaryJobTest, FiveFailedPiecesInARowStopTheJobWithTheTransferCode) {
+  PlayRotaryAction();
+  Board().InjectFault(boardsim::Fault::kBulkFail, 5);
+  RunJob(Task(1200, 480, 1));
+  EXPECT_EQ(Poc().POCGetLastError(), pocerror::kDataTransfer);
+  EXPECT_EQ(CountInHistory(pocerror::kDataTransfer), 1u);
+  EXPECT_EQ(Poc().m_nPassesWritten.load(), 0);
+}
+
+TEST_F(RotaryJobTest, TheTurnAroundOperationsReachTheHeadBoard) {
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCSetTurnAroundMode17(5), 1);
+  EXPECT_EQ(TurnAroundMode(), 2);  // any mode beyond 1 is 2
+  EXPECT_EQ(poc.POCSetTurnAroundMode17(1), 1);
+  EXPECT_EQ(TurnAroundMode(), 1);
+  EXPECT_EQ(poc.POCSetTurnAroundPrintStartPosition17(0x12345), 1);
+  EXPECT_EQ(Board().Read32(4131), 0x12345u);
+  Board().ClearRecord();
+  EXPECT_EQ(poc.POCMotoYUseXRasterStart17(), 1);
+  EXPECT_FALSE(Board().Record().empty());
+  poc.POCSetInitPrinterStatus(0);
+  EXPECT_EQ(poc.POCSetTurnAroundMode17(1), 0);
+  EXPECT_EQ(poc.POCSetTurnAroundPrintStartPosition17(1), 0);
+  EXPECT_EQ(poc.POCMotoYUseXRasterStart17(), 0);
 }
 
 }  // namespace
