@@ -21,7 +21,21 @@ void PlaceRotaryPass(const RotaryLayout& layout, const RotarySource& source, std
     const std::uint32_t end = static_cast<std::uint32_t>(h + 1) * H;
     const std::uint32_t take = std::min(n - j, end - p);
     std::uint8_t* part = halves[h] + channelBase;
-    for (std::uint32_t k = 0; k < take; ++k) {
+    const std::uint32_t pos0 = p - static_cast<std::uint32_t>(h) * H;
+    std::uint32_t k = 0;
+    // Every column in order, groups of four on both sides: a destination byte is a source byte.
+    if (combine == 1 && phase % 4 == 0 && pos0 % 4 == 0) {
+      const std::uint32_t first = phase + j;
+      const std::uint32_t whole =
+          first % 4 == 0 ? std::min(take, source.width - std::min(first, source.width)) / 4 : 0;
+      for (std::uint32_t g = 0; g < whole; ++g) {
+        std::uint8_t* dst = part + std::uint64_t{pos0 + 4 * g} * R;
+        const std::uint8_t* src = source.rows + first / 4 + g;
+        for (std::uint32_t l = 0; l < layout.lines; ++l) dst[l] = src[std::uint64_t{l} * source.rowBytes];
+      }
+      k = 4 * whole;
+    }
+    for (; k < take; ++k) {
       const std::uint32_t pos = p + k - static_cast<std::uint32_t>(h) * H;
       const std::uint32_t column = phase + (j + k) * combine;
       if (column >= source.width) continue;
