@@ -754,6 +754,11 @@ class CCorvanePoc : public CDataProcessing {
   bool RotaryPlacePass(RotaryThread& r);
   bool RotaryEmitHalf(RotaryThread& r, int nHalf);
   bool RotaryLayerEnd(RotaryThread& r, bool& bDone);
+  // The type-18 process thread's steps (job/type18_thread.cpp).
+  struct Type18Thread;
+  bool Type18SetUp(Type18Thread& d);
+  bool Type18Pass(Type18Thread& d);
+  bool Type18WriteChunks(Type18Thread& d);
   void RunProcessThread(bool bOffNozzle);
   void RunReadThread(bool bOffNozzle);
   bool WriteResumeSkip(WriteThread& t, bool& bSkip);

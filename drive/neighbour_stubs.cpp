@@ -117,9 +117,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
 }
 
 void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
-void CCorvanePoc::DoThreadNormalPrintDataProcess_18() {
-  JobBodyStub("DoThreadNormalPrintDataProcess_18", m_bIsEndDataProcessThread);
-}
 void CCorvanePoc::DoThreadTestPrintDataProcess() {
   JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
 }

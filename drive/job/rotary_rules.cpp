@@ -79,3 +79,39 @@ std::uint64_t BoardRingFree(std::uint32_t write, std::uint32_t read, std::uint64
 }
 
 }  // namespace corvane::job
+
+namespace corvane::job {
+
+void LayType18Chunk(const RotaryLayout& layout, const RotarySource& source, std::uint64_t first,
+                    std::uint32_t count, std::uint32_t copies, std::uint32_t channel, Type18Channel& state,
+                    std::uint8_t* chunk) {
+  const std::uint32_t R = layout.LineBytes();
+  std::uint8_t* part = chunk + std::uint64_t{channel} * count * R;
+  if (source.width == 0) return;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (first + k < state.start) continue;
+    if (state.turn > copies) return;
+    const std::uint32_t column = state.column;
+    const int dstShift = 6 - 2 * static_cast<int>(k % 4);
+    const int srcShift = 6 - 2 * static_cast<int>(column % 4);
+    std::uint8_t* dst = part + std::uint64_t{k - k % 4} * R;
+    const std::uint8_t* src = source.rows + column / 4;
+    for (std::uint32_t l = 0; l < layout.lines; ++l)
+      dst[l] |=
+          static_cast<std::uint8_t>(((src[std::uint64_t{l} * source.rowBytes] >> srcShift) & 3u) << dstShift);
+    if (++state.column == source.width) {
+      state.column = 0;
+      ++state.turn;
+    }
+  }
+}
+
+std::uint64_t Type18ChunkLength(std::uint32_t lines, std::uint32_t positions, std::uint32_t channels,
+                                std::int32_t usbVersion) {
+  const std::uint64_t perPosition = (std::uint64_t{lines} * 2 + 31) / 8 / 4 * 4;
+  const std::uint64_t unit = usbVersion == 1 ? 0x4000 : 0x200;
+  const std::uint64_t bytes = perPosition * positions * channels;
+  return (bytes + unit - 1) / unit * unit;
+}
+
+}  // namespace corvane::job

@@ -18,6 +18,8 @@ struct RotaryLayout {
   std::uint32_t LineBytes() const { return (lines * 2 + 7) / 8; }  // R
   std::uint64_t ChannelBytes() const { return std::uint64_t{positions} * LineBytes(); }
   std::uint64_t HalfBytes() const { return ChannelBytes() * channels; }
+  // A last group of four positions has L line bytes: past the end when positions is not a multiple of 4.
+  std::uint64_t TailSlack() const { return lines; }
 };
 
 // Per channel: the write position in the circular space of both halves (0 .. 2H - 1) and whether each
@@ -55,5 +57,31 @@ inline constexpr std::uint64_t kBoardRingReserve = 0x1100000;
 inline constexpr std::uint32_t kRotaryPieceBytes = 0x160000;
 inline constexpr std::uint32_t kType18PieceBytes = 0x80000;
 inline constexpr int kBulkAttempts = 5;
+
+}  // namespace corvane::job
+
+namespace corvane::job {
+
+// Type 18's endless run: per channel during one pass, the source column the next position takes, the
+// turn of the image around the object (from 1) and the position from which the channel prints.
+struct Type18Channel {
+  std::uint32_t column = 0;
+  std::uint32_t turn = 1;
+  std::uint64_t start = 0;
+};
+
+// Lays positions [first, first + count) of one channel's pass (layout.positions >= count, the chunk's
+// own positions in the half-buffer form) into chunk: blank below the channel's start and once its turn
+// is beyond copies; each placed position takes the next source column, the image repeating at the
+// source width. It ORs into a chunk the caller cleared: with count not a multiple of four the last
+// group's lines reach into the next channel's bytes, and up to L bytes past the last channel.
+void LayType18Chunk(const RotaryLayout& layout, const RotarySource& source, std::uint64_t first,
+                    std::uint32_t count, std::uint32_t copies, std::uint32_t channel, Type18Channel& state,
+                    std::uint8_t* chunk);
+
+// Bytes of a short chunk: ((L x bits + 31) / 8, down to a multiple of 4) x positions x channels,
+// raised to the transfer unit.
+std::uint64_t Type18ChunkLength(std::uint32_t lines, std::uint32_t positions, std::uint32_t channels,
+                                std::int32_t usbVersion);
 
 }  // namespace corvane::job

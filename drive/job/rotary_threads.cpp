@@ -140,8 +140,8 @@ bool CCorvanePoc::RotarySetUp(RotaryThread& r) {
   const std::uint32_t group = std::max<std::uint32_t>(POCGetCommonMultiple(4, r.combine), 1);
   t.sourceWidth = (t.sourceWidth + group - 1) / group * group;
   try {
-    r.half[0].assign(r.blockLength, 0);
-    r.half[1].assign(r.blockLength, 0);
+    r.half[0].assign(r.blockLength + r.layout.TailSlack(), 0);
+    r.half[1].assign(r.blockLength + r.layout.TailSlack(), 0);
     r.out.assign(r.blockLength + 4, 0);
     r.channels.assign(r.layout.channels, {});
     r.used.assign(r.layout.channels, true);

@@ -26,7 +26,6 @@ struct Launch {
 // The stand-in bodies (the read, process and write threads are real: below).
 const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
-    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, "DoThreadNormalPrintDataProcess_18"},
     {&CCorvanePoc::CreateThreadTestPrintDataProcess, "DoThreadTestPrintDataProcess"},
     {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
@@ -120,6 +119,8 @@ TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
       {&CCorvanePoc::CreateThreadNormalPrintWriteData_17, &poc.m_bIsEndWriteDataThread, "开始写数据线程17!",
        1},
       // No print file: the rotation ends at its first step with the copy's flag set.
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 4},
       {&CCorvanePoc::CreateThreadRotatePRNData_17, &poc.bPrintFileOpened, "开始旋转数据17!", 1},
   };
   for (const Real& r : reals) {

@@ -69,8 +69,8 @@ TEST_F(DecryptJobTest, AJobGoesThroughTheArrangerAndEndsReadyWithEveryPassBefore
   EXPECT_EQ(poc.nJobDecryptMode, 1);
   EXPECT_EQ(poc.POCGetLastError(), 0u);
   EXPECT_EQ(poc.POCGetPrinterStatus(), PRINTER_STATUS_READY);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "结束正常打印解密数据处理线程!"));
   EXPECT_EQ(Started("开始正常打印解密数据处理线程!"), 1u);
-  EXPECT_EQ(Started("结束正常打印解密数据处理线程!"), 1u);
   const std::vector<int> commands = Commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.front(), COMMAND_BEGIN);
@@ -129,8 +129,8 @@ TEST_F(DecryptJobTest, TypeTwoGoesToTheBoardButRunsTheNormalThreads) {
   RunJob(t);
   EXPECT_EQ(Poc().nJobDecryptMode, 2);
   EXPECT_EQ(Poc().POCGetLastError(), 0u);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "开始正常打印数据处理线程!"));
   EXPECT_EQ(Started("开始正常打印解密数据处理线程!"), 0u);
-  EXPECT_EQ(Started("开始正常打印数据处理线程!"), 1u);
 }
 
 // ----- The rotary arrangement.
@@ -430,6 +430,122 @@ TEST_F(RotaryJobTest, TheTurnAroundOperationsReachTheHeadBoard) {
   EXPECT_EQ(poc.POCSetTurnAroundMode17(1), 0);
   EXPECT_EQ(poc.POCSetTurnAroundPrintStartPosition17(1), 0);
   EXPECT_EQ(poc.POCMotoYUseXRasterStart17(), 0);
+}
+
+// ----- Machine type 18.
+
+TEST(Type18Chunks, ChannelsRunAroundTheObjectUpToTheCopies) {
+  struct Row {
+    const char* what;
+    std::uint32_t count, copies, startAt, turn;
+    std::vector<int> columns;  // source column per position, -1 blank
+  };
+  // A source of 3 columns; chunk of up to 8 positions.
+  const Row rows[] = {
+      {"3 copies, then blank", 8, 3, 0, 1, {0, 1, 2, 0, 1, 2, 0, 1}},
+      {"a short chunk of its own positions", 5, 3, 0, 1, {0, 1, 2, 0, 1}},
+      {"blank below the channel's start", 8, 3, 2, 1, {-1, -1, 0, 1, 2, 0, 1, 2}},
+      {"one copy", 8, 1, 0, 1, {0, 1, 2, -1, -1, -1, -1, -1}},
+      {"a channel without a head", 8, 3, 0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}},
+  };
+  const PassRows pass(3, 5);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const corvane::job::RotaryLayout layout{r.count, 5, 2};
+    std::vector<std::uint8_t> chunk(layout.HalfBytes() + layout.TailSlack(), 0);
+    corvane::job::Type18Channel state;
+    state.start = r.startAt;
+    state.turn = r.turn;
+    corvane::job::LayType18Chunk(layout, {pass.bytes.data(), pass.rowBytes, pass.width}, 0, r.count, r.copies,
+                                 1, state, chunk.data());
+    for (std::uint32_t k = 0; k < r.count; ++k)
+      for (std::uint32_t l = 0; l < layout.lines; ++l)
+        EXPECT_EQ(corvane::job::RotaryValue(layout, chunk.data(), 1, k, l),
+                  r.columns[k] < 0 ? 0 : pass.At(static_cast<std::uint32_t>(r.columns[k]), l))
+            << "position " << k << " line " << l;
+  }
+  // Chunks continue where the last one stopped.
+  const corvane::job::RotaryLayout layout{4, 5, 1};
+  std::vector<std::uint8_t> chunk(layout.HalfBytes() + layout.TailSlack());
+  corvane::job::Type18Channel state;
+  corvane::job::LayType18Chunk(layout, {pass.bytes.data(), pass.rowBytes, pass.width}, 0, 4, 3, 0, state,
+                               chunk.data());
+  std::fill(chunk.begin(), chunk.end(), std::uint8_t{0});
+  corvane::job::LayType18Chunk(layout, {pass.bytes.data(), pass.rowBytes, pass.width}, 4, 4, 3, 0, state,
+                               chunk.data());
+  EXPECT_EQ(corvane::job::RotaryValue(layout, chunk.data(), 0, 0, 0), pass.At(1, 0));
+  EXPECT_EQ(state.turn, 3u);
+  // A short chunk's length: 5 lines of 2 bits = 4 bytes a position, raised to 0x200 or 0x4000.
+  EXPECT_EQ(corvane::job::Type18ChunkLength(5, 100, 2, 0), 1024u);
+  EXPECT_EQ(corvane::job::Type18ChunkLength(5, 100, 2, 1), 0x4000u);
+}
+
+class Type18JobTest : public DataThreadsTest {
+ protected:
+  void SetUp() override {
+    DataThreadsTest::SetUp();
+    Config().nSpecialPrinterType = kDirectionMachine;
+  }
+};
+
+TEST_F(Type18JobTest, EachPassGoesToTheBoardInPiecesAfterItsRecord) {
+  __PRINT_TASK_INFO t = Task(1200, 480, 1);
+  t.stTaskParam.nRePrintCopys = 3;
+  // Each pass prints from its record's address, as the print command sets the board's read pointer.
+  beforeEach_ = [this](const __PARAMS_PASS_INFO& r) {
+    if (r.nCommand == COMMAND_PRINT)
+      Poc().POCSetPrintDataAddress(static_cast<std::uint32_t>(r.dwBoardAddress), 0xFFFFFFFF);
+  };
+  RunJob(t);
+  CCorvanePoc& poc = Poc();
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_PROGRESS, "结束正常打印数据处理线程18!"));
+  const std::vector<int> commands = Commands();
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(commands.front(), COMMAND_BEGIN);
+  EXPECT_EQ(commands.back(), COMMAND_END);
+  const std::vector<Record> prints = Prints();
+  EXPECT_EQ(poc.m_nPassesWritten.load(), static_cast<int>(prints.size()));
+  for (const Record& r : prints) EXPECT_EQ(r.info.dwBoardAddress, 0);
+  int bulks = 0;
+  for (const boardsim::HostAction& a : Board().Record())
+    if (a.kind == boardsim::HostAction::Kind::kBulkOut) {
+      ++bulks;
+      EXPECT_LE(a.length, corvane::job::kType18PieceBytes);
+    }
+  EXPECT_GE(bulks, static_cast<int>(prints.size()));
+}
+
+TEST_F(Type18JobTest, WithoutABoardOnlyTheRecordsAreWritten) {
+  Poc().POCSetInitPrinterStatus(0);
+  RunJob(Task(1200, 480, 1));
+  EXPECT_EQ(Poc().POCGetLastError(), 0u);
+  EXPECT_EQ(Commands().back(), COMMAND_END);
+  EXPECT_EQ(Poc().m_nPassesWritten.load(), static_cast<int>(Prints().size()));
+  EXPECT_EQ(BulkWrites(), 0);
+}
+
+// The piece writer waits while the board ring has no more than its reserve free.
+TEST_F(Type18JobTest, APieceWaitsForRoomOnTheBoardRing) {
+  CCorvanePoc& poc = Poc();
+  poc.POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+  const std::vector<std::uint8_t> data(0x100000, 0x3C);
+  // 16 MiB free of the ring: below the reserve.
+  poc.m_pDrumlin->SetWriteDataAddress(0);
+  poc.POCSetPrintDataAddress(0x1000000, 0xFFFFFFFF);
+  Board().ClearRecord();
+  std::atomic<int> result{-1};
+  std::thread writer([&] {
+    result.store(static_cast<int>(
+        poc.POCWriteBulkWithRoom(data.data(), data.size(), corvane::job::kType18PieceBytes, 300, 10)));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(result.load(), -1);
+  EXPECT_EQ(BulkWrites(), 0);
+  poc.POCSetPrintDataAddress(0, 0xFFFFFFFF);  // the ring is empty again
+  writer.join();
+  EXPECT_EQ(result.load(), static_cast<int>(CCorvanePoc::BulkResult::kSent));
+  EXPECT_EQ(BulkWrites(), 2);  // two pieces of 0x80000
 }
 
 }  // namespace
