@@ -109,6 +109,36 @@ void BM_RotaryPlaceAndLayOutPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RotaryPlaceAndLayOutPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same pass as type-18 chunks of 2048 positions (the last one short), each laid out for the board.
+void BM_Type18LayOutPassChunks(benchmark::State& state) {
+  static Pass p;
+  std::vector<std::uint8_t> chunk(p.layout.HalfBytes() + p.layout.TailSlack());
+  const std::int64_t G = 4 * p.layout.LineBytes();
+  for (auto _ : state) {
+    std::vector<job::Type18Channel> channels(Pass::kChannels);
+    for (std::uint64_t first = 0; first < kWidth; first += Pass::kHalf) {
+      const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(Pass::kHalf, kWidth - first));
+      job::RotaryLayout layout = p.layout;
+      layout.positions = count;
+      std::fill(chunk.begin(), chunk.end(), std::uint8_t{0});
+      std::vector<const std::uint8_t*> slots(Pass::kChannels);
+      for (std::uint32_t c = 0; c < Pass::kChannels; ++c) {
+        const job::RotarySource s{p.rows.data() + std::size_t{c} * Pass::kNozzles * p.rowBytes, p.rowBytes,
+                                  kWidth};
+        job::LayType18Chunk(layout, s, first, count, 3, c, channels[c], chunk.data());
+        slots[c] = chunk.data() + c * layout.ChannelBytes();
+      }
+      dataproc::LayoutGroups(slots.data(), Pass::kChannels, G, count / 4, false, p.board.data());
+    }
+    benchmark::DoNotOptimize(p.board.data());
+  }
+  const double bytes = static_cast<double>(p.PassBytes());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.PassBytes()));
+  state.counters["usb3_x"] =
+      benchmark::Counter(bytes / kUsb3BytesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Type18LayOutPassChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MemcpyPassBytes(benchmark::State& state) {
   static Pass p;
   std::vector<std::uint8_t> dst(p.rows.size());

@@ -91,6 +91,19 @@ void LayType18Chunk(const RotaryLayout& layout, const RotarySource& source, std:
   for (std::uint32_t k = 0; k < count; ++k) {
     if (first + k < state.start) continue;
     if (state.turn > copies) return;
+    // Four positions and four columns in step, none wrapping: a destination byte is a source byte.
+    if (k % 4 == 0 && state.column % 4 == 0 && k + 4 <= count && state.column + 4 <= source.width) {
+      std::uint8_t* dst = part + std::uint64_t{k} * R;
+      const std::uint8_t* src = source.rows + state.column / 4;
+      for (std::uint32_t l = 0; l < layout.lines; ++l) dst[l] |= src[std::uint64_t{l} * source.rowBytes];
+      state.column += 4;
+      if (state.column == source.width) {
+        state.column = 0;
+        ++state.turn;
+      }
+      k += 3;
+      continue;
+    }
     const std::uint32_t column = state.column;
     const int dstShift = 6 - 2 * static_cast<int>(k % 4);
     const int srcShift = 6 - 2 * static_cast<int>(column % 4);

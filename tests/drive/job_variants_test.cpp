@@ -464,6 +464,22 @@ TEST(Type18Chunks, ChannelsRunAroundTheObjectUpToTheCopies) {
                   r.columns[k] < 0 ? 0 : pass.At(static_cast<std::uint32_t>(r.columns[k]), l))
             << "position " << k << " line " << l;
   }
+  // A source of whole bytes goes over four positions at a time: the same values, start and turns.
+  {
+    const PassRows wide(8, 5);
+    const corvane::job::RotaryLayout layout{22, 5, 1};
+    std::vector<std::uint8_t> chunk(layout.HalfBytes() + layout.TailSlack(), 0);
+    corvane::job::Type18Channel state;
+    state.start = 4;
+    corvane::job::LayType18Chunk(layout, {wide.bytes.data(), wide.rowBytes, wide.width}, 0, 22, 2, 0, state,
+                                 chunk.data());
+    for (std::uint32_t k = 0; k < 22; ++k)
+      for (std::uint32_t l = 0; l < layout.lines; ++l)
+        EXPECT_EQ(corvane::job::RotaryValue(layout, chunk.data(), 0, k, l),
+                  k < 4 || k >= 20 ? 0 : wide.At((k - 4) % 8, l))
+            << "position " << k << " line " << l;
+    EXPECT_EQ(state.turn, 3u);
+  }
   // Chunks continue where the last one stopped.
   const corvane::job::RotaryLayout layout{4, 5, 1};
   std::vector<std::uint8_t> chunk(layout.HalfBytes() + layout.TailSlack());
