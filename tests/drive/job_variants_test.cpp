@@ -386,8 +386,8 @@ TEST_F(RotaryJobTest, ACancelMidLayerEndsEveryThreadAndTheJobReady) {
   ASSERT_EQ(poc.POCPrintImage(&t), 1);
   ASSERT_TRUE(Eventually([&] { return held_.load(); }));
   poc.m_nTurnAroundLayer.store(0);  // nothing of the layer may go out yet
+  EXPECT_TRUE(Eventually([&] { return poc.m_nRotateBlockCount.load() > 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_GT(poc.m_nRotateBlockCount.load(), 0);
   EXPECT_EQ(poc.m_nPassesWritten.load(), 0);
   poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
   ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
