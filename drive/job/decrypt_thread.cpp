@@ -1,6 +1,6 @@
 // The data thread of the decrypt data mode: each pass goes through the process thread's pass steps
 // (one block per pass, the arranger skips blank passes itself) and, with its PRINT record, into the
-// Epson-head arranger, which caches the passes that print over one area and writes their blocks and
+// decrypt arranger, which caches the passes that print over one area and writes their blocks and
 // records into the two rings. Every white-ink layer and the image's end flush the cache, so the END
 // record follows every pass's record.
 #include <algorithm>
