@@ -110,8 +110,9 @@ class CDataProcessingEpsonDecrypt {
   // --- Output (epson_decrypt_output.cpp).
   // Hands the next cached pass to the rings; 0 when the printer stopped before it was written.
   int DPEDGetProcessingEpsonDecryptData();
-  // Flushes the cache at the end of a job part (last pass number given).
-  void DPEDProcessingResidualData(std::uint32_t lastPass);
+  // Flushes the cache at the end of a job part (last pass number given), then writes the media return
+  // for the next part unless bLayerReturn is false (the image's end).
+  void DPEDProcessingResidualData(std::uint32_t lastPass, bool bLayerReturn = true);
   // Board layout of one pass into board (which must hold the aligned block length). 1 done, 0 refused.
   int DPEDProcessingWriteBoardData(const void* passData, void* board, int columns, int firstColumn,
                                    int endColumn);

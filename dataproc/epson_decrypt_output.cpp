@@ -187,13 +187,14 @@ int CDataProcessingEpsonDecrypt::DPEDGetProcessingEpsonDecryptData() {
   return 1;
 }
 
-void CDataProcessingEpsonDecrypt::DPEDProcessingResidualData(std::uint32_t lastPass) {
+void CDataProcessingEpsonDecrypt::DPEDProcessingResidualData(std::uint32_t lastPass, bool bLayerReturn) {
   if (m_pOwner == nullptr || !m_bCycleReady) return;
   // Never past the last pass stored: the slots beyond it hold passes already sent.
   const std::uint64_t end = static_cast<std::uint64_t>(std::min(lastPass, m_dwCurrentPass)) + 1;
   while (m_dwPassesOut < end && m_dwPassesOut + m_dwCachedPasses > m_dwCurrentPass && !Stopped())
     if (DPEDGetProcessingEpsonDecryptData() == 0) break;
   if (m_bSkipping) WriteSkipBlankRecords();
+  if (!bLayerReturn) return;
   std::vector<std::int32_t> zeros(std::max<std::uint32_t>(m_dwRecordInts, 1), 0);
   __PARAMS_PASS_INFO r;
   r.nChannelShift = zeros.data();

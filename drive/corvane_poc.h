@@ -363,8 +363,11 @@ class CCorvanePoc : public CDataProcessing {
   // ===== Job pipeline (drive/job/)
   // ======================================================================================
   void POCSetFillInkMode(int nMode) override;  // slot 17 (maintenance/ink_supply.cpp)
+  // Size of the image of info turned by an angle (degrees) on the object; always 1 (job/rotate_prn.cpp).
   int POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t* pdwWidth,
                                      std::uint32_t* pdwHeight);
+  // Removes everything below the folder (links as links), keeping the folder; failures are logged.
+  void POCDeleteDirectory(std::string strFolder);
   // Slot 18: bytes of one pass record in the pass-record ring, 86 + 4 x dwChannelCount.
   int GetSizeParamsPassInfo() override;
   // Slot 19: appends one __PARAMS_PASS_INFO in ring form to the pass-record ring; the caller has
@@ -472,9 +475,28 @@ class CCorvanePoc : public CDataProcessing {
   void DoThreadTestPrintActionProcess();
   void DoThreadBidirectionPrintDataProcess();
   void DoThreadBidirectionPrintActionProcess();
-  // Stand-in of an operation of a later Part of this area (neighbour_stubs.cpp), answering as with no
-  // board: the type-17 turn-around mode (0).
+  // The board's turn-around operations of a rotary job (job/rotary_threads.cpp): the mode (head-board
+  // register 4130), the print start in raster units (4131), the media axis armed to start on the X
+  // raster. Each the board's result; 0 when not connected.
   int POCSetTurnAroundMode17(int nMode);
+  int POCSetTurnAroundPrintStartPosition17(std::uint32_t dwPosition);
+  int POCMotoYUseXRasterStart17();
+  // Rotary job state (job/rotary_threads.cpp). Layers started by the action side (1 when a job
+  // begins; the action thread raises it, the rotary threads wait on it); blocks the process thread put
+  // into the pass-data ring (the blocks sent are the write thread's m_nPassesWritten); positions sent
+  // (the action side's dwCurWriteHardBoardColumn) and bytes sent. All reset by the job start.
+  std::atomic<std::int32_t> m_nTurnAroundLayer{1};
+  std::atomic<std::int32_t> m_nRotateBlockCount{0};
+  std::atomic<std::uint32_t> m_dwRotatePositionsSent{0};
+  std::atomic<std::uint64_t> m_qwRotateBytesSent{0};
+  // Sends length bytes to the board ring in pieces of at most dwPiece, each only while more than
+  // 0x1100000 bytes are free there (else dwNoRoomMs and again; a pointer that cannot be read counts as
+  // no room), dwAfterMs after each piece. A failed piece is sent again after the status test; the fifth
+  // failure in a row gives kFailed (the caller posts 10008). kStopped on status 1, 4 or 5 after the
+  // cancel routine. Not connected: kSent at once.
+  enum class BulkResult { kSent, kStopped, kFailed };
+  BulkResult POCWriteBulkWithRoom(const std::uint8_t* pData, std::uint64_t qwLength, std::uint32_t dwPiece,
+                                  std::uint32_t dwNoRoomMs, std::uint32_t dwAfterMs);
 
   // --- UV lamps (job/uv_lamps.cpp; the positions in job/uv_light_range_manager.h, the choice in
   // job/uv_lamp_rules.h). Board forwards: 0 and nothing sent when not connected, else 1.
@@ -731,6 +753,21 @@ class CCorvanePoc : public CDataProcessing {
   bool ProcessLayerRunEnd(ProcessThread& t, bool& bDone);
   BlockBook NextBlockBook(const ProcessThread& t) const;
   void ProcessEnd(ProcessThread& t);
+  // The decrypt-mode data thread's steps (job/decrypt_thread.cpp).
+  struct DecryptThread;
+  bool DecryptHandOver(DecryptThread& d);
+  bool DecryptLayerEnd(DecryptThread& d, bool& bDone);
+  // The rotary process thread's steps (job/rotary_threads.cpp).
+  struct RotaryThread;
+  bool RotarySetUp(RotaryThread& r);
+  bool RotaryPlacePass(RotaryThread& r);
+  bool RotaryEmitHalf(RotaryThread& r, int nHalf);
+  bool RotaryLayerEnd(RotaryThread& r, bool& bDone);
+  // The type-18 process thread's steps (job/type18_thread.cpp).
+  struct Type18Thread;
+  bool Type18SetUp(Type18Thread& d);
+  bool Type18Pass(Type18Thread& d);
+  bool Type18WriteChunks(Type18Thread& d);
   void RunProcessThread(bool bOffNozzle);
   void RunReadThread(bool bOffNozzle);
   bool WriteResumeSkip(WriteThread& t, bool& bSkip);
@@ -741,6 +778,8 @@ class CCorvanePoc : public CDataProcessing {
   // A job thread's wait for a condition of the other side, woken by NotifyHandOver: false when the job
   // stops first.
   bool YieldUntil(const std::function<bool()>& ready);
+  // The rotation thread's work: 0, or the code it stops the job with (job/rotate_prn.cpp).
+  std::uint32_t RotatePrintFile();
 
  public:
   // The pass geometry the read and the process thread take at their start, by the geometry

@@ -92,11 +92,6 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
-int CCorvanePoc::POCCountRotatePRNWidthHeight17(_VUNT_Prn_Image_Info info, double dbAngle, std::uint32_t*,
-                                                std::uint32_t*) {
-  return Stub("POCCountRotatePRNWidthHeight17", {double(info.dwWidth), double(info.dwHeight), dbAngle}, 0);
-}
-
 // The job thread bodies. A scripted action holds the thread while it runs (tests).
 void CCorvanePoc::JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag) {
   exitFlag.store(0);
@@ -122,19 +117,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
 }
 
 void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
-void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
-  JobBodyStub("DoThreadNormalDecryptPrintDataProcess", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintDataProcess_18() {
-  JobBodyStub("DoThreadNormalPrintDataProcess_18", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintDataProcess_17() {
-  JobBodyStub("DoThreadNormalPrintDataProcess_17", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadNormalPrintWriteData17() {
-  JobBodyStub("DoThreadNormalPrintWriteData17", m_bIsEndWriteDataThread);
-}
-void CCorvanePoc::DoThreadRotatePRNData_17() { Stub("DoThreadRotatePRNData_17", {}, 0); }
 void CCorvanePoc::DoThreadTestPrintDataProcess() {
   JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
 }
@@ -144,11 +126,6 @@ void CCorvanePoc::DoThreadBidirectionPrintDataProcess() {
 }
 void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
   ActionBodyStub("DoThreadBidirectionPrintActionProcess");
-}
-
-// Later operations of the job pipeline.
-int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
-  return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
 }
 
 // ----- Special prints of job start.

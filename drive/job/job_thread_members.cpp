@@ -114,6 +114,10 @@ void CCorvanePoc::ResetJobThreadCounters() {
   m_qwWriteBusyUs.store(0);
   m_qwProcessWriterBusyUs.store(0);
   m_bOriginPosLogged.store(false);
+  m_nTurnAroundLayer.store(1);
+  m_nRotateBlockCount.store(0);
+  m_dwRotatePositionsSent.store(0);
+  m_qwRotateBytesSent.store(0);
   std::lock_guard lock(m_BlockBooksMutex);
   m_qBlockBooks.clear();
 }

@@ -89,7 +89,9 @@ void CCorvanePoc::CreateThreadNormalPrintWriteData_17() {
 }
 
 void CCorvanePoc::CreateThreadRotatePRNData_17() {
-  StartThreadEntry("DoThreadRotatePRNData_17", &ThreadEntry<&CCorvanePoc::DoThreadRotatePRNData_17>, nullptr);
+  // The copy is not ready from the launch on, so the read thread never takes an earlier job's flag.
+  StartThreadEntry("DoThreadRotatePRNData_17", &ThreadEntry<&CCorvanePoc::DoThreadRotatePRNData_17>,
+                   &bPrintFileOpened);
 }
 
 void CCorvanePoc::CreateThreadTestPrintDataProcess() {

@@ -24,6 +24,7 @@
 #include "fakes/fake_garnock.h"
 #include "fakes/fake_thornby.h"
 #include "outside/boardsim/registers.h"
+#include "support/prn_file_writer.h"
 #include "ui/application.h"
 #include "ui/headless.h"
 
@@ -454,6 +455,11 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     Gate gate;
     HoldJobBodies(gate);
     __PRINT_TASK_INFO t = Task(r.printType);
+    if (r.rotate != 0) {  // the rotation reads the file itself
+      const std::string path = Folder() + "/job.prn";
+      testsupport::PrnFileWriter(1, Header(t)).WriteWhole(path);
+      std::snprintf(t.stTaskParam.szPrnFilePath, sizeof t.stTaskParam.szPrnFilePath, "%s", path.c_str());
+    }
     ASSERT_EQ(poc.POCPrintImage(&t), 1) << poc.POCGetLastError();
     // Every launched thread is held (the process and write threads wait for data): its flag is 0, an
     // unlaunched one's is as it was.
@@ -463,7 +469,6 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     EXPECT_EQ(poc.m_bIsEndActionProcessThread.load(), 0);
     ASSERT_TRUE(Eventually([&] { return JobBodiesRunning().size() == r.bodies.size(); }));
     EXPECT_EQ(JobBodiesRunning(), r.bodies);
-    poc.bPrintFileOpened.store(1);  // the rotated copy's thread is a stand-in
     gate.Release();
     ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
   }

@@ -26,11 +26,6 @@ struct Launch {
 // The stand-in bodies (the read, process and write threads are real: below).
 const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
-    {&CCorvanePoc::CreateThreadNormalDecryptPrintDataProcess, "DoThreadNormalDecryptPrintDataProcess"},
-    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, "DoThreadNormalPrintDataProcess_18"},
-    {&CCorvanePoc::CreateThreadNormalPrintDataProcess_17, "DoThreadNormalPrintDataProcess_17"},
-    {&CCorvanePoc::CreateThreadNormalPrintWriteData_17, "DoThreadNormalPrintWriteData17"},
-    {&CCorvanePoc::CreateThreadRotatePRNData_17, "DoThreadRotatePRNData_17"},
     {&CCorvanePoc::CreateThreadTestPrintDataProcess, "DoThreadTestPrintDataProcess"},
     {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
@@ -104,6 +99,16 @@ TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
       {&CCorvanePoc::CreateThreadNormalPrintDataProcess_OffNozzle, &poc.m_bIsEndDataProcessThread,
        "开始正常打印数据处理线程!", 2},
       {&CCorvanePoc::CreateThreadNormalPrintWriteData, &poc.m_bIsEndWriteDataThread, "开始写数据线程!", 1},
+      {&CCorvanePoc::CreateThreadNormalDecryptPrintDataProcess, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印解密数据处理线程!", 1},
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess_17, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 3},
+      {&CCorvanePoc::CreateThreadNormalPrintWriteData_17, &poc.m_bIsEndWriteDataThread, "开始写数据线程17!",
+       1},
+      // No print file: the rotation ends at its first step with the copy's flag set.
+      {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, &poc.m_bIsEndDataProcessThread,
+       "开始正常打印数据处理线程!", 4},
+      {&CCorvanePoc::CreateThreadRotatePRNData_17, &poc.bPrintFileOpened, "开始旋转数据17!", 1},
   };
   for (const Real& r : reals) {
     // The process and write threads end once the thread before them has.

@@ -178,12 +178,6 @@ TEST_F(TaskTakeOverTest, RotatedPrintGeometryWorkedOutByHand) {
   EXPECT_EQ(poc.bEdgeEclosion, 0);
   EXPECT_EQ(poc.bRotatePrint, 1);
   EXPECT_EQ(poc.bPrintFileOpened.load(), 0);  // the rotation thread writes and opens the copy
-  // The turned size is asked of the original header.
-  const auto turned = poc.m_StubTrace.CallsOf("POCCountRotatePRNWidthHeight17");
-  ASSERT_EQ(turned.size(), 1u);
-  EXPECT_EQ(turned[0].args[0], 3000);
-  EXPECT_EQ(turned[0].args[1], 1000);
-  EXPECT_NEAR(turned[0].args[2], Angle(6.6), 1e-12);
 
   // Edge feathering on a normal print: the pass height loses (50 x 180 x 2 / 200) / 4 = 22 lines.
   Fresh();
