@@ -52,6 +52,11 @@ void StubTrace::Script(const std::string& name, StubScript script) {
   m_scripts[name] = std::move(script);
 }
 
+bool StubTrace::Scripted(std::string_view name) const {
+  std::lock_guard lock(m_mutex);
+  return m_scripts.find(name) != m_scripts.end();
+}
+
 void StubTrace::ClearScripts() {
   std::lock_guard lock(m_mutex);
   m_scripts.clear();
@@ -121,7 +126,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(1);
 }
 
-void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
 void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
   JobBodyStub("DoThreadNormalDecryptPrintDataProcess", m_bIsEndDataProcessThread);
 }
@@ -173,12 +177,22 @@ void CCorvanePoc::DoThreadYRepositionBeforePrintAndSpecialAction() {
   m_bYRepositionBeforePrintBusy.store(0);
 }
 
-void CCorvanePoc::DoThreadYPositioning(int nMode) { Stub("DoThreadYPositioning", {double(nMode)}, 0); }
+void CCorvanePoc::DoThreadYPositioning(int nMode) {
+  Stub("DoThreadYPositioning", {double(nMode)}, 0);
+  m_bYPositioningBusy.store(0);
+}
 void CCorvanePoc::DoThreadYPositioningAndSpecialAction() {
   Stub("DoThreadYPositioningAndSpecialAction", {}, 0);
+  m_bYPositioningBusy.store(0);
 }
-void CCorvanePoc::DoThreadZPositioning() { Stub("DoThreadZPositioning", {}, 0); }
-void CCorvanePoc::DoThreadXBackToOrigin() { Stub("DoThreadXBackToOrigin", {}, 0); }
+void CCorvanePoc::DoThreadZPositioning() {
+  Stub("DoThreadZPositioning", {}, 0);
+  m_bIsZPositioning.store(0);
+}
+void CCorvanePoc::DoThreadXBackToOrigin() {
+  Stub("DoThreadXBackToOrigin", {}, 0);
+  m_bXBackToOriginBusy.store(0);
+}
 void CCorvanePoc::DoThreadTestPaperWidth() { Stub("DoThreadTestPaperWidth", {}, 0); }
 
 // ----- Special prints of job start.

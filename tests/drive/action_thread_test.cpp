@@ -1,0 +1,451 @@
+// The action thread: whole jobs through POCPrintImage on the simulated board (generated print files,
+// scaled clock, the test as the scheduler), and the thread alone on records the test writes into the
+// pass-record ring, for the commands' rules at the board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_record.h"
+#include "common/ini_file.h"
+#include "corvane_fixture.h"
+#include "drive/job/action_rules.h"
+#include "drive/job/job_thread_rules.h"
+#include "drive/job/pass_record_form.h"
+#include "drive/printer_codes.h"
+#include "fakes/fake_thornby.h"
+#include "support/prn_file_writer.h"
+#include "ui/application.h"
+#include "ui/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace action = corvane::action;
+namespace simreg = boardsim::reg;
+
+// The printer object with its stored statuses and posted errors kept in order.
+class TracedPoc : public CCorvanePoc {
+ public:
+  ~TracedPoc() {
+    m_bIsExitSoft.store(1);
+    m_ThreadOwner.CloseAndJoin();
+  }
+  int POCSetPrinterStatus(std::uint32_t status) override {
+    {
+      std::lock_guard lock(m_);
+      if (trace_.empty() || trace_.back() != static_cast<int>(status))
+        trace_.push_back(static_cast<int>(status));
+    }
+    return CCorvanePoc::POCSetPrinterStatus(status);
+  }
+  std::uint32_t POCSetLastError(std::uint32_t code) override {
+    if (code != 0) {
+      std::lock_guard lock(m_);
+      errors_.push_back(code);
+    }
+    return CCorvanePoc::POCSetLastError(code);
+  }
+  std::vector<int> Trace() {
+    std::lock_guard lock(m_);
+    return trace_;
+  }
+  std::vector<std::uint32_t> Errors() {
+    std::lock_guard lock(m_);
+    return errors_;
+  }
+  void ClearTrace() {
+    std::lock_guard lock(m_);
+    trace_.clear();
+    errors_.clear();
+  }
+
+ private:
+  std::mutex m_;  // protects trace_ and errors_
+  std::vector<int> trace_;
+  std::vector<std::uint32_t> errors_;
+};
+
+class ActionTest : public corvanetest::CorvaneTest {
+ protected:
+  ActionTest() : app_(std::make_unique<ui::Headless>()) {}
+  ~ActionTest() override {
+    StopScheduler();
+    DestroyPoc();
+  }
+
+  void SetUp() override {
+    folder_.CopyFromDefault("SpecialPRN");  // the real reader's ink-saving patterns
+    poc_ = &MakePoc<TracedPoc>();
+    ReadConfiguration();
+    Connect();
+    ASSERT_EQ(Poc().InitGarnock(), 1);
+    Poc().m_pThornby = std::make_unique<dpfakes::FakeThornby>();
+    Board().SetAutoConsume(true);
+    __POC_PRINT_PARAM& c = Config();
+    c.nJumpWhitePrintMode = 0;
+    c.nFirstJumpWhiteMode = 0;
+    c.bEdgeEclosionPrintEnable = 0;
+    c.nPowerFailureRecoveryPrintingMode = 0;
+    poc_->m_bIsXRepositionOut.store(1);
+    poc_->m_bYRepositionExit.store(1);
+    poc_->ClearTrace();
+  }
+  void TearDown() override {
+    if (!HasFailure()) return;
+    std::string all;
+    for (int level : {LOG_LEVEL_ERROR, 0x20, 0x40, 0x4000})
+      for (const std::string& l : LogTexts(level)) all += std::to_string(level) + ": " + l + "\n";
+    std::fprintf(stderr, "%s", all.c_str());
+  }
+
+  // A print file of width x lines in the machine's colours at 720 dpi.
+  void MakeTask(std::uint32_t width, std::uint32_t lines, int passMode) {
+    _VUNT_Prn_Image_Info h = testsupport::MakePrnHeader(width, lines, Config().wColorNumber);
+    h.dwXDpi = h.dwYDpi = 720;
+    h.dwPassNum = static_cast<std::uint32_t>(passMode);
+    const fs::path path = fs::path(Folder()) / "jobs" / "job.prn";
+    fs::create_directories(path.parent_path());
+    testsupport::PrnFileWriter writer(1, h);
+    writer.WriteWhole(path);
+    task_ = __PRINT_TASK_INFO{};
+    std::memcpy(task_.byPrnFileHeader, &h, sizeof h);
+    task_.stTaskParam.ptdPrintType = PRINT_TYPE_NORMAL;
+    task_.stTaskParam.nPassMode = passMode;
+    task_.stTaskParam.uiSerialNumber = 71;
+    std::snprintf(task_.stTaskParam.szPrnFilePath, sizeof task_.stTaskParam.szPrnFilePath, "%s",
+                  path.c_str());
+  }
+
+  // The scheduler's side of the end of a job: 6 → 7, 22 → the next copy, 26 → the next cycle task.
+  // holdDone keeps 6 standing until cleared.
+  void StartScheduler() {
+    StopScheduler();
+    stop_.store(false);
+    scheduler_ = std::thread([this] {
+      while (!stop_.load()) {
+        const std::uint32_t s = poc_->POCGetPrinterStatus();
+        if (s == PRINTER_STATUS_JOB_DONE && !holdDone_.load()) {
+          poc_->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
+        } else if (s == PRINTER_STATUS_COPY_DONE && poc_->m_bIsEndActionProcessThread.load() == 1) {
+          ++task_.stTaskParam.nReCurPrintTimes;
+          starts_ += poc_->POCPrintImage(&task_);
+        } else if (s == PRINTER_STATUS_PAGE_DONE && poc_->m_bIsEndActionProcessThread.load() == 1) {
+          ++task_.stTaskParam.dwCyclePrintCurPrintTimes;
+          task_.stTaskParam.nReCurPrintTimes = 1;
+          starts_ += poc_->POCPrintImage(&task_);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  void StopScheduler() {
+    stop_.store(true);
+    if (scheduler_.joinable()) scheduler_.join();
+  }
+  bool Idle() {
+    CCorvanePoc& p = *poc_;
+    return p.m_bIsEndReadDataProcessThread.load() == 1 && p.m_bIsEndDataProcessThread.load() == 1 &&
+           p.m_bIsEndWriteDataThread.load() == 1 && p.m_bIsEndActionProcessThread.load() == 1 &&
+           p.POCGetPrinterStatus() == PRINTER_STATUS_READY;
+  }
+  // Starts the task and plays the scheduler until the printer is ready again.
+  void RunJob() {
+    StartScheduler();
+    ASSERT_EQ(poc_->POCPrintImage(&task_), 1) << poc_->POCGetLastError();
+    ASSERT_TRUE(Eventually([&] { return Idle() && poc_->m_bJobActive.load() == 0; }));
+    StopScheduler();
+  }
+
+  // ----- The thread alone on records the test writes.
+  void StartThreadAlone() {
+    CCorvanePoc& p = *poc_;
+    ASSERT_EQ(p.m_PassParamPool.Init(corvane::job::kPassRecordRingBytes), 1);
+    p.m_bIsEndDataProcessThread.store(0);  // the writer of the ring is the test
+    p.nTotalPasses.store(10);
+    p.m_nPassesWritten.store(1000);  // every block counts as on the board
+    p.POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+    p.CreateThreadNormalPrintActionProcess();
+  }
+  void Feed(__PARAMS_PASS_INFO r) {
+    std::vector<std::int32_t> shifts(Config().stVersionManagerParam.dwChannelCount, 0);
+    r.nChannelShift = shifts.data();
+    ASSERT_EQ(poc_->POCWritePassParamBlock(&r, corvane::job::kPassRecordRingBytes), 1);
+  }
+  static __PARAMS_PASS_INFO Record(int command, int pass = 0) {
+    __PARAMS_PASS_INFO r;
+    r.nCommand = command;
+    r.nPassIndex = pass;
+    return r;
+  }
+  // A pass toward the end side over [origin, end] pulses, starting at the raster start.
+  __PARAMS_PASS_INFO PrintRecord(int pass, int direction, std::int32_t start, std::uint32_t columns = 200) {
+    __PARAMS_PASS_INFO r = Record(COMMAND_PRINT, pass);
+    r.wDirection = static_cast<std::int16_t>(direction);
+    r.nDataStartOptic = start;
+    r.nFireLen = columns;
+    r.nPrintOriginPulse = 2000;
+    r.nPrintEndPulse =
+        2000 + static_cast<std::int32_t>(poc_->POCXOptictoPulse(static_cast<std::int32_t>(columns)));
+    r.nRunOriginPulse = r.nPrintOriginPulse;
+    r.nRunEndPulse = r.nPrintEndPulse;
+    r.nDataLength = 4096;
+    return r;
+  }
+  // The writer is done: the thread may leave once it has run what is in the ring.
+  void EndFeed() { poc_->m_bIsEndDataProcessThread.store(1); }
+  bool ThreadEnded() { return poc_->m_bIsEndActionProcessThread.load() == 1; }
+  std::size_t InHistory(std::uint32_t code) {
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i < poc_->POCGetErrorHistorySize(); ++i) {
+      std::uint32_t c = 0;
+      n += poc_->POCGetErrorHistoryEntry(i, &c) == 1 && c == code;
+    }
+    return n;
+  }
+  std::vector<corvanetest::BoardRun> XRuns() {
+    return corvanetest::StartedRuns(Board().Record(), simreg::kMotorX);
+  }
+  std::vector<corvanetest::BoardRun> YRuns() {
+    return corvanetest::StartedRuns(Board().Record(), simreg::kMotorY);
+  }
+  ui::Headless& Face() { return static_cast<ui::Headless&>(app_.GetFace()); }
+
+  ui::Application app_;
+  TracedPoc* poc_ = nullptr;
+  __PRINT_TASK_INFO task_;
+  std::thread scheduler_;
+  std::atomic<bool> stop_{true}, holdDone_{false};
+  std::atomic<int> starts_{0};
+};
+
+using Trace = std::vector<int>;
+
+// ----- Whole jobs: the final-status table.
+
+TEST_F(ActionTest, ACompleteJobEndsSixSevenOneWithEveryPassPrinted) {
+  MakeTask(1200, 600, 1);
+  RunJob();
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 7, 1}));
+  EXPECT_TRUE(poc_->Errors().empty());
+  EXPECT_GT(poc_->m_nPrintedPass.load(), 0);
+  EXPECT_EQ(poc_->m_nPrintedPass.load(), poc_->nTotalPasses.load());
+  EXPECT_FLOAT_EQ(poc_->stPocPrintParam.fPrintProgress, 100.0f);
+  EXPECT_EQ(poc_->m_bFirstPassPrinted.load(), 1);
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(poc_->m_nWriteEnable).load(), 1);
+}
+
+TEST_F(ActionTest, StatusSixHoldsTheJobUntilSevenOrTheLinkGoes) {
+  MakeTask(600, 300, 1);
+  holdDone_.store(true);
+  StartScheduler();
+  ASSERT_EQ(poc_->POCPrintImage(&task_), 1);
+  ASSERT_TRUE(Eventually([&] { return poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 5 s of process time
+  EXPECT_EQ(poc_->POCGetPrinterStatus(), PRINTER_STATUS_JOB_DONE);
+  EXPECT_EQ(poc_->m_bIsEndActionProcessThread.load(), 0);
+  EXPECT_EQ(poc_->m_bJobActive.load(), 1);
+  // Nobody can take the job over once the link is gone (the main window waits for the threads).
+  poc_->POCSetInitPrinterStatus(0);
+  ASSERT_TRUE(
+      Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  StopScheduler();
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 1}));
+}
+
+TEST_F(ActionTest, RepeatCopiesAndCycleTasksEndWithTheirOwnStatus) {
+  struct Row {
+    const char* name;
+    int copies;
+    std::uint32_t cycles;
+    Trace trace;
+  };
+  const Row rows[] = {
+      {"three copies", 3, 1, {2, 22, 2, 22, 2, 6, 7, 1}},
+      {"a cycle of two", 1, 2, {2, 26, 2, 6, 7, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeTask(600, 300, 1);
+    task_.stTaskParam.nRePrintCopys = r.copies;
+    task_.stTaskParam.dwCyclePrintPrintCopys = r.cycles;
+    poc_->ClearTrace();
+    RunJob();
+    EXPECT_EQ(poc_->Trace(), r.trace);
+    EXPECT_TRUE(poc_->Errors().empty());
+  }
+}
+
+TEST_F(ActionTest, ACancelEndsFiveThenOneAlsoDuringARepeatCopy) {
+  struct Row {
+    const char* name;
+    int copies, cancelAtPass;
+    Trace trace;
+  };
+  const Row rows[] = {
+      {"one copy", 1, 2, {2, 5, 1}},
+      {"the second of three copies", 3, -1, {2, 22, 2, 5, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeTask(600, 600, 2);
+    task_.stTaskParam.nRePrintCopys = r.copies;
+    poc_->ClearTrace();
+    StartScheduler();
+    ASSERT_EQ(poc_->POCPrintImage(&task_), 1);
+    if (r.cancelAtPass > 0) {
+      ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() >= r.cancelAtPass; }));
+    } else {
+      ASSERT_TRUE(
+          Eventually([&] { return poc_->Trace().size() >= 3 && poc_->m_bFirstPassPrinted.load() == 1; }));
+    }
+    poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    ASSERT_TRUE(Eventually([&] { return Idle(); }));
+    StopScheduler();
+    EXPECT_EQ(poc_->Trace(), r.trace);
+    EXPECT_TRUE(poc_->Errors().empty());
+  }
+}
+
+TEST_F(ActionTest, AFailedBoardWriteEndsFourThenOneAndTheNextJobPrints) {
+  MakeTask(600, 300, 1);
+  Board().InjectFault(boardsim::Fault::kBulkFail, 5);
+  RunJob();
+  // Posted once: the transfer's five failures, not again by the write thread.
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 4, 1}));
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10008}));
+  poc_->ClearTrace();
+  RunJob();
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 7, 1}));
+}
+
+// ----- The loop, on records the test writes.
+
+TEST_F(ActionTest, ABadBlockEndsTheJobWith10011) {
+  StartThreadAlone();
+  Feed(Record(COMMAND_BEGIN));
+  const std::uint32_t bad[2] = {0x2222, 8};
+  poc_->m_PassParamPool.DataWrite(reinterpret_cast<const std::uint8_t*>(bad), sizeof bad);
+  EndFeed();
+  ASSERT_TRUE(
+      Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 4, 1}));
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10011}));
+}
+
+TEST_F(ActionTest, UnknownCommandsAreSkipped) {
+  StartThreadAlone();
+  Feed(Record(COMMAND_BEGIN));
+  Feed(Record(16));
+  Feed(Record(3));
+  Feed(Record(COMMAND_END, 1));
+  EndFeed();
+  ASSERT_TRUE(Eventually([&] { return poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE; }));
+  poc_->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
+  ASSERT_TRUE(
+      Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  EXPECT_TRUE(poc_->Errors().empty());
+}
+
+TEST_F(ActionTest, AShortBreakHoldsTheJobAndEndsItWith10034WhenTheStatusLeavesTwo) {
+  StartThreadAlone();
+  poc_->POCSetUSBStatus(2);
+  Feed(Record(COMMAND_BEGIN));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(poc_->m_bIsEndActionProcessThread.load(), 0);
+  EXPECT_EQ(poc_->POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
+  EXPECT_TRUE(poc_->Errors().empty());
+  poc_->POCSetPrinterStatus(PRINTER_STATUS_PAUSED);
+  EndFeed();
+  ASSERT_TRUE(
+      Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10034}));
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 3, 4, 1}));
+}
+
+// ----- Pure rules.
+
+TEST(ActionRules, FinalStatusTable) {
+  struct Row {
+    action::FinalInput in;
+    action::FinalState out;
+  };
+  const Row rows[] = {
+      {{false, false, 0, 0, 1, false}, {1, 0, true}},   {{true, false, 0, 0, 1, false}, {22, 1, true}},
+      {{true, false, 0, 0, 0, false}, {22, 0, true}},   {{true, false, 2, 0, 1, false}, {22, 0, true}},
+      {{true, false, 17, 1, 0, false}, {22, 1, false}}, {{true, false, 17, 0, 1, false}, {22, 1, false}},
+      {{true, false, 0, 0, 1, true}, {1, 0, true}},     {{false, true, 0, 0, 1, false}, {26, 1, true}},
+      {{false, true, 17, 0, 1, false}, {26, 0, true}},  {{false, true, 0, 0, 1, true}, {1, 0, true}},
+      {{false, false, 17, 0, 1, false}, {1, 0, false}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(action::FinalStatusOf(r.in), r.out);
+  // Type 18 never repeats; a cycle due or switched on wins over the end.
+  EXPECT_EQ(action::DecideJobEnd({18, 3, 1, 1, 1, false}), action::JobEnd::kComplete);
+  EXPECT_EQ(action::DecideJobEnd({0, 3, 1, 1, 1, false}), action::JobEnd::kRepeat);
+  EXPECT_EQ(action::DecideJobEnd({0, 3, 3, 2, 1, false}), action::JobEnd::kCycle);
+  EXPECT_EQ(action::DecideJobEnd({0, 1, 1, 1, 1, true}), action::JobEnd::kCycle);
+}
+
+TEST(ActionRules, OddStepsAreEvenedByTheAccumulatorBeforeTheSign) {
+  int acc = 0;
+  EXPECT_EQ(action::EvenSteps(7, acc), 8);
+  EXPECT_EQ(acc, 1);
+  EXPECT_EQ(action::EvenSteps(5, acc), 4);
+  EXPECT_EQ(acc, 0);
+  EXPECT_EQ(action::EvenSteps(6, acc), 6);
+  EXPECT_EQ(acc, 0);
+  EXPECT_EQ(action::EvenSteps(-3, acc), -2);
+  EXPECT_EQ(action::SignedMediaRun(-2, 0), (action::MediaRun{1, 2}));
+  EXPECT_EQ(action::SignedMediaRun(-2, 1), (action::MediaRun{0, 2}));
+  EXPECT_EQ(action::SignedMediaRun(4, 1), (action::MediaRun{1, 4}));
+}
+
+TEST(ActionRules, WhiteReturnLength) {
+  struct Row {
+    std::int64_t R, q, H;
+    bool hasOffset;
+    std::int64_t O;
+    int resolution;
+    double L;
+  };
+  const Row rows[] = {
+      {100, 2, 10, false, 0, 720, 10},  // n = 50, n mod H = 0: one band
+      {106, 2, 10, false, 0, 720, 17},  // n = 53: 2H - 3
+      {107, 2, 10, false, 0, 720, 18},  // a remainder adds a row
+      {106, 2, 10, true, 4, 720, 21},   // O + 2H - 3
+      {106, 2, 10, false, 0, 400, 19},  // 180 and 400 add two rows
+      {106, 2, 0, false, 0, 720, 0},    // no band: nothing to take back
+      {106, 2, 0, true, 5, 180, 7},     // no band: the offset alone
+      {106, 0, 10, false, 0, 720, 14},  // a divisor of 0 counts the rows whole: n = 106
+  };
+  for (const Row& r : rows)
+    EXPECT_DOUBLE_EQ(action::WhiteReturnRows(r.R, r.q, r.H, r.hasOffset, r.O, r.resolution), r.L)
+        << r.R << "/" << r.q << " H " << r.H;
+}
+
+TEST(ActionRules, StartCheckExpectedTimeAndCompletionTally) {
+  // Exactly at the start is beyond it in both directions.
+  EXPECT_FALSE(action::CarriageBeforeStart(true, 500, 500));
+  EXPECT_FALSE(action::CarriageBeforeStart(false, 500, 500));
+  EXPECT_TRUE(action::CarriageBeforeStart(true, 499, 500));
+  EXPECT_TRUE(action::CarriageBeforeStart(false, 501, 500));
+  // A resolution or a speed of 0 waits nothing (it divided by 0 before).
+  EXPECT_EQ(action::ExpectedPassMs(7200, 720, 254), 1000);
+  EXPECT_EQ(action::ExpectedPassMs(7200, 0, 254), 0);
+  EXPECT_EQ(action::ExpectedPassMs(7200, 720, 0), 0);
+  // Three standing readings, or 150 once the counter read 0.
+  action::CompletionTally t;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(t.Reading(5, true));
+  EXPECT_TRUE(t.Reading(5, true));
+  action::CompletionTally z;
+  for (int i = 0; i < 150; ++i) EXPECT_FALSE(z.Reading(0, true));
+  EXPECT_TRUE(z.Reading(0, true));
+}
+
+}  // namespace
