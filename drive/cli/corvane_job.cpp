@@ -29,7 +29,7 @@ using namespace corvanecli;
 namespace {
 
 constexpr auto kJobWallLimit = std::chrono::seconds(120);
-constexpr std::uint32_t kFileWidth = 720, kFileLines = 720, kFileBits = 2;
+constexpr std::uint32_t kFileWidth = 720, kFileLines = 1440, kFileBits = 2;
 
 struct Ask {
   int copies = 1;

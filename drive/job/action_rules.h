@@ -73,16 +73,7 @@ inline FinalState FinalStatusOf(const FinalInput& f) {
 }
 
 // ----- Media steps.
-// An odd step count made even against the accumulator (0 or 1) before its sign is taken.
-inline std::int32_t EvenSteps(std::int32_t steps, int& accumulator) {
-  if ((steps & 1) == 0) return steps;
-  if (accumulator == 0) {
-    accumulator = 1;
-    return steps + 1;
-  }
-  accumulator -= 1;
-  return steps - 1;
-}
+// (Odd step counts are evened out by motion::EvenSteps, which the pass advance shares.)
 // A signed step count as a media run: direction and length.
 struct MediaRun {
   std::uint32_t direction = 0, length = 0;

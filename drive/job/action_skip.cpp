@@ -59,7 +59,7 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionSmallJumpWhite(ActionThread& t) {
   PocLog(kLogGeneral, "DoThreadNormalPrintActionProcess COMMAND_SMALL_JUMPWHITE!");
   if (ActionStopped()) return ActionStep::kLeave;
   if (!ActionPause()) return ActionStep::kLeave;
-  const std::int32_t steps = action::EvenSteps(t.record.nYMovePulse, t.oddAccumulator);
+  const auto steps = static_cast<std::int32_t>(EvenSteps(t.record.nYMovePulse, t.oddAccumulator));
   const action::MediaRun run = action::SignedMediaRun(steps, t.mediaDirection);
   POCWaitMotoStop(kMotorX, kShortWaitSeconds);
   if (c.nSpecialPrinterType == kRotaryMachine) {

@@ -189,7 +189,8 @@ void CCorvanePoc::CreateThreadYRepositionBeforePrintAndSpecialAction() {
 
 // A preparation thread that cannot start clears its busy flag, or the begin command would wait for it.
 void CCorvanePoc::CreateThreadYPositioning() {
-  if (!StartThreadEntry("DoThreadYPositioning", &ThreadEntryYPositioning, nullptr)) m_bYPositioningBusy.store(0);
+  if (!StartThreadEntry("DoThreadYPositioning", &ThreadEntryYPositioning, nullptr))
+    m_bYPositioningBusy.store(0);
 }
 
 void CCorvanePoc::CreateThreadYPositioningAndSpecialAction() {

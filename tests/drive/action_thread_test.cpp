@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "drive/job/action_rules.h"
 #include "drive/job/job_thread_rules.h"
 #include "drive/job/pass_record_form.h"
+#include "drive/motion/motion_rules.h"
 #include "drive/printer_codes.h"
 #include "fakes/fake_thornby.h"
 #include "support/prn_file_writer.h"
@@ -47,10 +49,30 @@ class TracedPoc : public CCorvanePoc {
   }
   std::uint32_t POCSetLastError(std::uint32_t code) override {
     if (code != 0) {
+      if (onError) onError(code);
       std::lock_guard lock(m_);
       errors_.push_back(code);
     }
     return CCorvanePoc::POCSetLastError(code);
+  }
+  // While spying, the write-enable gate as each of three slots the print command calls found it.
+  std::uint16_t POCGetHorCombinPrintXDPI() override {
+    Spy('h');
+    return CCorvanePoc::POCGetHorCombinPrintXDPI();
+  }
+  double POCYMMtoPulse(double mm, int withAdjust, int gearSet) override {
+    Spy('y');
+    return CCorvanePoc::POCYMMtoPulse(mm, withAdjust, gearSet);
+  }
+  std::int32_t POCXMMtoPulse(double mm) override {
+    Spy('x');
+    return CCorvanePoc::POCXMMtoPulse(mm);
+  }
+  std::atomic<bool> spying{false};
+  std::function<void(std::uint32_t)> onError;  // set before the thread runs
+  std::vector<std::string> Gates() {
+    std::lock_guard lock(m_);
+    return gates_;
   }
   std::vector<int> Trace() {
     std::lock_guard lock(m_);
@@ -70,6 +92,13 @@ class TracedPoc : public CCorvanePoc {
   std::mutex m_;  // protects trace_ and errors_
   std::vector<int> trace_;
   std::vector<std::uint32_t> errors_;
+  std::vector<std::string> gates_;
+  void Spy(char slot) {
+    if (!spying.load()) return;
+    const int gate = std::atomic_ref<std::int32_t>(m_nWriteEnable).load();
+    std::lock_guard lock(m_);
+    gates_.push_back(std::string(1, slot) + std::to_string(gate));
+  }
 };
 
 class ActionTest : public corvanetest::CorvaneTest {
@@ -185,18 +214,43 @@ class ActionTest : public corvanetest::CorvaneTest {
     return r;
   }
   // A pass toward the end side over [origin, end] pulses, starting at the raster start.
+  // A pass over columns raster units from start, its positions the same place in pulses.
   __PARAMS_PASS_INFO PrintRecord(int pass, int direction, std::int32_t start, std::uint32_t columns = 200) {
     __PARAMS_PASS_INFO r = Record(COMMAND_PRINT, pass);
     r.wDirection = static_cast<std::int16_t>(direction);
     r.nDataStartOptic = start;
     r.nFireLen = columns;
-    r.nPrintOriginPulse = 2000;
-    r.nPrintEndPulse =
-        2000 + static_cast<std::int32_t>(poc_->POCXOptictoPulse(static_cast<std::int32_t>(columns)));
+    r.nPrintOriginPulse = poc_->POCXOptictoPulse(start);
+    r.nPrintEndPulse = poc_->POCXOptictoPulse(start + static_cast<std::int32_t>(columns));
     r.nRunOriginPulse = r.nPrintOriginPulse;
     r.nRunEndPulse = r.nPrintEndPulse;
     r.nDataLength = 4096;
     return r;
+  }
+  // Feeds the records, then waits until the thread has ended them (taking a completed job as the
+  // scheduler does).
+  void RunAlone(const std::vector<__PARAMS_PASS_INFO>& records, int totalPasses = 10) {
+    StartThreadAlone();
+    poc_->nTotalPasses.store(totalPasses);
+    for (const __PARAMS_PASS_INFO& r : records) Feed(r);
+    EndFeed();
+    // Pumping: a message box of the thread waits for the UI thread.
+    ASSERT_TRUE(Face().RunUntil(
+        [&] {
+          if (poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE)
+            poc_->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
+          return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY;
+        },
+        std::chrono::seconds(30)));
+  }
+  // Carriage raster reads (latches) among the first n actions of the board record.
+  std::size_t Latches(std::size_t n) {
+    const std::vector<boardsim::HostAction> record = Board().Record();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::min(n, record.size()); ++i)
+      count += record[i].kind == boardsim::HostAction::Kind::kRegisterWrite &&
+               record[i].reg == simreg::kLatch && (record[i].value & 1) != 0;
+    return count;
   }
   // The writer is done: the thread may leave once it has run what is in the ring.
   void EndFeed() { poc_->m_bIsEndDataProcessThread.store(1); }
@@ -392,20 +446,6 @@ TEST(ActionRules, FinalStatusTable) {
   EXPECT_EQ(action::DecideJobEnd({0, 1, 1, 1, 1, true}), action::JobEnd::kCycle);
 }
 
-TEST(ActionRules, OddStepsAreEvenedByTheAccumulatorBeforeTheSign) {
-  int acc = 0;
-  EXPECT_EQ(action::EvenSteps(7, acc), 8);
-  EXPECT_EQ(acc, 1);
-  EXPECT_EQ(action::EvenSteps(5, acc), 4);
-  EXPECT_EQ(acc, 0);
-  EXPECT_EQ(action::EvenSteps(6, acc), 6);
-  EXPECT_EQ(acc, 0);
-  EXPECT_EQ(action::EvenSteps(-3, acc), -2);
-  EXPECT_EQ(action::SignedMediaRun(-2, 0), (action::MediaRun{1, 2}));
-  EXPECT_EQ(action::SignedMediaRun(-2, 1), (action::MediaRun{0, 2}));
-  EXPECT_EQ(action::SignedMediaRun(4, 1), (action::MediaRun{1, 4}));
-}
-
 TEST(ActionRules, WhiteReturnLength) {
   struct Row {
     std::int64_t R, q, H;
@@ -446,6 +486,215 @@ TEST(ActionRules, StartCheckExpectedTimeAndCompletionTally) {
   action::CompletionTally z;
   for (int i = 0; i < 150; ++i) EXPECT_FALSE(z.Reading(0, true));
   EXPECT_TRUE(z.Reading(0, true));
+}
+
+// ----- The print command.
+
+TEST_F(ActionTest, TheGateIsOpenWhileTheDataWaitAndThePassRunAndClosedBetween) {
+  poc_->m_nPassesWritten.store(0);
+  std::atomic_ref<std::int32_t>(poc_->m_nWriteEnable).store(0);
+  __PARAMS_PASS_INFO p = PrintRecord(1, 1, 100, 7200);
+  p.bOneDirection = 1;
+  p.bYMove = 1;
+  p.nYMovePulse = 400;
+  StartThreadAlone();
+  poc_->m_nPassesWritten.store(0);
+  poc_->spying.store(true);
+  Feed(p);
+  // Waiting for its data, the pass opens the gate so that the data can come.
+  ASSERT_TRUE(Eventually([&] { return std::atomic_ref<std::int32_t>(poc_->m_nWriteEnable).load() == 1; }));
+  poc_->m_nPassesWritten.store(1);
+  // Up to the return after the pass (its speed read with the gate closed).
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> g = poc_->Gates();
+    const auto y = std::find(g.begin(), g.end(), "y1");
+    return y != g.end() && std::find(y, g.end(), "x0") != g.end();
+  }));
+  poc_->spying.store(false);
+  Feed(Record(COMMAND_END, 1));
+  EndFeed();
+  ASSERT_TRUE(Eventually([&] {
+    if (poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE) poc_->POCSetPrinterStatus(7);
+    return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY;
+  }));
+  const std::vector<std::string> g = poc_->Gates();
+  std::string all;
+  for (const std::string& e : g) all += e + " ";
+  // Closed once the data is there (the pass parameters), open through the printing move (the media
+  // advance after it), closed after the end signal (the return's speed); the printing move's own speed
+  // is read closed, before the gate opens.
+  const auto h = std::find(g.begin(), g.end(), "h0");
+  ASSERT_NE(h, g.end()) << all;
+  EXPECT_EQ(std::find(g.begin(), h, "h1"), h) << all;
+  const auto y = std::find(h, g.end(), "y1");
+  ASSERT_NE(y, g.end()) << all;
+  EXPECT_EQ(std::count(h, y, "x1"), 0) << all;
+  EXPECT_NE(std::find(h, y, "x0"), y) << all;
+  EXPECT_NE(std::find(y, g.end(), "x0"), g.end()) << all;
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(poc_->m_nWriteEnable).load(), 1);  // left open
+}
+
+TEST_F(ActionTest, ACarriageExactlyAtTheStartFailsTheCheckInBothDirections) {
+  for (int direction : {1, 0}) {
+    SCOPED_TRACE(direction == 1 ? "toward the end side" : "toward the origin side");
+    SetUp();
+    Board().ClearRecord();
+    std::atomic<std::size_t> atError{0};
+    poc_->onError = [&](std::uint32_t) { atError.store(Board().Record().size()); };
+    RunAlone({PrintRecord(1, direction, 0)});  // the carriage stands at raster 0
+    EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10006}));
+    EXPECT_EQ(poc_->Trace(), (Trace{2, 4, 1}));
+    EXPECT_EQ(Latches(atError.load()), 1u + 5u);  // the raster before the check, then five readings
+  }
+  // One raster unit before the start passes.
+  SetUp();
+  RunAlone({PrintRecord(1, 1, 1), Record(COMMAND_END, 1)});
+  EXPECT_TRUE(poc_->Errors().empty());
+}
+
+TEST_F(ActionTest, TheCompletionWaitTalliesStandingReadingsAndThenTheDistanceDecides) {
+  // A counter held at 0: 150 readings 20 ms apart, then the carriage's travel passes the pass.
+  Board().InjectFault(boardsim::Fault::kNoColumns);
+  const std::uint64_t t0 = platform::clock::TickCount64();
+  RunAlone({PrintRecord(1, 1, 100), Record(COMMAND_END, 1)});
+  EXPECT_GE(platform::clock::TickCount64() - t0, 150u * 20u);
+  EXPECT_TRUE(poc_->Errors().empty());
+  ASSERT_TRUE(WaitForLog(0x4000, "结束正常打印运动线程!"));
+  std::size_t byDistance = 0;
+  for (const std::string& l : LogTexts(1))
+    byDistance += l.rfind("动作处理,未打印足够列数，但光栅满足条件", 0) == 0;
+  EXPECT_EQ(byDistance, 1u);
+  EXPECT_EQ(poc_->m_nPrintedPass.load(), 1);
+  // A carriage stopped short by its limit switch: the columns are not all fired, the travel is short.
+  SetUp();
+  Board().SetLimits(boardsim::MotorId::kX, {0, poc_->POCXOptictoPulse(200), 0, true});
+  RunAlone({PrintRecord(1, 1, 100), Record(COMMAND_END, 1)});
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10007}));
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 4, 1}));
+}
+
+TEST_F(ActionTest, TheLastPassSkipsTheReturnAndTheAutoClean) {
+  struct Row {
+    int total;
+  };
+  for (const Row r : {Row{1}, Row{2}}) {
+    SCOPED_TRACE(r.total);
+    SetUp();
+    // Auto-clean after every pass, on the last pass only (a clean would move the carriage too).
+    Config().bAutoCleanEnable = r.total == 1 ? 1 : 0;
+    Config().nCleaningPrintIntervalMode = 0;
+    Config().wCleaningPrintCountInterval = 1;
+    __PARAMS_PASS_INFO p = PrintRecord(1, 1, 100);
+    p.bOneDirection = 1;
+    RunAlone({p, Record(COMMAND_END, 1)}, r.total);
+    ASSERT_TRUE(WaitForLog(0x4000, "结束正常打印运动线程!"));  // the thread's lines have all arrived
+    std::size_t returns = 0;
+    for (const std::string& l : LogTexts(1)) returns += l.rfind("动作处理,回车", 0) == 0;
+    EXPECT_EQ(returns, r.total == 1 ? 0u : 1u);
+  }
+}
+
+TEST_F(ActionTest, AMediaLimitStopAfterThePassEndsTheJobWith10040) {
+  Board().SetLimits(boardsim::MotorId::kY, {0, 2000, 1000, true});
+  __PARAMS_PASS_INFO p = PrintRecord(1, 1, 100);
+  p.bYMove = 1;
+  p.nYMovePulse = 5000;
+  RunAlone({p, Record(COMMAND_END, 1)});
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10040}));
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 4, 1}));
+}
+
+TEST_F(ActionTest, ANetworkBoardsDataMismatchEndsTheJobWithOneMessageBox) {
+  struct Row {
+    bool length, sum;
+    std::uint32_t code;
+    const char* text;
+  };
+  for (const Row& r :
+       {Row{true, false, 10050, "打印数据长度出错！"}, Row{false, true, 10051, "打印数据CRC出错！"}}) {
+    SCOPED_TRACE(r.code);
+    SetUp();
+    Config().nCommunicationType = 1;  // the network port, switched after start-up
+    Board().SetOpticalMismatch(r.length, r.sum);
+    const std::size_t boxes = Face().MessageBoxes().size();
+    Face().AnswerMessageBox(ui::IDOK, r.text);
+    RunAlone({PrintRecord(1, 1, 100), PrintRecord(2, 1, 100), Record(COMMAND_END, 2)});
+    EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{r.code}));
+    EXPECT_EQ(Face().MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(poc_->m_nPrintedPass.load(), 0);
+  }
+  EXPECT_TRUE(Face().Failures().empty());
+}
+
+TEST_F(ActionTest, ThePowerFailureRecordFollowsThePassesAndTheEnd) {
+  Config().nPowerFailureRecoveryPrintingMode = 1;
+  StartThreadAlone();
+  Feed(PrintRecord(1, 1, 100));
+  ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() == 1; }));
+  int pass = 0, status = 0, paper = -1;
+  ASSERT_TRUE(Eventually([&] {
+    return poc_->POCReadPowerFailureRecoveryPrintingPrintInformation(&pass, &status, &paper) == 1 &&
+           pass == 1;
+  }));
+  EXPECT_EQ(status, 2);
+  Feed(Record(COMMAND_END, 1));
+  EndFeed();
+  ASSERT_TRUE(Eventually([&] { return poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE; }));
+  ASSERT_TRUE(Eventually([&] {
+    return poc_->POCReadPowerFailureRecoveryPrintingPrintInformation(&pass, &status, &paper) == 1 &&
+           status == 6;
+  }));
+  EXPECT_EQ(pass, 1);
+  poc_->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
+  ASSERT_TRUE(
+      Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+}
+
+// ----- Skip-blank.
+
+TEST_F(ActionTest, SmallSkipBlanksEvenTheirStepsAndANegativeOneRunsBack) {
+  std::vector<__PARAMS_PASS_INFO> records;
+  for (int steps : {7, 5, -3, 6}) {
+    __PARAMS_PASS_INFO r = Record(COMMAND_SMALL_JUMPWHITE, 1);
+    r.nYMovePulse = steps;
+    records.push_back(r);
+  }
+  StartThreadAlone();
+  Board().ClearRecord();
+  for (const auto& r : records) Feed(r);
+  Feed(Record(COMMAND_END, 1));
+  EndFeed();
+  ASSERT_TRUE(Eventually([&] {
+    if (poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE) poc_->POCSetPrinterStatus(7);
+    return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY;
+  }));
+  const std::vector<corvanetest::BoardEvent> runs =
+      corvanetest::RunEvents(Board().Record(), simreg::kMotorY, "y");
+  std::vector<std::string> texts;
+  for (const auto& e : runs) texts.push_back(e.text);
+  ASSERT_GE(texts.size(), 4u);
+  // 7 → 8 (accumulator 1), 5 → 4 (back to 0), −3 → 2 against the media direction, 6 as it is; the
+  // board's runs carry two pulses more.
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
+            (std::vector<std::string>{"y(0,10)", "y(0,6)", "y(1,4)", "y(0,8)"}));
+}
+
+TEST_F(ActionTest, LeavingASkipBlankRechecksTheCarriageAtTheNextPrint) {
+  StartThreadAlone();
+  Feed(Record(COMMAND_IN_JUMPWHITE, 1));
+  Feed(Record(COMMAND_OUT_JUMPWHITE, 3));
+  ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() == 3; }));
+  EXPECT_EQ(poc_->m_bJumpWhiteMoveXPending.load(), 1);
+  EXPECT_FLOAT_EQ(poc_->stPocPrintParam.fPrintProgress, 30.0f);
+  Feed(PrintRecord(4, 1, 100));
+  ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() == 4; }));
+  EXPECT_EQ(poc_->m_bJumpWhiteMoveXPending.load(), 0);  // the last-pass carriage check took it
+  Feed(Record(COMMAND_END, 4));
+  EndFeed();
+  ASSERT_TRUE(Eventually([&] {
+    if (poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE) poc_->POCSetPrinterStatus(7);
+    return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY;
+  }));
 }
 
 }  // namespace
