@@ -243,6 +243,11 @@ class ActionTest : public corvanetest::CorvaneTest {
         },
         std::chrono::seconds(30)));
   }
+  std::size_t LogsStartingWith(int level, const std::string& prefix) {
+    std::size_t n = 0;
+    for (const std::string& l : LogTexts(level)) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
   // Carriage raster reads (latches) among the first n actions of the board record.
   std::size_t Latches(std::size_t n) {
     const std::vector<boardsim::HostAction> record = Board().Record();
@@ -587,10 +592,8 @@ TEST_F(ActionTest, TheLastPassSkipsTheReturnAndTheAutoClean) {
     __PARAMS_PASS_INFO p = PrintRecord(1, 1, 100);
     p.bOneDirection = 1;
     RunAlone({p, Record(COMMAND_END, 1)}, r.total);
-    ASSERT_TRUE(WaitForLog(0x4000, "结束正常打印运动线程!"));  // the thread's lines have all arrived
-    std::size_t returns = 0;
-    for (const std::string& l : LogTexts(1)) returns += l.rfind("动作处理,回车", 0) == 0;
-    EXPECT_EQ(returns, r.total == 1 ? 0u : 1u);
+    ASSERT_TRUE(WaitForLog(0x4000, "结束正常打印运动线程!", static_cast<std::size_t>(r.total)));
+    EXPECT_EQ(LogsStartingWith(1, "动作处理,回车"), r.total == 1 ? 0u : 1u);
   }
 }
 
@@ -695,6 +698,168 @@ TEST_F(ActionTest, LeavingASkipBlankRechecksTheCarriageAtTheNextPrint) {
     if (poc_->POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE) poc_->POCSetPrinterStatus(7);
     return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY;
   }));
+}
+
+// ----- The begin command.
+
+TEST_F(ActionTest, TheBeginCommandStartsThePreparationThreadsOfItsMachine) {
+  const std::vector<std::string> kPrep = {"DoThreadXBackToOrigin",
+                                          "DoThreadYRepositionBeforePrint",
+                                          "DoThreadYRepositionBeforePrintAndSpecialAction",
+                                          "DoThreadYPositioning",
+                                          "DoThreadYPositioningAndSpecialAction",
+                                          "DoThreadZPositioning"};
+  struct Row {
+    int type;
+    std::uint16_t boards;
+    bool yMargin;
+    int lifting;
+    bool secondCopy;
+    std::vector<std::string> threads;  // sorted
+  };
+  const Row rows[] = {
+      {0, 0, false, 0, false, {}},
+      {0, 0, true, 0, false, {"DoThreadYPositioning", "DoThreadYRepositionBeforePrint"}},
+      {0, 0, false, 1, false, {"DoThreadZPositioning"}},
+      {0, 0, false, 1, true, {}},  // a second copy: no Z positioning
+      {2,
+       0,
+       false,
+       0,
+       false,
+       {"DoThreadYPositioningAndSpecialAction", "DoThreadYRepositionBeforePrintAndSpecialAction"}},
+      {1,
+       0x103,
+       false,
+       0,
+       false,
+       {"DoThreadXBackToOrigin", "DoThreadYPositioningAndSpecialAction",
+        "DoThreadYRepositionBeforePrintAndSpecialAction"}},
+      {15, 0, true, 0, false, {"DoThreadYPositioningAndSpecialAction"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("type " + std::to_string(r.type) + (r.secondCopy ? ", second copy" : ""));
+    SetUp();
+    __POC_PRINT_PARAM& c = Config();
+    c.nSpecialPrinterType = r.type;
+    c.wBoardsType = r.boards;
+    c.bYMarginWidthShowEnable = r.yMargin ? 1 : 0;
+    poc_->bJobYMarginEnable = r.yMargin ? 1 : 0;
+    c.nLiftingMode = r.lifting;
+    poc_->m_bSkipFlashBeforePrint.store(r.secondCopy ? 1 : 0);
+    RunAlone({Record(COMMAND_BEGIN), Record(COMMAND_END, 1)});
+    std::vector<std::string> ran;
+    for (const std::string& n : StubNames())
+      if (std::find(kPrep.begin(), kPrep.end(), n) != kPrep.end()) ran.push_back(n);
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, r.threads);
+    // Every flag is down again: the stand-ins clear their own.
+    EXPECT_EQ(poc_->m_bYPositioningBusy.load() + poc_->m_bYRepositionBeforePrintBusy.load() +
+                  poc_->m_bIsZPositioning.load() + poc_->m_bXBackToOriginBusy.load() +
+                  poc_->m_bFlashBeforePrintBusy.load(),
+              0);
+  }
+}
+
+TEST_F(ActionTest, ASecondCopyDoesNotSpitBeforePrinting) {
+  Config().nIsFlashBeforePrintMode = 1;
+  Config().uiFlashPoPosition = 80;  // the spitting moves the carriage there first
+  std::size_t runs[2] = {};
+  for (int copy : {1, 2}) {
+    SetUp();
+    Config().nIsFlashBeforePrintMode = 1;
+    Config().uiFlashPoPosition = 80;
+    poc_->m_bSkipFlashBeforePrint.store(copy == 2 ? 1 : 0);
+    StartThreadAlone();
+    Board().ClearRecord();
+    Feed(Record(COMMAND_BEGIN));
+    ASSERT_TRUE(Eventually([&] {
+      return LogsStartingWith(1, "动作处理,首次移动小车当前光栅") == static_cast<std::size_t>(copy);
+    }));
+    poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    EndFeed();
+    ASSERT_TRUE(
+        Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+    for (const corvanetest::BoardRun& run : XRuns()) runs[copy - 1] += run.towardMin ? 0 : 1;
+  }
+  EXPECT_GT(runs[0], runs[1]);
+}
+
+TEST_F(ActionTest, StationMachinesMoveFirstToTheEndSideOnlyFromBeyondTheRunUp) {
+  std::size_t moves = 0;
+  for (int type : {5, 13, 15}) {
+    for (bool beyond : {true, false}) {
+      SCOPED_TRACE("type " + std::to_string(type) + (beyond ? ", carriage beyond the run-up" : ", inside"));
+      SetUp();
+      Config().nSpecialPrinterType = type;
+      Config().nPrinterOriginPos = 0;
+      __PARAMS_PASS_INFO begin = Record(COMMAND_BEGIN);
+      begin.nJobDirectionMode = 0;  // the end side
+      begin.nPrintOriginPulse = 20000;
+      begin.nPrintEndPulse = beyond ? 30000 : 0;
+      StartThreadAlone();
+      Board().ClearRecord();
+      Feed(begin);
+      const std::size_t want = ++moves;
+      ASSERT_TRUE(Eventually([&] { return LogsStartingWith(1, "动作处理,首次移动小车当前光栅") == want; }));
+      const std::vector<corvanetest::BoardRun> x = XRuns();
+      poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+      EndFeed();
+      ASSERT_TRUE(
+          Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+      std::size_t away = 0;
+      for (const corvanetest::BoardRun& run : x) away += run.towardMin ? 0 : 1;
+      EXPECT_EQ(away, beyond ? 1u : 0u);
+    }
+  }
+}
+
+// ----- Parking.
+
+TEST_F(ActionTest, ARepeatCopyWithModeOneLeavesTheCarriageAndACompletedJobHomesIt) {
+  std::size_t ends = 0;  // the log server keeps every object's lines
+  for (int copies : {2, 1}) {
+    SCOPED_TRACE(copies == 2 ? "repeat due" : "complete");
+    SetUp();
+    Config().nIPrintEndXRepositionMode = 1;
+    poc_->stTaskParam.nRePrintCopys = copies;
+    poc_->stTaskParam.nReCurPrintTimes = 1;
+    StartThreadAlone();
+    Feed(PrintRecord(1, 1, 100));
+    Feed(Record(COMMAND_END, 1));
+    EndFeed();
+    ASSERT_TRUE(Eventually([&] {
+      const std::uint32_t s = poc_->POCGetPrinterStatus();
+      if (s == PRINTER_STATUS_JOB_DONE) poc_->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
+      return ThreadEnded() && (s == PRINTER_STATUS_READY || s == PRINTER_STATUS_COPY_DONE);
+    }));
+    ASSERT_TRUE(WaitForLog(0x4000, "结束正常打印运动线程!", ++ends));
+    EXPECT_EQ(CountLog(1, "动作处理,打印结束，不复位!"), 1u);  // the repeat copy's only
+    EXPECT_EQ(CountLog(0x4000, "动作处理,打印结束，复位!"), copies == 2 ? 0u : 1u);
+    EXPECT_EQ(poc_->POCGetPrinterStatus(), copies == 2 ? PRINTER_STATUS_COPY_DONE : PRINTER_STATUS_READY);
+    std::int32_t raster = 0;
+    ASSERT_EQ(poc_->POCGetXRasterPosition(&raster), 1);
+    if (copies == 2) {
+      EXPECT_GT(raster, 100);
+    } else {
+      EXPECT_LE(raster, 10);
+    }
+  }
+}
+
+TEST_F(ActionTest, TypeEightWithTheSecondYLimitActiveEndsCancelledWith10037) {
+  Config().nSpecialPrinterType = 8;
+  Config().bQueuePrintEnable = 1;            // the media end move runs
+  Board().SetInputBits(257, 1u << 8, true);  // the second Y limit input
+  StartThreadAlone();
+  Feed(Record(COMMAND_BEGIN));
+  Feed(Record(COMMAND_END, 1));
+  EndFeed();
+  // 6 is not taken: the end move's stop ends the wait for the scheduler.
+  ASSERT_TRUE(
+      Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10037}));
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 5, 1}));
 }
 
 }  // namespace
