@@ -7,6 +7,7 @@
 // printed pass. --cancel-at-pass cancels the job (status 5) once that pass is printed; --write-fault
 // makes the board refuse five bulk transfers in a row (the job ends with 10008) and then prints the
 // same job again, clean. Exit 0 when every job ended and the printer is ready.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -147,7 +148,8 @@ class Scheduler {
     if (pass == shownPass_) return;
     shownPass_ = pass;
     if (pass > 0)
-      Line("pass %d printed (%.0f%%)", pass, static_cast<double>(poc_.stPocPrintParam.fPrintProgress));
+      Line("pass %d printed (%.0f%%)", pass,
+           static_cast<double>(std::atomic_ref<float>(poc_.stPocPrintParam.fPrintProgress).load()));
   }
 
   ObservedPoc& poc_;

@@ -295,7 +295,7 @@ TEST_F(ActionTest, ACompleteJobEndsSixSevenOneWithEveryPassPrinted) {
   EXPECT_TRUE(poc_->Errors().empty());
   EXPECT_GT(poc_->m_nPrintedPass.load(), 0);
   EXPECT_EQ(poc_->m_nPrintedPass.load(), poc_->nTotalPasses.load());
-  EXPECT_FLOAT_EQ(poc_->stPocPrintParam.fPrintProgress, 100.0f);
+  EXPECT_FLOAT_EQ(std::atomic_ref<float>(poc_->stPocPrintParam.fPrintProgress).load(), 100.0f);
   EXPECT_EQ(poc_->m_bFirstPassPrinted.load(), 1);
   EXPECT_EQ(std::atomic_ref<std::int32_t>(poc_->m_nWriteEnable).load(), 1);
 }
@@ -688,7 +688,7 @@ TEST_F(ActionTest, LeavingASkipBlankRechecksTheCarriageAtTheNextPrint) {
   Feed(Record(COMMAND_OUT_JUMPWHITE, 3));
   ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() == 3; }));
   EXPECT_EQ(poc_->m_bJumpWhiteMoveXPending.load(), 1);
-  EXPECT_FLOAT_EQ(poc_->stPocPrintParam.fPrintProgress, 30.0f);
+  EXPECT_FLOAT_EQ(std::atomic_ref<float>(poc_->stPocPrintParam.fPrintProgress).load(), 30.0f);
   Feed(PrintRecord(4, 1, 100));
   ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() == 4; }));
   EXPECT_EQ(poc_->m_bJumpWhiteMoveXPending.load(), 0);  // the last-pass carriage check took it
