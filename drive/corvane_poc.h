@@ -817,6 +817,7 @@ class CCorvanePoc : public CDataProcessing {
   ActionStep ActionStartCheck(ActionThread& t, const __PRINT_PARAM& param);
   ActionStep ActionPrintingMove(ActionThread& t, double& dbSpeedMM);
   ActionStep ActionCompletionWait(ActionThread& t);
+  ActionStep ActionType18Pass(ActionThread& t);
   ActionStep ActionOpticalCheck(ActionThread& t);
   void ActionReturn(ActionThread& t);
   ActionStep ActionSmallJumpWhite(ActionThread& t);

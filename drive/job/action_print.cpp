@@ -130,6 +130,7 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
   PocLog(kLogGeneral, "动作处理,打印中，设置打印开始信号！");
   const std::uint64_t t0 = platform::clock::TickCount64();
   if (ActionRunAgain()) return ActionStep::kAgain;
+  if (type == kDirectionMachine) return ActionType18Pass(t);
   // 16, 17.
   double speedMM = 0;
   if (const ActionStep s = ActionPrintingMove(t, speedMM); s != ActionStep::kNext) return s;
@@ -182,6 +183,39 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
     return ActionStep::kLeave;
   }
   return ActionStep::kNext;
+}
+
+// Machine type 18 prints while the media runs without end, until the board has fired the job's columns.
+CCorvanePoc::ActionStep CCorvanePoc::ActionType18Pass(ActionThread& t) {
+  if (Connected()) {
+    const int result = POCMotorYRunLen(t.mediaDirection, kEndless, PrintYSpeed(), 0, 0, 0);
+    if (result != 0) {
+      t.code = static_cast<std::uint32_t>(result);
+      return ActionStep::kLeave;
+    }
+  }
+  const std::uint32_t total = m_dwJobPrintColumn.load();
+  for (;;) {
+    std::uint32_t columns = 0;
+    CDrumlinVirtual* board = LinkedBoard();
+    if (board != nullptr) board->GetHeadReg4608(&columns);
+    if (board == nullptr || columns >= total) {
+      PocLog(kLogGeneral, "动作处理,OnePass当前打印列数%ld,需要打印的列数%d", static_cast<long>(columns),
+             static_cast<int>(total));
+      POCStopMotor(kMotorY, 3);
+      POCWaitMotoStop(kMotorY, kShortWaitSeconds);
+      POCStartPrintSignal(0, 0);
+      return ActionStep::kNext;
+    }
+    SetPrintProgress(static_cast<float>(columns) / static_cast<float>(std::max<std::uint32_t>(total, 1)) *
+                     100.0f);
+    if (StopRequested() || POCGetPrinterStatus() == PRINTER_STATUS_READY || m_bIsExitSoft.load() != 0) {
+      POCCallBackCancelPrinting();
+      PocLog(kLogGeneral, "动作处理,OnePass取消打印");
+      return ActionStep::kLeave;
+    }
+    platform::clock::Sleep(action::kPausePollMs);
+  }
 }
 
 // The carriage must stand before the pass start (not on types 17 and 18, only while connected).

@@ -862,4 +862,16 @@ TEST_F(ActionTest, TypeEightWithTheSecondYLimitActiveEndsCancelledWith10037) {
   EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 5, 1}));
 }
 
+TEST_F(ActionTest, TypeEighteenPrintsOnAnEndlessMediaRunUntilTheJobsColumns) {
+  Config().nSpecialPrinterType = 18;
+  poc_->m_dwJobPrintColumn.store(200);
+  Board().ClearRecord();
+  RunAlone({PrintRecord(1, 1, 100), Record(COMMAND_END, 1)});
+  EXPECT_TRUE(poc_->Errors().empty());
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 7, 1}));
+  const std::vector<corvanetest::BoardRun> y = YRuns();
+  ASSERT_FALSE(y.empty());
+  EXPECT_EQ(y.front().length, 0xFFFFFFFFu);
+}
+
 }  // namespace
