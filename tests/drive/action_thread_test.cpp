@@ -353,7 +353,7 @@ TEST_F(ActionTest, ACancelEndsFiveThenOneAlsoDuringARepeatCopy) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    MakeTask(600, 600, 2);
+    MakeTask(600, 1800, 2);  // more passes than the cancel waits for
     task_.stTaskParam.nRePrintCopys = r.copies;
     poc_->ClearTrace();
     StartScheduler();
@@ -361,8 +361,11 @@ TEST_F(ActionTest, ACancelEndsFiveThenOneAlsoDuringARepeatCopy) {
     if (r.cancelAtPass > 0) {
       ASSERT_TRUE(Eventually([&] { return poc_->m_nPrintedPass.load() >= r.cancelAtPass; }));
     } else {
-      ASSERT_TRUE(
-          Eventually([&] { return poc_->Trace().size() >= 3 && poc_->m_bFirstPassPrinted.load() == 1; }));
+      // The second copy's own first pass: its job start cleared the flag before its threads started.
+      ASSERT_TRUE(Eventually([&] {
+        return poc_->Trace().size() >= 3 && poc_->m_bIsEndActionProcessThread.load() == 0 &&
+               poc_->m_bFirstPassPrinted.load() == 1;
+      }));
     }
     poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
     ASSERT_TRUE(Eventually([&] { return Idle(); }));
