@@ -841,6 +841,47 @@ class CCorvanePoc : public CDataProcessing {
   // Stand-in bodies (neighbour_stubs.cpp).
   void JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag);
   void ActionBodyStub(const char* szName);
+  // The action thread's steps (job/action_thread.cpp: start, loop, end command, final media run, exit;
+  // job/action_begin.cpp, job/action_print.cpp, job/action_skip.cpp; job/job_parking.cpp; rules in
+  // job/action_rules.h). A command answers whether the loop reads the next record, runs the command
+  // again with the same record (a transient failure) or leaves.
+  struct ActionThread;
+  enum class ActionStep { kNext, kAgain, kLeave };
+  bool ActionStart(ActionThread& t);
+  void ActionLoop(ActionThread& t);
+  bool ActionWaitShortBreak(ActionThread& t);
+  ActionStep ActionCommand(ActionThread& t);
+  ActionStep ActionEnd(ActionThread& t);
+  void ActionFinalMediaRun(ActionThread& t);
+  void ActionExit(ActionThread& t);
+  ActionStep ActionBegin(ActionThread& t);
+  void ActionBeginPreparation(ActionThread& t);
+  ActionStep ActionBeginFirstMove(ActionThread& t);
+  ActionStep ActionPrint(ActionThread& t);
+  bool ActionPause();
+  ActionStep ActionStartCheck(ActionThread& t, const __PRINT_PARAM& param);
+  ActionStep ActionPrintingMove(ActionThread& t, double& dbSpeedMM);
+  ActionStep ActionCompletionWait(ActionThread& t);
+  ActionStep ActionType18Pass(ActionThread& t);
+  ActionStep ActionOpticalCheck(ActionThread& t);
+  void ActionReturn(ActionThread& t);
+  ActionStep ActionSmallJumpWhite(ActionThread& t);
+  void ActionInJumpWhite();
+  void ActionOutJumpWhite(ActionThread& t);
+  ActionStep ActionWhiteInkReturn(ActionThread& t);
+  void JobParking(ActionThread& t);
+  void JobParkCarriage(ActionThread& t, bool bDue);
+  void JobParkByMachine(ActionThread& t, bool bDue);
+  void JobBottleRowSwitch(ActionThread& t);
+  void JobBottleRowReset();
+  void JobType8EndMove();
+  void RowSwitchOutputs(int bOn);
+  // Status 1, 4 or 5 (or the object shuts down): the cancel clean-up has run.
+  bool ActionStopped();
+  bool ActionRunAgain() const;  // a link break, or a short break seen since the command began
+  // The job's progress in percent (the record's fPrintProgress, m_fPrintProgress), and its byte.
+  void SetPrintProgress(float fPercent);
+  float PrintProgress();
   // Set once the missing statistics plug-in was logged; once a plan index outside the layer plan was
   // logged in the current job.
   std::atomic<bool> m_bStatisticsMissingLogged{false};

@@ -52,6 +52,11 @@ void StubTrace::Script(const std::string& name, StubScript script) {
   m_scripts[name] = std::move(script);
 }
 
+bool StubTrace::Scripted(std::string_view name) const {
+  std::lock_guard lock(m_mutex);
+  return m_scripts.find(name) != m_scripts.end();
+}
+
 void StubTrace::ClearScripts() {
   std::lock_guard lock(m_mutex);
   m_scripts.clear();
@@ -116,7 +121,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(1);
 }
 
-void CCorvanePoc::DoThreadNormalPrintActionProcess() { ActionBodyStub("DoThreadNormalPrintActionProcess"); }
 void CCorvanePoc::DoThreadTestPrintDataProcess() {
   JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
 }

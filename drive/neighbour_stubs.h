@@ -47,6 +47,7 @@ class StubTrace {
 
   // Scripts stay until replaced or cleared.
   void Script(const std::string& name, StubScript script);
+  bool Scripted(std::string_view name) const;
   void ClearScripts();
 
   std::vector<StubCall> Calls() const;

@@ -189,21 +189,26 @@ void CCorvanePoc::CreateThreadYRepositionBeforePrintAndSpecialAction() {
     m_bYRepositionBeforePrintBusy.store(0);
 }
 
+// A preparation thread that cannot start clears its busy flag, or the begin command would wait for it.
 void CCorvanePoc::CreateThreadYPositioning() {
-  StartThreadEntry("DoThreadYPositioning", &ThreadEntryYPositioning, nullptr);
+  if (!StartThreadEntry("DoThreadYPositioning", &ThreadEntryYPositioning, nullptr))
+    m_bYPositioningBusy.store(0);
 }
 
 void CCorvanePoc::CreateThreadYPositioningAndSpecialAction() {
-  StartThreadEntry("DoThreadYPositioningAndSpecialAction",
-                   &ThreadEntry<&CCorvanePoc::DoThreadYPositioningAndSpecialAction>, nullptr);
+  if (!StartThreadEntry("DoThreadYPositioningAndSpecialAction",
+                        &ThreadEntry<&CCorvanePoc::DoThreadYPositioningAndSpecialAction>, nullptr))
+    m_bYPositioningBusy.store(0);
 }
 
 void CCorvanePoc::CreateThreadZPositioning() {
-  StartThreadEntry("DoThreadZPositioning", &ThreadEntry<&CCorvanePoc::DoThreadZPositioning>, nullptr);
+  if (!StartThreadEntry("DoThreadZPositioning", &ThreadEntry<&CCorvanePoc::DoThreadZPositioning>, nullptr))
+    m_bIsZPositioning.store(0);
 }
 
 void CCorvanePoc::CreateThreadXBackToOrigin() {
-  StartThreadEntry("DoThreadXBackToOrigin", &ThreadEntry<&CCorvanePoc::DoThreadXBackToOrigin>, nullptr);
+  if (!StartThreadEntry("DoThreadXBackToOrigin", &ThreadEntry<&CCorvanePoc::DoThreadXBackToOrigin>, nullptr))
+    m_bXBackToOriginBusy.store(0);
 }
 
 void CCorvanePoc::CreateThreadTestPaperWidth() {

@@ -87,7 +87,8 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
               std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
                   .count()));
           if (result == 0) {
-            t.code = pocerror::kDataTransfer;
+            // Five failures in a row have posted their code and stopped the job already.
+            if (!JobStopped()) t.code = pocerror::kDataTransfer;
             break;
           }
         }

@@ -16,6 +16,9 @@ namespace corvanetest {
 
 namespace simreg = boardsim::reg;
 
+// The table drive bit of main register 4 (bit 15).
+inline constexpr std::uint16_t kTableDriveBit = 0x8000;
+
 struct BoardRun {
   std::uint16_t base = 0;
   bool towardMin = false;  // direction bit set

@@ -1,6 +1,6 @@
 // The read, process and write threads of a job over the real reader, generated print files and the
-// simulated board. The action thread is not built yet: its stand-in runs the test's consumer of the
-// pass-record ring, which keeps the books the action thread keeps (printed pass, printed bytes, the
+// simulated board. The action thread's scripted stand-in runs the test's consumer of the pass-record
+// ring in its place, which keeps the books the action thread keeps (printed pass, printed bytes, the
 // first print) and waits for each block as the action thread does (POCWaitWriteDataToBoard).
 #include <gtest/gtest.h>
 

@@ -117,6 +117,9 @@ class JobStartTest : public corvanetest::CorvaneTest {
     auto stats = std::make_unique<dpfakes::FakeThornby>();
     stats_ = stats.get();
     Poc().m_pThornby = std::move(stats);
+    // The action thread's stand-in ends each job with status 1 once the other threads are done, so
+    // these tests see what the start left (the thread itself: action_thread_test.cpp).
+    Poc().m_StubTrace.Script("DoThreadNormalPrintActionProcess", {});
     Poc().POCSetPrinterStatus(PRINTER_STATUS_PAGE_DONE);
     progressMark_ = LogTexts(LOG_LEVEL_PROGRESS).size();
   }

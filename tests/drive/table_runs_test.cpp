@@ -16,7 +16,6 @@ namespace {
 
 using namespace corvane::motion;
 
-constexpr std::uint16_t kTableDriveBit = 0x8000;
 
 TEST(TableRules, InputsFollowTheSideAndCheckModeOneInvertsTheTableLimits) {
   struct Case {

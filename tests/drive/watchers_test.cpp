@@ -16,7 +16,6 @@ namespace {
 
 using namespace corvane::motion;
 
-constexpr std::uint16_t kTableDriveBit = 0x8000;  // reg 4 bit 15
 constexpr std::uint16_t kYLimitFirst = 1u << 7, kYLimitSecond = 1u << 8;
 // With Z on the main board its limit inputs are the main board's limit inputs.
 constexpr std::uint16_t kZLimitSecond = simreg::kTableLimit2Bit;
