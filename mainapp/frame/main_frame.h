@@ -83,6 +83,13 @@ class CMainFrame : public ui::Frame {
   void OnClose() override;
   void OnDestroy() override;
   void OnTimer(int nIDEvent) override;
+  void OnSize() override;
+  // The upper row's columns: the first two keep their ideal width while the third still gets its
+  // own; a narrower window shares the width among the three.
+  void ShareUpperColumns();
+  static constexpr int kUpperColumnIdeal = 600;
+  static constexpr int kUpperColumnMin = 100;
+  static constexpr int kUpperLastColumnNeed = 500;
   static int InterfaceNotifyCallback(void* pContext, int nCode, const char* s1, const char* s2,
                                      std::intptr_t a, std::intptr_t b, std::intptr_t c);
   bool StartFailed() const { return m_bStartFailed; }

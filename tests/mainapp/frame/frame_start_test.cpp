@@ -1,6 +1,7 @@
 // The main program's start and close: the single-instance guard, the configuration chain's failures
 // (and that they write nothing and leave the board alone), the missing board, the title, the views and
 // the settings plug-in's callback, the close with its write-back and its question while printing.
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <optional>
@@ -163,6 +164,25 @@ TEST_F(StartTest, LayoutThreeShowsTheStatusViewFirst) {
   EXPECT_THAT(ViewCalls().All(),
               ElementsAre("SetViewInfo", "InitPlugin", "SetPluginCallback", "CenterPreviewFrame",
                           "SetViewPointers", "InitTaskList", "RecoverPowerFailureTask"));
+}
+
+// The upper row's first two columns keep 600 px while the third still gets the status view's 500;
+// a narrower window shares the row, so no view is cut to a sliver; the row follows a resize.
+TEST_F(StartTest, TheUpperColumnsKeepTheirWidthWhereItFitsAndShareItElsewhere) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    int frameWidth;
+    int first, second;
+  };
+  for (const Case c : {Case{1920, 600, 600}, Case{1280, 424, 424}, Case{1024, 338, 338}}) {
+    SCOPED_TRACE(c.frameWidth);
+    Frame().Move({0, 0, c.frameWidth, 800});
+    const VUCSplitterWnd& inner = *Frame().m_pInnerSplitter;
+    EXPECT_EQ(inner.ColumnWidth(0), c.first);
+    EXPECT_EQ(inner.ColumnWidth(1), c.second);
+    EXPECT_GE(inner.ColumnWidth(2), std::min(c.first, 500));
+    EXPECT_EQ(Frame().m_pStatusView->WindowRect().Width(), inner.ColumnWidth(2));
+  }
 }
 
 // The bars are built on the real start, with their window ids; Ctrl+O sends the file command whether or
