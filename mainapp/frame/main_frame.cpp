@@ -46,6 +46,7 @@ CMainFrame::CMainFrame(std::shared_ptr<CViewFactory> views)
       return;
     OnLanguageSelected(selector->items[static_cast<std::size_t>(selector->selection)]);
   });
+  BindMachineCommands();
 }
 
 CMainFrame::~CMainFrame() {

@@ -142,6 +142,19 @@ class CMainFrame : public ui::Frame {
   void OnErrorPrevious();
   void OnErrorNext();
 
+  // ----- Machine commands of the ribbon and the menus (frame_commands.cpp).
+  void BindMachineCommands();
+  // Both pictures of the ribbon button of the command.
+  void SetRibbonButtonImage(int nCommand, int nImage);
+  void OnFileOpen();
+  void OnPrint();
+  void OnUpdatePrint(ui::CommandUpdate& u);
+  void OnStopPrint();
+  void OnPauseToggle();
+  void OnUpdatePause(ui::CommandUpdate& u);
+  // Status 19 when paused, else 21, then the cleaning of head nHead with depth nDepth (1 strong).
+  void OnCleaning(int nHead, int nDepth);
+
   // ----- Members with constructors, in the order they are made (and unmade in reverse).
   std::string m_strProgramFolder;
   std::string m_strTitle = "Lumvex";
@@ -170,6 +183,8 @@ class CMainFrame : public ui::Frame {
   CTaskStatusForm* m_pStatusView = nullptr;
   CMainSetForm* m_pSetView = nullptr;
   int m_nPauseToggle = 0;
+  int m_nChangeReadyMemory = 1;  // the last readiness passed to the settings view
+  int m_nZMarginChanged = 0;     // X home recomputed dbZMarginWidth; the thickness edit shows it
   std::unique_ptr<platform::Mailslot> m_pMailslot;
   unsigned m_nErrorsTaken = 0;
   unsigned m_nCurrentError = 0;

@@ -198,10 +198,9 @@ TEST_F(StartTest, TheBarsAreBuiltWithTheirIdsAndCtrlOSendsOpen) {
   EXPECT_NE(Frame().m_pParameterBar->FindPane(36000), nullptr);
   EXPECT_EQ(Frame().m_pStatusBar->FindPane(36000), nullptr);  // one id, two bars: each finds its own
   EXPECT_EQ(Frame().m_pStatusBar->Panes().back().id, CMainFrame::ID_BTN_ERROR_SHOW);
-  int opened = 0;
-  Frame().BindCommand(32778, [&] { ++opened; });
+  Face().CancelFileDialog();
   Face().Key(Frame(), 0, 'O', ui::kCtrl);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(Face().FileDialogs().size(), 1u);
 }
 
 TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {
