@@ -174,7 +174,10 @@ void CMainFrame::OnPrint() {
 }
 
 void CMainFrame::OnUpdatePrint(ui::CommandUpdate& u) {
-  u.Enable(m_pTaskList->GetActiveTab() == 0 && m_CorvanePoc.POCIsPrintStatusReady() != 0);
+  // The list reports 1 until its tabs first change, while it shows its print tab: that counts as the
+  // print tab, or the button would stay off after every start until the operator flips the tabs.
+  const int tab = m_pTaskList->GetActiveTab();
+  u.Enable((tab == 0 || tab == 1) && m_CorvanePoc.POCIsPrintStatusReady() != 0);
   SetRibbonButtonImage(lumvexbars::ID_RIBBON_PRINT, kPicturePrint);
   // The settings plug-in hears of each change once, not on every pass.
   const int ready = m_CorvanePoc.POCIsChangeParamReady();

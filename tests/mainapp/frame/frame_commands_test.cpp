@@ -60,7 +60,7 @@ TEST_F(CommandsTest, EveryRibbonButtonFollowsItsEnableRuleAndShowsItsPicture) {
        [](int c, const Set& on) { return c == 35009 || c == 35010 || c == 35013 ? Set{} : on; }},
       {"bottle set-up", [](auto& p, auto&) { p.stSignalPrintParam9.nCurSpecialPrinterMode = 1; },
        [](int c, const Set& on) { return c == 35012 ? Set{} : on; }},
-      {"history tab", [](auto&, auto& t) { t.activeTab = 1; }, [](int, const Set& on) { return on; }},
+      {"history tab", [](auto&, auto& t) { t.activeTab = 2; }, [](int, const Set& on) { return on; }},
   };
   const std::uint32_t statuses[] = {0, 1, 2, 3, 5, 9, 10, 11, 12, 13, 14, 15, 19, 21, 24};
   for (const Switches& v : variants) {
@@ -76,7 +76,7 @@ TEST_F(CommandsTest, EveryRibbonButtonFollowsItsEnableRuleAndShowsItsPicture) {
           EXPECT_EQ(Button(r.command).smallImage, r.picture) << r.command;
           EXPECT_EQ(Button(r.command).largeImage, r.picture) << r.command;
         }
-        const bool print = connected == 1 && s == 1 && Tasks().activeTab == 0;
+        const bool print = connected == 1 && s == 1 && Tasks().activeTab != 2;
         EXPECT_EQ(Button(35000).enabled, print);
         EXPECT_EQ(Button(35000).smallImage, 1);
         EXPECT_EQ(Button(35002).enabled, s == 2 || s == 3);
@@ -96,7 +96,7 @@ TEST_F(CommandsTest, AKeyOfADisabledCommandDoesNothing) {
   EXPECT_EQ(ViewCalls().Count("CancelPrinting"), 0u);
   Face().Key(Frame(), 0, 'P', ui::kCtrl);
   EXPECT_EQ(ViewCalls().Count("StartSelectedTasks"), 1u);
-  Tasks().activeTab = 1;
+  Tasks().activeTab = 2;
   Face().Key(Frame(), 0, 'P', ui::kCtrl);
   EXPECT_EQ(ViewCalls().Count("StartSelectedTasks"), 1u);
   PassAt(PRINTER_STATUS_PRINTING, 1);
