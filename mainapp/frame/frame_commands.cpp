@@ -52,6 +52,11 @@ constexpr std::array<CleanItem, 14> kCleanItems{{{32797, 0, 0},
                                                  {32815, 0, 0},
                                                  {32816, 0, 1}}};
 
+constexpr std::uint32_t kMotorCarriage = 0;
+constexpr std::uint32_t kMotorMedia = 1;
+constexpr std::uint32_t kMotorZ = 4;
+constexpr std::uint32_t kHomeWaitSeconds = 20;
+
 }  // namespace
 
 void CMainFrame::BindMachineCommands() {
@@ -111,6 +116,9 @@ void CMainFrame::BindMachineCommands() {
   BindCommand(lumvexbars::ID_RIBBON_PRINT, [this] { OnPrint(); });
   BindCommand(35001, [this] { OnStopPrint(); });
   BindCommand(lumvexbars::ID_RIBBON_PAUSE, [this] { OnPauseToggle(); });
+  BindCommand(35011, [this] { OnXHome(); });
+  BindCommand(35012, [this] { OnYHome(); });
+  BindCommand(35013, [this] { OnZHome(); });
   BindCommand(36030, [&poc] { poc.POCTestPaterWidth(); });
   BindCommand(32874, [&poc] { poc.PRNDisplayRavelin(); });
 
@@ -227,4 +235,32 @@ void CMainFrame::OnCleaning(int nHead, int nDepth) {
   const bool paused = m_CorvanePoc.POCGetPrinterStatus() == PRINTER_STATUS_PAUSED;
   m_CorvanePoc.POCSetPrinterStatus(paused ? PRINTER_STATUS_CLEANING_PAUSED : PRINTER_STATUS_CLEANING);
   m_CorvanePoc.POCCleaning(nHead, 0, nDepth);
+}
+
+void CMainFrame::OnXHome() {
+  CCorvanePoc& poc = m_CorvanePoc;
+  if (poc.POCIsRepositionStatusReady() == 0) return;
+  poc.POCWaitMotoStop(kMotorCarriage, kHomeWaitSeconds);
+  // Away from the ready position the Z height is the new material thickness; a failed read keeps it.
+  __POC_PRINT_PARAM& p = *m_pPocPrintParam;
+  std::int32_t pulses = 0;
+  if (p.nLiftingMode == 1 && poc.POCIsCarPositionAtReady() == 0 &&
+      poc.POCGetCurZPositionPulse(&pulses) != 0) {
+    const double margin = poc.POCZPulsetoMM(pulses) - p.dbZMarginWidthOffset;
+    p.dbZMarginWidth = margin < 0 ? 0 : margin;
+    m_nZMarginChanged = 1;
+  }
+  poc.POCReposition(1);
+}
+
+void CMainFrame::OnYHome() {
+  if (m_CorvanePoc.POCIsYRepositionStatusReady() == 0) return;
+  m_CorvanePoc.POCWaitMotoStop(kMotorMedia, kHomeWaitSeconds);
+  m_CorvanePoc.POCYReposition(1, 0);
+}
+
+void CMainFrame::OnZHome() {
+  if (m_CorvanePoc.POCIsZRepositionStatusReady() == 0) return;
+  m_CorvanePoc.POCWaitMotoStop(kMotorZ, kHomeWaitSeconds);
+  m_CorvanePoc.POCZReposition();
 }

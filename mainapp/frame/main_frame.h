@@ -154,6 +154,11 @@ class CMainFrame : public ui::Frame {
   void OnUpdatePause(ui::CommandUpdate& u);
   // Status 19 when paused, else 21, then the cleaning of head nHead with depth nDepth (1 strong).
   void OnCleaning(int nHead, int nDepth);
+  // Each waits up to 20 s for its axis to stop, then homes it; X home first takes the Z height away
+  // from the ready position as the material thickness.
+  void OnXHome();
+  void OnYHome();
+  void OnZHome();
 
   // ----- Members with constructors, in the order they are made (and unmade in reverse).
   std::string m_strProgramFolder;

@@ -161,4 +161,32 @@ TEST_F(CommandsTest, ACleaningItemSetsItsStatusByThePauseAndCleansItsHead) {
   }
 }
 
+// X home away from the ready position takes the Z height less the offset as the material thickness
+// (never below 0) and marks it changed for the thickness edit; at the ready position it only homes.
+TEST_F(CommandsTest, XHomeAwayFromReadyTakesTheZHeightAsTheMaterialThickness) {
+  StartWithZ();
+  struct Case {
+    double zMm, offset;
+    bool away;
+  };
+  for (const Case c : {Case{12.5, 15, true}, Case{20, 15, true}, Case{20, 15, false}}) {
+    SCOPED_TRACE(c.zMm);
+    Config().dbZMarginWidth = 7;
+    Config().dbZMarginWidthOffset = c.offset;
+    Frame().m_nZMarginChanged = 0;
+    Poc().POCZMoveToPosition(c.zMm);
+    Poc().POCXMoveToPosition(c.away ? 100 : 0, Config().dbXMoveSpeedProtection, 5);
+    ASSERT_EQ(Poc().POCIsCarPositionAtReady(), c.away ? 0 : 1);
+    std::int32_t pulses = 0;
+    ASSERT_EQ(Poc().POCGetCurZPositionPulse(&pulses), 1);
+    const double z = Poc().POCZPulsetoMM(pulses);  // where the board's Z stopped
+    ASSERT_NEAR(z, c.zMm, 1.0);
+    PassAt(PRINTER_STATUS_READY, 1);
+    ASSERT_TRUE(Frame().ExecuteCommand(35011));
+    EXPECT_DOUBLE_EQ(Config().dbZMarginWidth, !c.away ? 7 : std::max(0.0, z - c.offset));
+    EXPECT_EQ(Frame().m_nZMarginChanged, c.away ? 1 : 0);
+    ASSERT_TRUE(PumpUntil([&] { return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+  }
+}
+
 }  // namespace
