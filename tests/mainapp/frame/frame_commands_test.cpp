@@ -21,6 +21,9 @@ class CommandsTest : public frametest::FrameTest {
     Poc().POCSetPrinterStatus(status);
     Frame().UpdateCommandSources();
   }
+  bool HomingDone() {
+    return Poc().m_bIsXRepositionOut.load() == 1 && Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY;
+  }
   ui::CommandItem& Button(int id) {
     static ui::CommandItem missing;
     ui::CommandItem* item = Frame().m_pRibbon->FindById(id);
@@ -171,12 +174,16 @@ TEST_F(CommandsTest, XHomeAwayFromReadyTakesTheZHeightAsTheMaterialThickness) {
   };
   for (const Case c : {Case{12.5, 15, true}, Case{20, 15, true}, Case{20, 15, false}}) {
     SCOPED_TRACE(c.zMm);
+    ASSERT_TRUE(PumpUntil([&] { return HomingDone(); }));
     Config().dbZMarginWidth = 7;
     Config().dbZMarginWidthOffset = c.offset;
     Frame().m_nZMarginChanged = 0;
     Poc().POCZMoveToPosition(c.zMm);
-    Poc().POCXMoveToPosition(c.away ? 100 : 0, Config().dbXMoveSpeedProtection, 5);
-    ASSERT_EQ(Poc().POCIsCarPositionAtReady(), c.away ? 0 : 1);
+    Poc().POCWaitMotoStop(4, 20);
+    const int moved = Poc().POCXMoveToPosition(c.away ? 100 : 0, Config().dbXMoveSpeedProtection, 5);
+    Poc().POCWaitMotoStop(0, 20);
+    ASSERT_EQ(Poc().POCIsCarPositionAtReady(), c.away ? 0 : 1)
+        << moved << " status " << Poc().POCGetPrinterStatus();
     std::int32_t pulses = 0;
     ASSERT_EQ(Poc().POCGetCurZPositionPulse(&pulses), 1);
     const double z = Poc().POCZPulsetoMM(pulses);  // where the board's Z stopped
@@ -185,7 +192,8 @@ TEST_F(CommandsTest, XHomeAwayFromReadyTakesTheZHeightAsTheMaterialThickness) {
     ASSERT_TRUE(Frame().ExecuteCommand(35011));
     EXPECT_DOUBLE_EQ(Config().dbZMarginWidth, !c.away ? 7 : std::max(0.0, z - c.offset));
     EXPECT_EQ(Frame().m_nZMarginChanged, c.away ? 1 : 0);
-    ASSERT_TRUE(PumpUntil([&] { return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+    // The homing thread has ended before the next case moves the axes.
+    ASSERT_TRUE(PumpUntil([&] { return HomingDone(); }));
   }
 }
 
