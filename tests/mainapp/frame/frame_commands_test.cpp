@@ -67,7 +67,11 @@ TEST_F(CommandsTest, EveryRibbonButtonFollowsItsEnableRuleAndShowsItsPicture) {
   };
   const std::uint32_t statuses[] = {0, 1, 2, 3, 5, 9, 10, 11, 12, 13, 14, 15, 19, 21, 24};
   for (const Switches& v : variants) {
-    const __POC_PRINT_PARAM saved = Config();
+    // Only the switches are put back: the panel's threads read other fields meanwhile.
+    __POC_PRINT_PARAM& p = Config();
+    const auto layout = p.stVersionManagerParam.wViewLayout;
+    const auto lifting = p.nLiftingMode;
+    const auto bottle = p.stSignalPrintParam9.nCurSpecialPrinterMode;
     v.set(Config(), Tasks());
     for (const int connected : {0, 1}) {
       for (const std::uint32_t s : statuses) {
@@ -86,7 +90,9 @@ TEST_F(CommandsTest, EveryRibbonButtonFollowsItsEnableRuleAndShowsItsPicture) {
         EXPECT_TRUE(Button(32778).enabled);
       }
     }
-    Config() = saved;
+    p.stVersionManagerParam.wViewLayout = layout;
+    p.nLiftingMode = lifting;
+    p.stSignalPrintParam9.nCurSpecialPrinterMode = bottle;
     Tasks().activeTab = 0;
   }
 }
