@@ -101,6 +101,7 @@ class FakeTaskList : public CPrintTaskListForm {
   }
   int PauseTask() override {
     c_.Add("PauseTask");
+    if (onPause) onPause();
     return 1;
   }
   int ResumeTask() override {
@@ -141,7 +142,7 @@ class FakeTaskList : public CPrintTaskListForm {
     c_.Add("AddFileTask(" + p + "," + std::to_string(n) + ")");
   }
 
-  std::function<void()> onCancel, onTick;
+  std::function<void()> onCancel, onTick, onPause;
   int activeTab = 0;
   std::uint32_t serial = 0;
   std::string stopRequest;
