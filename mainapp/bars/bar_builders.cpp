@@ -42,7 +42,8 @@ struct RibbonRow {
   int picture;
 };
 
-// The carriage and media buttons' pictures by the direction table.
+}  // namespace
+
 void MovePictures(const __POC_PRINT_PARAM& p, int (&pics)[4]) {
   enum { kLeft = 7, kRight = 8, kDown = 9, kUp = 10 };
   if (p.nSpecialPrinterType == 20) {
@@ -59,6 +60,8 @@ void MovePictures(const __POC_PRINT_PARAM& p, int (&pics)[4]) {
     pics[3] = pol3 ? kDown : kUp;
   }
 }
+
+namespace {
 
 // ----- parameter bar
 

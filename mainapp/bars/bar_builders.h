@@ -59,4 +59,7 @@ inline ui::Color ColorOf(std::uint32_t value) {
 // that lies outside 32 bits or is not a number.
 std::int32_t GratingCounts(double dbDiameter, std::uint32_t dwCounts);
 
+// The pictures of the buttons 35005 to 35008 (left, right, feed, retract) by the direction table.
+void MovePictures(const __POC_PRINT_PARAM& p, int (&pics)[4]);
+
 }  // namespace lumvexbars

@@ -61,6 +61,7 @@ constexpr FrameText kTexts[] = {
     {kError, "IDC_BTN_ERROR_PREVIOUS", "前一条", 34001},
     {kError, "IDC_BTN_ERROR_NEXT", "后一条", 34002},
     {kError, "IDC_BTN_ERROR_HIDE", "关闭", 34004},
+    {kTool, "ID_STR_FILTER", "支持的打印文件(*.prn,*.prt)|*.prn;*.prt|所有文件(*.*)|*.*|", 0},
     {"PRINT_CANCEL_PROMPT", "strCloseSoftWarePrompt", "当前正在打印,是否确定关闭软件?", 0},
     {kLanguageSectionName, "strPrompt", kDefaultPrompt, 0},
     {kLanguageSectionName, "strLanguageName", "Chinese", 0},

@@ -2,6 +2,7 @@
 // the settings plug-in's callback, the close and the write-back (see main_frame.h).
 #include "mainapp/frame/main_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/log_client.h"
@@ -45,6 +46,7 @@ CMainFrame::CMainFrame(std::shared_ptr<CViewFactory> views)
       return;
     OnLanguageSelected(selector->items[static_cast<std::size_t>(selector->selection)]);
   });
+  BindMachineCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -185,10 +187,9 @@ void CMainFrame::BuildViews() {
   inner.SetId(ID_VIEW_PANE_FIRST);
   inner.SetName("InnerSplitter");
   inner.CreateStatic(1, 3);
-  inner.SetColumnInfo(0, 600, 100);
-  inner.SetColumnInfo(1, 600, 100);
   m_pOuterSplitter = &outer;
   m_pInnerSplitter = &inner;
+  ShareUpperColumns();
 
   auto status = m_pViewFactory->MakeStatusView();
   auto set = m_pViewFactory->MakeSettingsView();
@@ -323,6 +324,21 @@ void CMainFrame::OnTimer(int nIDEvent) {
       break;
   }
   ui::Frame::OnTimer(nIDEvent);
+}
+
+void CMainFrame::OnSize() {
+  ui::Frame::OnSize();
+  ShareUpperColumns();
+}
+
+void CMainFrame::ShareUpperColumns() {
+  if (m_pInnerSplitter == nullptr) return;
+  const int width = m_pInnerSplitter->WindowRect().Width() - 2 * ui::Splitter::kBar;
+  int ideal = kUpperColumnIdeal;
+  if (2 * ideal + kUpperLastColumnNeed > width) ideal = std::max(kUpperColumnMin, width / 3);
+  m_pInnerSplitter->SetColumnInfo(0, ideal, kUpperColumnMin);
+  m_pInnerSplitter->SetColumnInfo(1, ideal, kUpperColumnMin);
+  m_pInnerSplitter->RecalcLayout();
 }
 
 // ----- Close.

@@ -83,6 +83,13 @@ class CMainFrame : public ui::Frame {
   void OnClose() override;
   void OnDestroy() override;
   void OnTimer(int nIDEvent) override;
+  void OnSize() override;
+  // The upper row's columns: the first two keep their ideal width while the third still gets its
+  // own; a narrower window shares the width among the three.
+  void ShareUpperColumns();
+  static constexpr int kUpperColumnIdeal = 600;
+  static constexpr int kUpperColumnMin = 100;
+  static constexpr int kUpperLastColumnNeed = 500;
   static int InterfaceNotifyCallback(void* pContext, int nCode, const char* s1, const char* s2,
                                      std::intptr_t a, std::intptr_t b, std::intptr_t c);
   bool StartFailed() const { return m_bStartFailed; }
@@ -135,6 +142,24 @@ class CMainFrame : public ui::Frame {
   void OnErrorPrevious();
   void OnErrorNext();
 
+  // ----- Machine commands of the ribbon and the menus (frame_commands.cpp).
+  void BindMachineCommands();
+  // Both pictures of the ribbon button of the command.
+  void SetRibbonButtonImage(int nCommand, int nImage);
+  void OnFileOpen();
+  void OnPrint();
+  void OnUpdatePrint(ui::CommandUpdate& u);
+  void OnStopPrint();
+  void OnPauseToggle();
+  void OnUpdatePause(ui::CommandUpdate& u);
+  // Status 19 when paused, else 21, then the cleaning of head nHead with depth nDepth (1 strong).
+  void OnCleaning(int nHead, int nDepth);
+  // Each waits up to 20 s for its axis to stop, then homes it; X home first takes the Z height away
+  // from the ready position as the material thickness.
+  void OnXHome();
+  void OnYHome();
+  void OnZHome();
+
   // ----- Members with constructors, in the order they are made (and unmade in reverse).
   std::string m_strProgramFolder;
   std::string m_strTitle = "Lumvex";
@@ -163,6 +188,8 @@ class CMainFrame : public ui::Frame {
   CTaskStatusForm* m_pStatusView = nullptr;
   CMainSetForm* m_pSetView = nullptr;
   int m_nPauseToggle = 0;
+  int m_nChangeReadyMemory = 1;  // the last readiness passed to the settings view
+  int m_nZMarginChanged = 0;     // X home recomputed dbZMarginWidth; the thickness edit shows it
   std::unique_ptr<platform::Mailslot> m_pMailslot;
   unsigned m_nErrorsTaken = 0;
   unsigned m_nCurrentError = 0;

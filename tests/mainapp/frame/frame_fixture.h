@@ -101,8 +101,18 @@ class FakeTaskList : public CPrintTaskListForm {
   }
   int PauseTask() override {
     c_.Add("PauseTask");
+    if (onPause) onPause();
     return 1;
   }
+  int ResumeTask() override {
+    c_.Add("ResumeTask");
+    return 1;
+  }
+  int StartSelectedTasks() override {
+    c_.Add("StartSelectedTasks");
+    return 1;
+  }
+  int GetActiveTab() override { return activeTab; }
   void RunTaskStateMachine() override {
     c_.Add("RunTaskStateMachine");
     if (onTick) onTick();
@@ -132,7 +142,8 @@ class FakeTaskList : public CPrintTaskListForm {
     c_.Add("AddFileTask(" + p + "," + std::to_string(n) + ")");
   }
 
-  std::function<void()> onCancel, onTick;
+  std::function<void()> onCancel, onTick, onPause;
+  int activeTab = 0;
   std::uint32_t serial = 0;
   std::string stopRequest;
 
@@ -174,6 +185,12 @@ class FakeSetView : public CMainSetForm {
     c_.Add("SetPluginCallback");
   }
   void RefreshPlugin() override { c_.Add("RefreshPlugin"); }
+  // Kept apart from the other calls: every idle pass may make one.
+  int SetParamChangeReady(int bReady) override {
+    changeReady.push_back(bReady);
+    return 1;
+  }
+  std::vector<int> changeReady;
   void ApplyLanguage() override { c_.Add("SetView::ApplyLanguage"); }
   HostCallback callback = nullptr;
   void* context = nullptr;

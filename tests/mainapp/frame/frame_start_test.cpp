@@ -1,6 +1,7 @@
 // The main program's start and close: the single-instance guard, the configuration chain's failures
 // (and that they write nothing and leave the board alone), the missing board, the title, the views and
 // the settings plug-in's callback, the close with its write-back and its question while printing.
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <optional>
@@ -165,6 +166,25 @@ TEST_F(StartTest, LayoutThreeShowsTheStatusViewFirst) {
                           "SetViewPointers", "InitTaskList", "RecoverPowerFailureTask"));
 }
 
+// The upper row's first two columns keep 600 px while the third still gets the status view's 500;
+// a narrower window shares the row, so no view is cut to a sliver; the row follows a resize.
+TEST_F(StartTest, TheUpperColumnsKeepTheirWidthWhereItFitsAndShareItElsewhere) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    int frameWidth;
+    int first, second;
+  };
+  for (const Case c : {Case{1920, 600, 600}, Case{1280, 424, 424}, Case{1024, 338, 338}}) {
+    SCOPED_TRACE(c.frameWidth);
+    Frame().Move({0, 0, c.frameWidth, 800});
+    const VUCSplitterWnd& inner = *Frame().m_pInnerSplitter;
+    EXPECT_EQ(inner.ColumnWidth(0), c.first);
+    EXPECT_EQ(inner.ColumnWidth(1), c.second);
+    EXPECT_GE(inner.ColumnWidth(2), std::min(c.first, 500));
+    EXPECT_EQ(Frame().m_pStatusView->WindowRect().Width(), inner.ColumnWidth(2));
+  }
+}
+
 // The bars are built on the real start, with their window ids; Ctrl+O sends the file command whether or
 // not the ribbon has its button (machine types 5 and 10 have none: the ribbon's table test).
 TEST_F(StartTest, TheBarsAreBuiltWithTheirIdsAndCtrlOSendsOpen) {
@@ -178,10 +198,9 @@ TEST_F(StartTest, TheBarsAreBuiltWithTheirIdsAndCtrlOSendsOpen) {
   EXPECT_NE(Frame().m_pParameterBar->FindPane(36000), nullptr);
   EXPECT_EQ(Frame().m_pStatusBar->FindPane(36000), nullptr);  // one id, two bars: each finds its own
   EXPECT_EQ(Frame().m_pStatusBar->Panes().back().id, CMainFrame::ID_BTN_ERROR_SHOW);
-  int opened = 0;
-  Frame().BindCommand(32778, [&] { ++opened; });
+  Face().CancelFileDialog();
   Face().Key(Frame(), 0, 'O', ui::kCtrl);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(Face().FileDialogs().size(), 1u);
 }
 
 TEST_F(StartTest, TheTitleEndsInTheConfigurationNameWhenAsked) {

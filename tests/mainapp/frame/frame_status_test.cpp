@@ -184,6 +184,8 @@ TEST_P(TestPaper, MissingPaperByPolarityPostsTheErrorAndPausesThePrint) {
   Config().bTestPaperEnable = 1;
   Config().bTestPaperPolarity = c.polarity;
   Board().SetInputBits(257, 0x1, c.input);
+  // As the real list's pause leaves the printer: the pause button's update follows the status.
+  Tasks().onPause = [this] { Poc().POCSetPrinterStatus(PRINTER_STATUS_PAUSED); };
   Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
   Tick(1000);
   EXPECT_EQ(Has(10030), c.missing);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "frame_fixture.h"
+#include "platform/clock.h"
 #include "support/prn_file_writer.h"
 
 namespace {
@@ -47,6 +48,61 @@ TEST_F(FrameTaskListTest, FilesBecomeTasksThatThePrintCommandQueuesAndDeleteRemo
   EXPECT_TRUE(list->PrintTasks().empty());
   EXPECT_EQ(list->PrintList()->GetItemCount(), 0);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "jobs" / "a.prn"));  // deleting a task keeps its file
+}
+
+// File > Open with two files chosen adds both as tasks with their previews, 50 ms apart; print queues
+// the selection and the scheduler prints it on the simulated board; delete removes what is left.
+TEST_F(FrameTaskListTest, FileOpenAddsTheChosenFilesWhichPrintOnTheBoardAndDeleteRemoves) {
+  folder_.CopyFromDefault("SpecialPRN");  // the print-file reader's ink-saving patterns
+  ASSERT_TRUE(Start());
+  CPrintTaskListForm& list = *views->real;
+  std::vector<std::string> paths;
+  for (const char* name : {"one.prn", "two.prn"}) {
+    const auto path = folder_ / "jobs" / name;
+    std::filesystem::create_directories(path.parent_path());
+    _VUNT_Prn_Image_Info header = testsupport::MakePrnHeader(400, 20, 4);
+    header.dwYDpi = Config().stVersionManagerParam.wResolutionY;  // a job the machine takes
+    testsupport::PrnFileWriter(1, header).WriteWhole(path);
+    paths.push_back(path.string());
+  }
+  Face().AnswerFileDialog(paths);
+  const std::uint64_t before = platform::clock::TickCount64();
+  Face().Key(Frame(), 0, 'O', ui::kCtrl);
+  ASSERT_EQ(Face().FileDialogs().size(), 1u);
+  const ui::FileDialogRequest& shown = Face().FileDialogs().back();
+  EXPECT_EQ(shown.kind, ui::FileDialogKind::Open);
+  EXPECT_TRUE(shown.multiSelect);
+  ASSERT_FALSE(shown.filters.empty());
+  EXPECT_THAT(shown.filters[0].patterns, ::testing::ElementsAre("*.prn", "*.prt"));
+  EXPECT_GE(platform::clock::TickCount64() - before, 100u);
+  ASSERT_EQ(list.PrintTasks().size(), 2u);
+  EXPECT_STREQ(list.PrintTasks()[1]->stTaskParam.szPrnFilePath, paths[1].c_str());
+  EXPECT_TRUE(std::filesystem::exists(paths[0] + ".bmp"));
+
+  // Only the first task is printed: the scheduler starts it, the job passes its checks against the
+  // machine and its data path reads the file (the board's action thread is a stand-in in this tree,
+  // which ends the job without printing).
+  list.PrintList()->UserClick(0, 0);
+  Frame().UpdateCommandSources();
+  Face().Key(Frame(), 0, 'P', ui::kCtrl);
+  ASSERT_EQ(list.PrintTasks()[0]->nTaskState, TASK_WAITING);
+  EXPECT_EQ(list.PrintTasks()[1]->nTaskState, TASK_READY);
+  const auto readStarted = [&] {
+    const auto texts = LogTexts(LOG_LEVEL_PROGRESS);
+    return std::find(texts.begin(), texts.end(), "开始正常打印预读数据线程!") != texts.end();
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    Tick(500);
+    return readStarted() && Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY &&
+           list.PrintTasks()[0]->nTaskState != TASK_WAITING;
+  }));
+  EXPECT_NE(list.PrintTasks()[0]->nTaskState, TASK_ERROR);
+  EXPECT_THAT(Errors(), ::testing::IsEmpty());
+
+  list.PrintList()->UserClick(1, 0);
+  ASSERT_TRUE(Frame().RouteCommand(32787));
+  ASSERT_EQ(list.PrintTasks().size(), 1u);
+  EXPECT_STREQ(list.PrintTasks()[0]->stTaskParam.szPrnFilePath, paths[0].c_str());
 }
 
 }  // namespace
