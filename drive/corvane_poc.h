@@ -35,6 +35,7 @@
 #include "drive/job/socket_communication.h"
 #include "drive/job/uv_light_range_manager.h"
 #include "drive/maintenance/clean_print_head_proc.h"
+#include "drive/maintenance/test_print_rules.h"
 #include "drive/neighbour_stubs.h"
 #include "drive/print_config_file.h"
 #include "drive/printer_codes.h"
@@ -317,11 +318,6 @@ class CCorvanePoc : public CDataProcessing {
   // job taken over. 1 set up; 0 refused (a divisor of 0, nozzle counts that do not fit, no memory
   // for the masks), the code posted and the value's name logged; the job must not start then.
   int POCInitPrintParam();
-
-  // Stand-ins until their areas land (neighbour_stubs.cpp); each answers as with no board.
-  void POCSetPrintCalibrationParam();
-  void POCSetPrintHeadStatusParam();
-  void POCSetPrintBetweenNozzlesVerticalCalibration();
 
   // Job values of set-up the base does not hold; written by set-up, read by the job threads.
   std::uint16_t wValidNozzleRemainder = 0, wJobWhiteRepeatPrintMode = 0, wJobNozzlePositionJudgment = 0;
@@ -1166,9 +1162,28 @@ class CCorvanePoc : public CDataProcessing {
   // 0 to 6 during a cleaning (the engine).
   std::atomic<std::uint8_t> m_byPrintProgress{0};
 
-  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
+  // --- Calibration and test prints (maintenance/test_prints.cpp, rules in
+  // maintenance/test_print_rules.h). The pattern file's name: the pattern name and the layout part
+  // for the machine's heads, groups and colours.
+  std::string POCMakeTestFileName(__PRINT_TYPE_DEFINED ptdPrintType, const std::string& strName);
+  // The channel layouts of the patterns (maintenance/test_print_layouts.cpp), on the job start's
+  // thread: they rewrite the first working channel table, the parity table, the colour count, the Y
+  // base, the head groups and the job's colour mode, never past the configured channel count.
+  void POCSetPrintCalibrationParam();
+  void POCSetPrintHeadStatusParam();
+  void POCSetPrintBetweenNozzlesVerticalCalibration();
   void POCSetPrintSpecialHeadStatus();
   void POCSetPrintSpecialImage();
+  // The job's colour mode; the calibration layouts set it.
+  std::int32_t nJobColorMode = 0;
+
+ private:
+  using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&, corvane::testprint::WorkingLayout&);
+  void ApplyTestPrintLayout(TestPrintLayout pfnLayout);
+
+ public:
+
+  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
   // Calibration prints: the stand-ins print nothing.
   int POCPrintHeadStatus();
   int POCPrintHeadVerticalCalibration();
