@@ -1176,6 +1176,10 @@ class CCorvanePoc : public CDataProcessing {
   void POCSetPrintSpecialImage();
   // The job's colour mode; the calibration layouts set it.
   std::int32_t nJobColorMode = 0;
+  // The rotary machine's leave-origin check of one head, 1 to 8, at its distance in ink-stack pulses
+  // (maintenance/head_leave_origin.cpp), on the caller's thread: refused (logged) unless the status
+  // is 1 or 15; 0 always.
+  int POCHeadLeaveOriginWidthCalibration(int nHead, std::uint32_t dwDistance);
 
  private:
   using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&, corvane::testprint::WorkingLayout&);

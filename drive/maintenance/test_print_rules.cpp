@@ -356,4 +356,11 @@ void SpecialHeadStatusLayout(const LayoutMachine& m, WorkingLayout& w) {
   Apply(LayoutRow{kFourFourTimes, kZero16, 1, type == 513 ? 300 : 150, 4}, w);
 }
 
+std::uint8_t LeaveOriginPassages(int nHead, bool bOneGroup) {
+  // Heads 1 to 4 span two passages each when the heads are grouped.
+  static constexpr std::uint8_t kGrouped[8] = {0x03, 0x0C, 0x30, 0xC0, 0x10, 0x20, 0x40, 0x80};
+  if (nHead < 1 || nHead > 8) return 0;
+  return bOneGroup ? static_cast<std::uint8_t>(1u << (nHead - 1)) : kGrouped[nHead - 1];
+}
+
 }  // namespace corvane::testprint

@@ -41,4 +41,8 @@ void HeadStatusLayout(const LayoutMachine& m, WorkingLayout& w);
 void BetweenNozzlesLayout(const LayoutMachine& m, WorkingLayout& w);
 void SpecialHeadStatusLayout(const LayoutMachine& m, WorkingLayout& w);
 
+// The flash passages (bit p - 1 for passage p) that let only this head spit in the leave-origin
+// check; 0 for a head number outside 1 to 8, which changes no passage.
+std::uint8_t LeaveOriginPassages(int nHead, bool bOneGroup);
+
 }  // namespace corvane::testprint
