@@ -1176,6 +1176,35 @@ class CCorvanePoc : public CDataProcessing {
   void POCSetPrintSpecialImage();
   // The job's colour mode; the calibration layouts set it.
   std::int32_t nJobColorMode = 0;
+  // The entry operations (maintenance/test_prints.cpp), on the caller's thread: 10021 posted and
+  // returned while not connected or not ready; else 1 once the pattern is handed to POCPrintTask
+  // (on machine type 17 several prints, each after the previous one's status 1; a lost link or the
+  // shutdown ends the wait and the remaining prints are not started, logged).
+  int POCPrintHeadStatus();
+  int POCNozzlesAdjust();
+  int POCPrintBidirectionCalibation();
+  int POCPrintStepCalibration(int nPassCount);
+  int POCPrintHorizontalCalibration();
+  int POCPrintHorizontalCalibrationLeft();
+  int POCPrintHorizontalCalibrationRight();
+  int POCPrintHeadHorizontalCalibration();
+  int POCPrintHeadVerticalCalibration();
+  int POCPrintHeadDoubleHeadCalibration();
+  int POCBetweenNozzlesCalibrationVertical(int nHeadIndex);  // stores the index even when refused
+  int POCBetweenNozzlesCalibrationHorizontalLeft();
+  int POCBetweenNozzlesCalibrationHorizontalRight();
+  int POCPrintCircumferenceCalibration();
+  // Starts SpecialPRN/<file> of the program folder as a job of that print type: POCPrintImage's
+  // result; 0 when the file cannot be opened or its header read (logged); 10021 (not posted) while
+  // not connected or not ready. The record stays in m_pTestPrintTask until the next test print.
+  int POCPrintTask(const std::string& strFileName, __PRINT_TYPE_DEFINED ptdPrintType, int nUnused,
+                   int nPrintIndex);
+  std::unique_ptr<__PRINT_TASK_INFO> m_pTestPrintTask;
+  // The bidirection and step patterns' pass count (read by the test action thread) and the head
+  // distance the vertical between-nozzles pattern calibrates (read by job set-up); plain values
+  // written by the entry operations before the job starts.
+  std::int32_t m_nCalibrationPassCount = 0;
+  std::int32_t m_nBetweenNozzlesHeadIndex = 0;
   // The rotary machine's leave-origin check of one head, 1 to 8, at its distance in ink-stack pulses
   // (maintenance/head_leave_origin.cpp), on the caller's thread: refused (logged) unless the status
   // is 1 or 15; 0 always.
@@ -1184,15 +1213,15 @@ class CCorvanePoc : public CDataProcessing {
  private:
   using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&, corvane::testprint::WorkingLayout&);
   void ApplyTestPrintLayout(TestPrintLayout pfnLayout);
+  bool TestPrintReady();
+  std::string TestPrintSuffix() const;
+  std::string HorizontalPatternName() const;
+  int StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, const std::string& strName, int nRotaryPrints,
+                     std::int32_t* pnPassCount = nullptr);
 
  public:
 
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
-  // Calibration prints: the stand-ins print nothing.
-  int POCPrintHeadStatus();
-  int POCPrintHeadVerticalCalibration();
-  int POCPrintHeadHorizontalCalibration();
-  int POCPrintHeadDoubleHeadCalibration();
 
   // Head code of the ink loading in progress and the printer status found before a manual action
   // began; written and read by the operator panel's thread and the settings pages.

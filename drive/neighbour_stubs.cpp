@@ -151,14 +151,3 @@ int CCorvanePoc::POCSetTurnAroundMode17(int nMode) {
   return Stub("POCSetTurnAroundMode17", {double(nMode)}, 0);
 }
 
-// ----- Special prints of job start.
-
-int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }
-int CCorvanePoc::POCPrintHeadVerticalCalibration() { return Stub("POCPrintHeadVerticalCalibration", {}, 0); }
-int CCorvanePoc::POCPrintHeadHorizontalCalibration() {
-  return Stub("POCPrintHeadHorizontalCalibration", {}, 0);
-}
-int CCorvanePoc::POCPrintHeadDoubleHeadCalibration() {
-  return Stub("POCPrintHeadDoubleHeadCalibration", {}, 0);
-}
-
