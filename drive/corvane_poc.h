@@ -1214,9 +1214,7 @@ class CCorvanePoc : public CDataProcessing {
   using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&, corvane::testprint::WorkingLayout&);
   void ApplyTestPrintLayout(TestPrintLayout pfnLayout);
   bool TestPrintReady();
-  std::string TestPrintSuffix() const;
-  std::string HorizontalPatternName() const;
-  int StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, const std::string& strName, int nRotaryPrints,
+  int StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, int nValue, int nRotaryPrints,
                      std::int32_t* pnPassCount = nullptr);
 
  public:

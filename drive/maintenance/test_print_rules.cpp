@@ -138,6 +138,39 @@ std::string HeadSuffix(std::uint16_t wHeadType) {
   return {};
 }
 
+std::string PatternName(const __POC_PRINT_PARAM& c, int nPrintType, int nValue) {
+  // The counted names carry the pass count or head index in front.
+  struct NameRow {
+    int printType;
+    const char* head;
+    bool counted;
+  };
+  static constexpr NameRow kNames[] = {
+      {1, "HeadStatus_", false},
+      {11, "HeadStatus_", false},
+      {6, "Head_Vertical_", false},
+      {7, "Bidirection_", false},
+      {8, "Pass_Step_", true},
+      {9, "Head_Horizontal_", false},
+      {10, "Double_Head_", false},
+      {14, "Between_Nozzles_Vertical_", true},
+      {15, "Between_Nozzles_Horizontal_", false},
+      {16, "Between_Nozzles_Horizontal_RIGHT_", false},
+      {17, "CircumferenceCalibration_", false},
+  };
+  const std::string suffix = HeadSuffix(c.stVersionManagerParam.wHeadType);
+  if (suffix.empty()) return {};
+  if (nPrintType == 4 || nPrintType == 12 || nPrintType == 13) {
+    const std::string name =
+        (c.nPrinterOriginPos == 0 ? "Horizontal_Origin_Left_" : "Horizontal_Origin_Right_") + suffix;
+    return nPrintType == 12 ? name + "Left" : nPrintType == 13 ? name + "Right" : name;
+  }
+  for (const NameRow& r : kNames)
+    if (r.printType == nPrintType)
+      return (r.counted ? std::to_string(nValue) : std::string()) + r.head + suffix;
+  return {};
+}
+
 std::string TestFileName(const __POC_PRINT_PARAM& c, int nPrintType, const std::string& name) {
   const int heads = c.wUsableHeadNumber, groups = c.wHeadGroupNums, colours = c.wColorNumber;
   int h = heads, g = groups;

@@ -14,6 +14,11 @@ namespace corvane::testprint {
 // The head model part of every pattern name; empty for a head type without patterns.
 std::string HeadSuffix(std::uint16_t wHeadType);
 
+// The pattern name of a print type for the machine's head type (and its horizontal origin): empty
+// for a head type without patterns; nValue is the step pattern's pass count or the vertical
+// between-nozzles pattern's head index.
+std::string PatternName(const __POC_PRINT_PARAM& c, int nPrintType, int nValue);
+
 // The pattern name followed by the layout part ("16u_2g_4c.prn", "16u_2g_4c_4w.prn").
 std::string TestFileName(const __POC_PRINT_PARAM& c, int nPrintType, const std::string& name);
 

@@ -18,17 +18,6 @@ namespace {
 constexpr std::uint32_t kReadyPollMs = 100;
 constexpr int kUnread = 1;  // the argument of POCPrintTask nothing reads
 
-std::string Formatted(const char* format, int value, const std::string& suffix) {
-  if (suffix.empty()) return {};
-  char head[64];
-  std::snprintf(head, sizeof head, format, value);
-  return head + suffix;
-}
-
-std::string Named(const char* prefix, const std::string& suffix) {
-  return suffix.empty() ? "" : prefix + suffix;
-}
-
 }  // namespace
 
 std::string CCorvanePoc::POCMakeTestFileName(__PRINT_TYPE_DEFINED ptdPrintType, const std::string& strName) {
@@ -37,18 +26,15 @@ std::string CCorvanePoc::POCMakeTestFileName(__PRINT_TYPE_DEFINED ptdPrintType, 
 
 bool CCorvanePoc::TestPrintReady() { return Connected() && POCGetPrinterStatus() == PRINTER_STATUS_READY; }
 
-std::string CCorvanePoc::TestPrintSuffix() const {
-  return corvane::testprint::HeadSuffix(stPocPrintParam.stVersionManagerParam.wHeadType);
-}
-
-int CCorvanePoc::StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, const std::string& strName,
-                                int nRotaryPrints, std::int32_t* pnPassCount) {
+int CCorvanePoc::StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, int nValue, int nRotaryPrints,
+                                std::int32_t* pnPassCount) {
   if (!TestPrintReady()) {
     POCSetLastError(pocerror::kCalibrationPrint);
     return static_cast<int>(pocerror::kCalibrationPrint);
   }
   if (pnPassCount != nullptr) m_nCalibrationPassCount = *pnPassCount;
-  const std::string file = POCMakeTestFileName(ptdPrintType, strName);
+  const std::string file = POCMakeTestFileName(
+      ptdPrintType, corvane::testprint::PatternName(stPocPrintParam, static_cast<int>(ptdPrintType), nValue));
   if (stPocPrintParam.nSpecialPrinterType != kRotaryMachine) {
     POCPrintTask(file, ptdPrintType, kUnread, 1);
     return 1;
@@ -69,73 +55,46 @@ int CCorvanePoc::StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, const std::st
 
 int CCorvanePoc::POCPrintHeadStatus() {
   const std::uint16_t head = stPocPrintParam.stVersionManagerParam.wHeadType;
-  return StartTestPrint(PTD_HEAD_STATUS, Named("HeadStatus_", TestPrintSuffix()),
-                        head == 513 || head == 514 ? 1 : 4);
+  return StartTestPrint(PTD_HEAD_STATUS, 0, head == 513 || head == 514 ? 1 : 4);
 }
 
-int CCorvanePoc::POCNozzlesAdjust() {
-  return StartTestPrint(PTD_NOZZLES_ADJUST, Named("HeadStatus_", TestPrintSuffix()), 3);
-}
+int CCorvanePoc::POCNozzlesAdjust() { return StartTestPrint(PTD_NOZZLES_ADJUST, 0, 3); }
 
 int CCorvanePoc::POCPrintBidirectionCalibation() {
   std::int32_t passes = 2;
-  return StartTestPrint(PTD_BIDIRECTION, Named("Bidirection_", TestPrintSuffix()), 3, &passes);
+  return StartTestPrint(PTD_BIDIRECTION, 0, 3, &passes);
 }
 
 int CCorvanePoc::POCPrintStepCalibration(int nPassCount) {
-  return StartTestPrint(PTD_STEP, Formatted("%dPass_Step_", nPassCount, TestPrintSuffix()), 1, &nPassCount);
+  return StartTestPrint(PTD_STEP, nPassCount, 1, &nPassCount);
 }
 
-std::string CCorvanePoc::HorizontalPatternName() const {
-  return Named(
-      stPocPrintParam.nPrinterOriginPos == 0 ? "Horizontal_Origin_Left_" : "Horizontal_Origin_Right_",
-      TestPrintSuffix());
-}
+int CCorvanePoc::POCPrintHorizontalCalibration() { return StartTestPrint(PTD_HORIZONTAL, 0, 3); }
 
-int CCorvanePoc::POCPrintHorizontalCalibration() {
-  return StartTestPrint(PTD_HORIZONTAL, HorizontalPatternName(), 3);
-}
+int CCorvanePoc::POCPrintHorizontalCalibrationLeft() { return StartTestPrint(PTD_HORIZONTAL_LEFT, 0, 3); }
 
-int CCorvanePoc::POCPrintHorizontalCalibrationLeft() {
-  const std::string name = HorizontalPatternName();
-  return StartTestPrint(PTD_HORIZONTAL_LEFT, name.empty() ? name : name + "Left", 3);
-}
+int CCorvanePoc::POCPrintHorizontalCalibrationRight() { return StartTestPrint(PTD_HORIZONTAL_RIGHT, 0, 3); }
 
-int CCorvanePoc::POCPrintHorizontalCalibrationRight() {
-  const std::string name = HorizontalPatternName();
-  return StartTestPrint(PTD_HORIZONTAL_RIGHT, name.empty() ? name : name + "Right", 3);
-}
+int CCorvanePoc::POCPrintHeadHorizontalCalibration() { return StartTestPrint(PTD_HEAD_HORIZONTAL, 0, 3); }
 
-int CCorvanePoc::POCPrintHeadHorizontalCalibration() {
-  return StartTestPrint(PTD_HEAD_HORIZONTAL, Named("Head_Horizontal_", TestPrintSuffix()), 3);
-}
+int CCorvanePoc::POCPrintHeadVerticalCalibration() { return StartTestPrint(PTD_HEAD_VERTICAL, 0, 4); }
 
-int CCorvanePoc::POCPrintHeadVerticalCalibration() {
-  return StartTestPrint(PTD_HEAD_VERTICAL, Named("Head_Vertical_", TestPrintSuffix()), 4);
-}
-
-int CCorvanePoc::POCPrintHeadDoubleHeadCalibration() {
-  return StartTestPrint(PTD_DOUBLE_HEAD, Named("Double_Head_", TestPrintSuffix()), 3);
-}
+int CCorvanePoc::POCPrintHeadDoubleHeadCalibration() { return StartTestPrint(PTD_DOUBLE_HEAD, 0, 3); }
 
 int CCorvanePoc::POCBetweenNozzlesCalibrationVertical(int nHeadIndex) {
   m_nBetweenNozzlesHeadIndex = nHeadIndex;
-  return StartTestPrint(PTD_BETWEEN_NOZZLES_VERTICAL,
-                        Formatted("%dBetween_Nozzles_Vertical_", nHeadIndex, TestPrintSuffix()), 3);
+  return StartTestPrint(PTD_BETWEEN_NOZZLES_VERTICAL, nHeadIndex, 3);
 }
 
 int CCorvanePoc::POCBetweenNozzlesCalibrationHorizontalLeft() {
-  return StartTestPrint(PTD_BETWEEN_NOZZLES_LEFT, Named("Between_Nozzles_Horizontal_", TestPrintSuffix()), 3);
+  return StartTestPrint(PTD_BETWEEN_NOZZLES_LEFT, 0, 3);
 }
 
 int CCorvanePoc::POCBetweenNozzlesCalibrationHorizontalRight() {
-  return StartTestPrint(PTD_BETWEEN_NOZZLES_RIGHT,
-                        Named("Between_Nozzles_Horizontal_RIGHT_", TestPrintSuffix()), 3);
+  return StartTestPrint(PTD_BETWEEN_NOZZLES_RIGHT, 0, 3);
 }
 
-int CCorvanePoc::POCPrintCircumferenceCalibration() {
-  return StartTestPrint(PTD_CIRCUMFERENCE, Named("CircumferenceCalibration_", TestPrintSuffix()), 1);
-}
+int CCorvanePoc::POCPrintCircumferenceCalibration() { return StartTestPrint(PTD_CIRCUMFERENCE, 0, 1); }
 
 int CCorvanePoc::POCPrintTask(const std::string& strFileName, __PRINT_TYPE_DEFINED ptdPrintType,
                               int /*nUnused*/, int nPrintIndex) {

@@ -3,13 +3,17 @@
 // print counts of the rotary machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/prn_header.h"
 #include "corvane_fixture.h"
+#include "drive/maintenance/test_print_rules.h"
 
 namespace corvanetest {
 namespace {
@@ -167,6 +171,47 @@ TEST_F(TestPrintsTest, PatternNamesOfTheEntryOperations) {
   EXPECT_EQ(poc.POCPrintStepCalibration(6), 1);
   EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "test print: cannot open " +
                                               (std::filesystem::path(Folder()) / "SpecialPRN" / l).string()));
+}
+
+// The build writes a pattern for every file the entry operations ask for on the default set-up.
+TEST_F(TestPrintsTest, TheDefaultSetUpFindsItsGeneratedPatterns) {
+  const std::filesystem::path patterns = testsupport::DefaultProgramFolder() / "SpecialPRN";
+  const __POC_PRINT_PARAM& c = Config();
+  std::vector<std::string> names;
+  for (int type : {1, 4, 6, 7, 9, 10, 11, 12, 13, 15, 16, 17})
+    names.push_back(Poc().POCMakeTestFileName(static_cast<__PRINT_TYPE_DEFINED>(type),
+                                              corvane::testprint::PatternName(c, type, 0)));
+  for (int passes = 1; passes <= 8; ++passes)
+    names.push_back(Poc().POCMakeTestFileName(PTD_STEP, corvane::testprint::PatternName(c, 8, passes)));
+  for (int head = 1; head <= 3; ++head)
+    names.push_back(Poc().POCMakeTestFileName(PTD_BETWEEN_NOZZLES_VERTICAL,
+                                              corvane::testprint::PatternName(c, 14, head)));
+  EXPECT_EQ(names.front(), kDefaultHeadStatus);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::ifstream f(patterns / name, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 64u);
+    const _VUNT_Prn_Image_Info h = prn::ConvertHeader(1, bytes.data());
+    EXPECT_EQ(h.dwMagic, prn::kMagicVunt);
+    EXPECT_EQ(h.dwBitsPerPixel, 2u);
+    EXPECT_EQ(h.dwColorNum, c.wColorNumber);
+    ASSERT_EQ(prn::ImageBytes(h).value_or(0) + 64, bytes.size());
+    // Each colour plane its own pattern.
+    const std::size_t row = h.dwBytesPerLine;
+    for (std::uint32_t plane = 1; plane < h.dwColorNum; ++plane)
+      EXPECT_FALSE(std::equal(bytes.begin() + 64, bytes.begin() + 64 + static_cast<std::ptrdiff_t>(row),
+                              bytes.begin() + 64 + static_cast<std::ptrdiff_t>(plane * row)));
+  }
+  folder_.CopyFromDefault("SpecialPRN");
+  Connect();
+  Poc().POCPrintHeadStatus();
+  ASSERT_NE(Poc().m_pTestPrintTask, nullptr);
+  EXPECT_STREQ(Poc().m_pTestPrintTask->szTaskName, kDefaultHeadStatus);
+  ASSERT_TRUE(Eventually([&] {
+    return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY &&
+           Poc().m_bIsEndActionProcessThread.load() != 0;
+  }));
 }
 
 }  // namespace
