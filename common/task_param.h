@@ -7,9 +7,24 @@
 #include <cstdint>
 
 // The print type of a job: 0 normal; 1, 4 and 6 to 17 head-status, calibration and test patterns
-// (17 the circumference calibration of rotary printing).
+// (17 the circumference calibration of rotary printing). The values are stored in task records.
 enum __PRINT_TYPE_DEFINED : std::int32_t {
-  PRINT_TYPE_NORMAL = 0,
+  PTD_NORMAL = 0,
+  PRINT_TYPE_NORMAL = PTD_NORMAL,  // the older name of PTD_NORMAL
+  PTD_HEAD_STATUS = 1,
+  PTD_HORIZONTAL = 4,
+  PTD_HEAD_VERTICAL = 6,
+  PTD_BIDIRECTION = 7,
+  PTD_STEP = 8,
+  PTD_HEAD_HORIZONTAL = 9,
+  PTD_DOUBLE_HEAD = 10,
+  PTD_NOZZLES_ADJUST = 11,
+  PTD_HORIZONTAL_LEFT = 12,
+  PTD_HORIZONTAL_RIGHT = 13,
+  PTD_BETWEEN_NOZZLES_VERTICAL = 14,
+  PTD_BETWEEN_NOZZLES_LEFT = 15,
+  PTD_BETWEEN_NOZZLES_RIGHT = 16,
+  PTD_CIRCUMFERENCE = 17,
 };
 
 struct __TASK_PARAM_TO_PRINT {

@@ -35,6 +35,7 @@
 #include "drive/job/socket_communication.h"
 #include "drive/job/uv_light_range_manager.h"
 #include "drive/maintenance/clean_print_head_proc.h"
+#include "drive/maintenance/test_print_rules.h"
 #include "drive/neighbour_stubs.h"
 #include "drive/print_config_file.h"
 #include "drive/printer_codes.h"
@@ -317,11 +318,6 @@ class CCorvanePoc : public CDataProcessing {
   // job taken over. 1 set up; 0 refused (a divisor of 0, nozzle counts that do not fit, no memory
   // for the masks), the code posted and the value's name logged; the job must not start then.
   int POCInitPrintParam();
-
-  // Stand-ins until their areas land (neighbour_stubs.cpp); each answers as with no board.
-  void POCSetPrintCalibrationParam();
-  void POCSetPrintHeadStatusParam();
-  void POCSetPrintBetweenNozzlesVerticalCalibration();
 
   // Job values of set-up the base does not hold; written by set-up, read by the job threads.
   std::uint16_t wValidNozzleRemainder = 0, wJobWhiteRepeatPrintMode = 0, wJobNozzlePositionJudgment = 0;
@@ -1246,14 +1242,64 @@ class CCorvanePoc : public CDataProcessing {
   // 0 to 6 during a cleaning (the engine).
   std::atomic<std::uint8_t> m_byPrintProgress{0};
 
-  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
+  // --- Calibration and test prints (maintenance/test_prints.cpp, rules in
+  // maintenance/test_print_rules.h). The pattern file's name: the pattern name and the layout part
+  // for the machine's heads, groups and colours.
+  std::string POCMakeTestFileName(__PRINT_TYPE_DEFINED ptdPrintType, const std::string& strName);
+  // The channel layouts of the patterns (maintenance/test_print_layouts.cpp), on the job start's
+  // thread: they rewrite the first working channel table, the parity table, the colour count, the Y
+  // base, the head groups and the job's colour mode, never past the configured channel count.
+  void POCSetPrintCalibrationParam();
+  void POCSetPrintHeadStatusParam();
+  void POCSetPrintBetweenNozzlesVerticalCalibration();
   void POCSetPrintSpecialHeadStatus();
   void POCSetPrintSpecialImage();
-  // Calibration prints: the stand-ins print nothing.
+  // The job's colour mode; the calibration layouts set it.
+  std::int32_t nJobColorMode = 0;
+  // The entry operations (maintenance/test_prints.cpp), on the caller's thread: 10021 posted and
+  // returned while not connected or not ready; else 1 once the pattern is handed to POCPrintTask
+  // (on machine type 17 several prints, each after the previous one's status 1; a lost link or the
+  // shutdown ends the wait and the remaining prints are not started, logged).
   int POCPrintHeadStatus();
-  int POCPrintHeadVerticalCalibration();
+  int POCNozzlesAdjust();
+  int POCPrintBidirectionCalibation();
+  int POCPrintStepCalibration(int nPassCount);
+  int POCPrintHorizontalCalibration();
+  int POCPrintHorizontalCalibrationLeft();
+  int POCPrintHorizontalCalibrationRight();
   int POCPrintHeadHorizontalCalibration();
+  int POCPrintHeadVerticalCalibration();
   int POCPrintHeadDoubleHeadCalibration();
+  int POCBetweenNozzlesCalibrationVertical(int nHeadIndex);  // stores the index even when refused
+  int POCBetweenNozzlesCalibrationHorizontalLeft();
+  int POCBetweenNozzlesCalibrationHorizontalRight();
+  int POCPrintCircumferenceCalibration();
+  // Starts SpecialPRN/<file> of the program folder as a job of that print type: POCPrintImage's
+  // result; 0 when the file cannot be opened or its header read (logged); 10021 (not posted) while
+  // not connected or not ready. The record stays in m_pTestPrintTask until the next test print.
+  int POCPrintTask(const std::string& strFileName, __PRINT_TYPE_DEFINED ptdPrintType, int nUnused,
+                   int nPrintIndex);
+  std::unique_ptr<__PRINT_TASK_INFO> m_pTestPrintTask;
+  // The bidirection and step patterns' pass count (read by the test action thread) and the head
+  // distance the vertical between-nozzles pattern calibrates (read by job set-up); plain values
+  // written by the entry operations before the job starts.
+  std::int32_t m_nCalibrationPassCount = 0;
+  std::int32_t m_nBetweenNozzlesHeadIndex = 0;
+  // The rotary machine's leave-origin check of one head, 1 to 8, at its distance in ink-stack pulses
+  // (maintenance/head_leave_origin.cpp), on the caller's thread: refused (logged) unless the status
+  // is 1 or 15; 0 always.
+  int POCHeadLeaveOriginWidthCalibration(int nHead, std::uint32_t dwDistance);
+
+ private:
+  using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&, corvane::testprint::WorkingLayout&);
+  void ApplyTestPrintLayout(TestPrintLayout pfnLayout);
+  bool TestPrintReady();
+  int StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, int nValue, int nRotaryPrints,
+                     std::int32_t* pnPassCount = nullptr);
+
+ public:
+
+  // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
 
   // Head code of the ink loading in progress and the printer status found before a manual action
   // began; written and read by the operator panel's thread and the settings pages.

@@ -132,27 +132,3 @@ void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
   ActionBodyStub("DoThreadBidirectionPrintActionProcess");
 }
 
-// ----- Special prints of job start.
-
-int CCorvanePoc::POCPrintHeadStatus() { return Stub("POCPrintHeadStatus", {}, 0); }
-int CCorvanePoc::POCPrintHeadVerticalCalibration() { return Stub("POCPrintHeadVerticalCalibration", {}, 0); }
-int CCorvanePoc::POCPrintHeadHorizontalCalibration() {
-  return Stub("POCPrintHeadHorizontalCalibration", {}, 0);
-}
-int CCorvanePoc::POCPrintHeadDoubleHeadCalibration() {
-  return Stub("POCPrintHeadDoubleHeadCalibration", {}, 0);
-}
-
-void CCorvanePoc::POCSetPrintSpecialHeadStatus() { Stub("POCSetPrintSpecialHeadStatus", {}, 0); }
-
-void CCorvanePoc::POCSetPrintSpecialImage() { Stub("POCSetPrintSpecialImage", {}, 0); }
-
-// ----- Used by job set-up; built with the job pipeline and head maintenance.
-
-void CCorvanePoc::POCSetPrintCalibrationParam() { Stub("POCSetPrintCalibrationParam", {}, 0); }
-
-void CCorvanePoc::POCSetPrintHeadStatusParam() { Stub("POCSetPrintHeadStatusParam", {}, 0); }
-
-void CCorvanePoc::POCSetPrintBetweenNozzlesVerticalCalibration() {
-  Stub("POCSetPrintBetweenNozzlesVerticalCalibration", {}, 0);
-}

@@ -593,7 +593,7 @@ TEST_F(JobSetupTest, FeatheringLibraryGetsTheJobInOrder) {
   EXPECT_EQ(r->initArgs.back(), 0);
 }
 
-TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
+TEST_F(JobSetupTest, CalibrationLayoutsRunInSetUp) {
   Config().stVersionManagerParam.wHeadType = 259;
   Config().stVersionManagerParam.wResolutionY = 180;
   Config().nColorMode = 2;
@@ -601,10 +601,10 @@ TEST_F(JobSetupTest, StandInsAreCalledInStepOrder) {
   Config().nSpecialPrinterType = kDoubleFeedMachine;
   TakeOver();
   Poc().m_StubTrace.ClearCalls();
+  Poc().nJobColorMode = 0;
   ASSERT_EQ(Poc().POCInitPrintParam(), 1);
-  EXPECT_EQ(StubNames(),
-            (std::vector<std::string>{"POCSetPrintCalibrationParam", "POCSetPrintHeadStatusParam",
-                                      "POCSetPrintBetweenNozzlesVerticalCalibration"}));
+  EXPECT_TRUE(StubNames().empty());
+  EXPECT_EQ(Poc().nJobColorMode, 2);  // a normal job takes the configured colour mode
 }
 
 // ----- Whole configurations, every value worked out by hand from the steps.
