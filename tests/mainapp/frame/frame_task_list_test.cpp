@@ -80,8 +80,7 @@ TEST_F(FrameTaskListTest, FileOpenAddsTheChosenFilesWhichPrintOnTheBoardAndDelet
   EXPECT_TRUE(std::filesystem::exists(paths[0] + ".bmp"));
 
   // Only the first task is printed: the scheduler starts it, the job passes its checks against the
-  // machine and its data path reads the file (the board's action thread is a stand-in in this tree,
-  // which ends the job without printing).
+  // machine, its data path reads the file and the job ends with the printer ready.
   list.PrintList()->UserClick(0, 0);
   Frame().UpdateCommandSources();
   Face().Key(Frame(), 0, 'P', ui::kCtrl);
@@ -99,10 +98,17 @@ TEST_F(FrameTaskListTest, FileOpenAddsTheChosenFilesWhichPrintOnTheBoardAndDelet
   EXPECT_NE(list.PrintTasks()[0]->nTaskState, TASK_ERROR);
   EXPECT_THAT(Errors(), ::testing::IsEmpty());
 
-  list.PrintList()->UserClick(1, 0);
+  // The finished task stays ready or leaves the list, as the machine's settings say; delete removes
+  // the other one by its row.
+  const std::size_t left = list.PrintTasks().size();
+  int other = -1;
+  for (std::size_t k = 0; k < left; ++k)
+    if (std::string(list.PrintTasks()[k]->stTaskParam.szPrnFilePath) == paths[1]) other = static_cast<int>(k);
+  ASSERT_GE(other, 0);
+  list.PrintList()->UserClick(other, 0);
   ASSERT_TRUE(Frame().RouteCommand(32787));
-  ASSERT_EQ(list.PrintTasks().size(), 1u);
-  EXPECT_STREQ(list.PrintTasks()[0]->stTaskParam.szPrnFilePath, paths[0].c_str());
+  ASSERT_EQ(list.PrintTasks().size(), left - 1);
+  for (const auto& task : list.PrintTasks()) EXPECT_STRNE(task->stTaskParam.szPrnFilePath, paths[1].c_str());
 }
 
 }  // namespace
