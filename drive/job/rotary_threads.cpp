@@ -6,6 +6,8 @@
 // operations, and the piece writer that type 18 shares.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/log_client.h"
 #include "dataproc/board_ring_address.h"
@@ -116,6 +118,13 @@ void CCorvanePoc::DoThreadNormalPrintDataProcess_17() {
     PocLog(LOG_LEVEL_ERROR, "rotary process thread: unexpected fault");
     t.code = pocerror::kDataThreadFault;
   }
+  // The rotation opens its copy through the same reader that the end closes: a job stopped early
+  // waits for it (it ends with the file it turns).
+  const auto rotating = [this] {
+    const std::vector<std::string> running = m_ThreadOwner.Running();
+    return std::find(running.begin(), running.end(), "DoThreadRotatePRNData_17") != running.end();
+  };
+  while (rotating()) platform::clock::Sleep(10);
   ProcessEnd(t);
 }
 
