@@ -743,6 +743,11 @@ class CCorvanePoc : public CDataProcessing {
   void ReadEnd(ReadThread& t);
   bool ReadOffNozzleProcess(ReadThread& t);
   bool ProcessSetUp(ProcessThread& t);
+  // The loop every process thread runs: the shared set-up, then its own; per pass the shared take and
+  // process steps, then its own, until it is done or the job stops (a stop runs the cancel clean-up).
+  // A fault ends it with the data-thread code. Defined in job/process_thread_state.h.
+  template <typename SetUp, typename Step>
+  void RunProcessLoop(ProcessThread& t, const char* szThread, SetUp ownSetUp, Step ownStep);
   bool ProcessTakePass(ProcessThread& t);
   bool ProcessPass(ProcessThread& t);
   bool ProcessRecordAndData(ProcessThread& t);
@@ -1291,14 +1296,14 @@ class CCorvanePoc : public CDataProcessing {
   int POCHeadLeaveOriginWidthCalibration(int nHead, std::uint32_t dwDistance);
 
  private:
-  using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&, corvane::testprint::WorkingLayout&);
+  using TestPrintLayout = void (*)(const corvane::testprint::LayoutMachine&,
+                                   corvane::testprint::WorkingLayout&);
   void ApplyTestPrintLayout(TestPrintLayout pfnLayout);
   bool TestPrintReady();
   int StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, int nValue, int nRotaryPrints,
                      std::int32_t* pnPassCount = nullptr);
 
  public:
-
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.
 
   // Head code of the ink loading in progress and the printer status found before a manual action

@@ -28,26 +28,17 @@ void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
   DecryptThread d;
   ProcessThread& t = d.p;
   t.endLine = "结束正常打印解密数据处理线程!";
-  try {
-    if (ProcessSetUp(t)) {
-      // One block per pass; blank passes are the arranger's to skip.
-      t.rule.layers.repeatMode = 0;
-      t.jumpMode = 0;
-      t.leading = false;
-      d.startDirection = t.direction;
-      bool done = false;
-      while (!done) {
-        if (JobStopped()) {
-          POCCallBackCancelPrinting();
-          break;
-        }
-        if (!ProcessTakePass(t) || !ProcessPass(t) || !DecryptHandOver(d) || !DecryptLayerEnd(d, done)) break;
-      }
-    }
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "decrypt data thread: unexpected fault");
-    t.code = pocerror::kDataThreadFault;
-  }
+  RunProcessLoop(
+      t, "decrypt data thread",
+      [&] {
+        // One block per pass; blank passes are the arranger's to skip.
+        t.rule.layers.repeatMode = 0;
+        t.jumpMode = 0;
+        t.leading = false;
+        d.startDirection = t.direction;
+        return true;
+      },
+      [&](bool& done) { return DecryptHandOver(d) && DecryptLayerEnd(d, done); });
   m_EpsonDecrypt.FreeDataProcessingEpsonDecrypt();
   ProcessEnd(t);
 }

@@ -50,23 +50,9 @@ void CCorvanePoc::RunProcessThread(bool bOffNozzle) {
   pthread_setname_np(pthread_self(), "job process");
   ProcessThread t;
   t.offNozzle = bOffNozzle;
-  try {
-    if (ProcessSetUp(t)) {
-      bool done = false;
-      while (!done) {
-        if (JobStopped()) {
-          POCCallBackCancelPrinting();
-          break;
-        }
-        if (!ProcessTakePass(t) || !ProcessPass(t) || !ProcessRecordAndData(t) ||
-            !ProcessLayerRunEnd(t, done))
-          break;
-      }
-    }
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "process thread: unexpected fault");
-    t.code = pocerror::kDataThreadFault;
-  }
+  RunProcessLoop(
+      t, "process thread", [] { return true; },
+      [&](bool& done) { return ProcessRecordAndData(t) && ProcessLayerRunEnd(t, done); });
   ProcessEnd(t);
 }
 

@@ -170,3 +170,22 @@ struct CCorvanePoc::ProcessThread : PassShape {
   // out and writes it to the ring beside the next pass; the direction helper packs every second slot.
   corvane::job::Helper writer, dirHelper;
 };
+
+template <typename SetUp, typename Step>
+void CCorvanePoc::RunProcessLoop(ProcessThread& t, const char* szThread, SetUp ownSetUp, Step ownStep) {
+  try {
+    if (ProcessSetUp(t) && ownSetUp()) {
+      bool done = false;
+      while (!done) {
+        if (JobStopped()) {
+          POCCallBackCancelPrinting();
+          break;
+        }
+        if (!ProcessTakePass(t) || !ProcessPass(t) || !ownStep(done)) break;
+      }
+    }
+  } catch (...) {
+    PocLog(LOG_LEVEL_ERROR, "%s: unexpected fault", szThread);
+    t.code = pocerror::kDataThreadFault;
+  }
+}

@@ -103,21 +103,9 @@ void CCorvanePoc::DoThreadNormalPrintDataProcess_17() {
   RotaryThread r;
   ProcessThread& t = r.p;
   t.endLine = "结束正常打印数据处理线程17!";
-  try {
-    if (ProcessSetUp(t) && RotarySetUp(r)) {
-      bool done = false;
-      while (!done) {
-        if (JobStopped()) {
-          POCCallBackCancelPrinting();
-          break;
-        }
-        if (!ProcessTakePass(t) || !ProcessPass(t) || !RotaryPlacePass(r) || !RotaryLayerEnd(r, done)) break;
-      }
-    }
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "rotary process thread: unexpected fault");
-    t.code = pocerror::kDataThreadFault;
-  }
+  RunProcessLoop(
+      t, "rotary process thread", [&] { return RotarySetUp(r); },
+      [&](bool& done) { return RotaryPlacePass(r) && RotaryLayerEnd(r, done); });
   // The rotation opens its copy through the same reader that the end closes: a job stopped early
   // waits for it (it ends with the file it turns).
   const auto rotating = [this] {

@@ -36,21 +36,9 @@ void CCorvanePoc::DoThreadNormalPrintDataProcess_18() {
   Type18Thread d;
   ProcessThread& t = d.p;
   t.endLine = "结束正常打印数据处理线程18!";
-  try {
-    if (ProcessSetUp(t) && Type18SetUp(d)) {
-      bool done = false;
-      while (!done) {
-        if (JobStopped()) {
-          POCCallBackCancelPrinting();
-          break;
-        }
-        if (!ProcessTakePass(t) || !ProcessPass(t) || !Type18Pass(d) || !ProcessLayerRunEnd(t, done)) break;
-      }
-    }
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "type-18 process thread: unexpected fault");
-    t.code = pocerror::kDataThreadFault;
-  }
+  RunProcessLoop(
+      t, "type-18 process thread", [&] { return Type18SetUp(d); },
+      [&](bool& done) { return Type18Pass(d) && ProcessLayerRunEnd(t, done); });
   m_EpsonDecrypt.FreeDataProcessingEpsonDecrypt();
   ProcessEnd(t);
 }
