@@ -101,6 +101,8 @@ TEST_F(StationMovesTest, TheSequenceSendsItsCodesAndReadsOneMoreAcknowledgement)
   EXPECT_EQ(peer.Codes(), (std::vector<int>{1, 5, 6, 9}));
   EXPECT_EQ(poc.POCGetLastError(), 0u);
   ExpectHomed();
+  // The log lines reach the server after the call returns.
+  EXPECT_TRUE(WaitForLog(1, "---1OK---", 5));
   EXPECT_EQ(CountLog(1, "---1OK---"), 5u);
 
   // Without the last acknowledgement the sequence fails.
