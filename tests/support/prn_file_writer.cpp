@@ -58,6 +58,11 @@ std::vector<std::uint8_t> PrnFileWriter::Lines(std::uint32_t from, std::uint32_t
   bytes.reserve(static_cast<std::size_t>((to - from) * LineBytes()));
   for (std::uint32_t y = from; y < to; ++y) {
     for (std::uint32_t c = 0; c < header_.dwColorNum; ++c) {
+      if (rows_) {
+        bytes.resize(bytes.size() + header_.dwBytesPerLine);
+        rows_(y, c, bytes.data() + bytes.size() - header_.dwBytesPerLine);
+        continue;
+      }
       for (std::uint32_t i = 0; i < header_.dwBytesPerLine; ++i) bytes.push_back(PrnByte(y, c, i));
     }
   }

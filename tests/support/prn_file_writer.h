@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,13 @@ std::vector<std::uint8_t> ExpectedRow(const _VUNT_Prn_Image_Info& h, std::uint32
 
 class PrnFileWriter {
  public:
+  // Fills the bytes of colour row c of line y (header.dwBytesPerLine of them), for files that hold a
+  // picture instead of the distinct bytes of PrnByte.
+  using RowSource = std::function<void(std::uint32_t line, std::uint32_t colour, std::uint8_t* row)>;
+
   PrnFileWriter(int dialect, const _VUNT_Prn_Image_Info& header) : dialect_(dialect), header_(header) {}
+  PrnFileWriter(int dialect, const _VUNT_Prn_Image_Info& header, RowSource rows)
+      : dialect_(dialect), header_(header), rows_(std::move(rows)) {}
 
   std::uint32_t HeaderSize() const { return prn::HeaderSize(dialect_); }
   std::uint64_t LineBytes() const { return prn::BytesPerLineAllColours(header_); }
@@ -49,6 +56,7 @@ class PrnFileWriter {
 
   int dialect_;
   _VUNT_Prn_Image_Info header_;
+  RowSource rows_;
 };
 
 }  // namespace testsupport
