@@ -47,12 +47,13 @@ function(pc_test_pch_host host)
   target_precompile_headers(${host} PRIVATE ${H_UNPARSED_ARGUMENTS})
 endfunction()
 
-# A GoogleTest suite: pc_test(<name> [THREADS] SOURCES ... LIBS ...). Suites build into the build tree,
-# not the program folder; fixtures make their own program folder (tests/support). THREADS labels a
-# suite whose code under test runs threads of its own: ctest -L threads, and the only suites of the
-# ThreadSanitizer tree. QT marks a suite of the Qt face, which reuses the precompiled Qt headers.
+# A GoogleTest suite: pc_test(<name> [THREADS] [QT] SOURCES ... LIBS ... [LABELS ...]). Suites build
+# into the build tree, not the program folder; fixtures make their own program folder (tests/support).
+# THREADS labels a suite whose code under test runs threads of its own: ctest -L threads, and the only
+# suites of the ThreadSanitizer tree. QT marks a suite of the Qt face, which reuses the precompiled Qt
+# headers. LABELS adds ctest labels of its own (system, soak).
 function(pc_test name)
-  cmake_parse_arguments(T "THREADS;QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS;QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(PC_TSAN AND NOT T_THREADS)
     return()
   endif()
@@ -74,9 +75,9 @@ function(pc_test name)
   # templates, which is most of what a test file costs.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${PC_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   add_dependencies(${name} pc_plugins pc_program_folder)
-  set(labels "")
+  set(labels ${T_LABELS})
   if(T_THREADS)
-    set(labels threads)
+    list(APPEND labels threads)
     add_dependencies(pc_threads_suites ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

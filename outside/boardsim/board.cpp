@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "platform/clock.h"
@@ -434,6 +435,7 @@ void Board::ArmPass() {
 
 void Board::CompletePass(double t, bool whole) {
   if (whole && !pass_.firesNothing) Set32(reg::kColumnsPrinted, pass_.columns);
+  if (!config_.passLog.empty()) LogPassLocked();
   regs_[reg::kState] &= static_cast<std::uint16_t>(~0x10u);
   if (!stuckReadPointer_) {
     Set32(reg::kReadPointer, static_cast<std::uint32_t>((pass_.address + pass_.length) % ring_.Size()));
@@ -441,6 +443,16 @@ void Board::CompletePass(double t, bool whole) {
   const bool advance = pass_.autoAdvance;
   pass_ = Pass{};
   if (advance) StartMotor(MotorId::kY, t);
+}
+
+void Board::LogPassLocked() {
+  std::vector<std::uint8_t> bytes(12 + static_cast<std::size_t>(pass_.length));
+  const std::uint32_t head[3] = {static_cast<std::uint32_t>(pass_.address), pass_.length,
+                                 Get32(reg::kColumnsPrinted)};
+  std::memcpy(bytes.data(), head, sizeof head);
+  ring_.Read(pass_.address, bytes.data() + 12, pass_.length);
+  std::ofstream out(config_.passLog, std::ios::binary | std::ios::app);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Board::ResetPrint() {

@@ -67,7 +67,11 @@ struct BoardConfig {
   bool strictRing = false;  // refuse bulk data that would overwrite unprinted data
   std::uint32_t flashBytes = 256 * 1024;
   std::uint32_t eepromBytes = 64 * 1024;
-  std::filesystem::path nvmFile;      // empty: flash and EEPROM are not kept
+  std::filesystem::path nvmFile;  // empty: flash and EEPROM are not kept
+  // Empty: none. Else every pass the board ends (whole, stopped or cut at a limit) is appended to it:
+  // its ring address, length and the columns it fired (32 bits each, little-endian), then its bytes as
+  // the ring held them.
+  std::filesystem::path passLog;
   std::size_t recordLimit = 1 << 20;  // oldest host actions are dropped beyond this
   // As the default machine set-up (data/Config.ini) has the axes.
   std::array<MotorLimits, kMotorCount> limits = {{
@@ -266,6 +270,7 @@ class Board {
   void ArmPass();
   void CompletePass(double t, bool whole);
   void ResetPrint();
+  void LogPassLocked();
   void DataCheckReset();
   void FlashCommand(std::uint16_t command);
   void OnWrite(std::uint16_t reg, std::uint16_t old, std::uint16_t now, double t);

@@ -144,6 +144,7 @@ const std::vector<Key>& Keys() {
          return true;
        }},
       {"BoardSim", "KeepMemories", Bool(&Selection::keepMemories)},
+      {"BoardSim", "PassLog", Bool(&Selection::passLog)},
       {"Limits", "XMaxPulses", LimitMax(MotorId::kX)},
       {"Limits", "YMaxPulses", LimitMax(MotorId::kY)},
       {"Limits", "YEndless",
@@ -243,6 +244,7 @@ std::optional<Selection> ParseSelection(std::string_view text, std::string& erro
 std::shared_ptr<UsbFront> MakeSelectedDevice(const Selection& selection) {
   BoardConfig config = selection.board;
   if (selection.keepMemories) config.nvmFile = platform::ProgramPath(kMemoryFile);
+  if (selection.passLog) config.passLog = platform::ProgramPath(kPassLogFile);
   auto board = std::make_shared<Board>(config);
   for (std::size_t i = 0; i < kFaultCount; ++i) {
     if (selection.faults[i] > 0) board->InjectFault(static_cast<Fault>(i), selection.faults[i]);

@@ -16,6 +16,7 @@
 //   PowerUpDelayMs=0, AutoConsume=0, AutoConsumeDelayMs=0, StrictRing=0, OriginFlag=0,
 //   XTravelRaster=45360, XGearRate=3.47379, ZOnMainBoard=1, FirmwareVersion=1.0.0.0,
 //   KeepMemories=1            ; flash and EEPROM in config/boardsim.nvm
+//   PassLog=0                 ; 1: every pass the board ends appended to config/boardsim.passes
 //   [Limits]   XMaxPulses, YMaxPulses, YEndless (rotary axis: no Y limits), ZMaxPulses,
 //              InkStackMaxPulses (its upper end, where it stands at power-up)
 //   [Inputs]   PaperProbeX, TableLimit1Y, TableLimit2Y = from,to: pulses of the axis over which the
@@ -40,6 +41,7 @@ namespace boardsim {
 
 inline constexpr const char* kSelectorFile = "config\\boardsim.ini";
 inline constexpr const char* kMemoryFile = "config\\boardsim.nvm";
+inline constexpr const char* kPassLogFile = "config\\boardsim.passes";
 
 struct Selection {
   UsbVariant variant = UsbVariant::kUsb3;
@@ -51,6 +53,7 @@ struct Selection {
   bool opticalLengthMismatch = false;
   bool opticalSumMismatch = false;
   bool keepMemories = true;
+  bool passLog = false;
 };
 
 // Parses a selector file's text. Returns nothing (and the reason) when it cannot be used, and nothing

@@ -1,0 +1,297 @@
+// The whole system from the outside: Lumvex --headless as a process of its own in a program folder of
+// the test's own, on the simulated board (process clock scaled, every pass it fires logged), with the
+// log server its loggers start; a sample job handed in through the mailslot sender prints to done.
+// The passes the board fired are then checked against the same job run here by the print-drive
+// library alone, from the job record the main program stored at the job's start, on a board of its
+// own: the route through the mailslot, the task list and the scheduler must hand the board exactly
+// the job side's passes, none lost, none twice.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/prn_header.h"
+#include "drive/cli/config_chain.h"
+#include "drive/cli/sim_session.h"
+#include "drive/config_file_io.h"
+#include "mainapp/tasklist/history_file.h"
+#include "outside/boardsim/selector.h"
+#include "platform/named_mutex.h"
+#include "statistics/ravelin_result_file.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSample = "samples/bottle_label.prn";
+constexpr const char* kBoardSim =
+    "[BoardSim]\nUsb=3.0\nMotorTimeScale=0\nClockScale=20\nPassLog=1\nKeepMemories=0\n";
+
+struct FiredPass {
+  std::uint32_t address = 0, length = 0, columns = 0;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const FiredPass&) const = default;
+};
+
+std::vector<FiredPass> ReadPassLog(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<FiredPass> passes;
+  FiredPass p;
+  while (in.read(reinterpret_cast<char*>(&p.address), 4) && in.read(reinterpret_cast<char*>(&p.length), 4) &&
+         in.read(reinterpret_cast<char*>(&p.columns), 4)) {
+    p.bytes.resize(p.length);
+    if (!in.read(reinterpret_cast<char*>(p.bytes.data()), p.length)) break;
+    passes.push_back(p);
+  }
+  return passes;
+}
+
+// A log file's text: every byte after the first two of each record is stored inverted.
+std::string LogText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string s(std::istreambuf_iterator<char>(in), {});
+  for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
+  return s;
+}
+
+// Sets "key = value" in an ini file whose line for key is there.
+void SetKey(const fs::path& ini, const std::string& key, const std::string& value) {
+  std::ifstream in(ini, std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {}), out;
+  in.close();
+  std::size_t at = 0;
+  bool found = false;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(at, end - at);
+    const std::string name = line.substr(0, line.find_first_of(" =\t"));
+    if (name == key) {
+      line = key + " = " + value + (line.ends_with("\r\n") ? "\r\n" : "\n");
+      found = true;
+    }
+    out += line;
+    at = end;
+  }
+  ASSERT_TRUE(found) << key;
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << out;
+}
+
+template <typename Pred>
+bool WallWait(Pred pred, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Every file below the folders a run writes to (and the samples), with size and time, to tell whether
+// anything was written there.
+std::set<std::string> Snapshot(const fs::path& bin) {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (const char* sub : {"samples", "Log", "Record", "config", "temp"})
+    for (auto it = fs::recursive_directory_iterator(bin / sub, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file(ec))
+        files.insert(it->path().string() + " " + std::to_string(it->file_size(ec)) + " " +
+                     std::to_string(it->last_write_time(ec).time_since_epoch().count()));
+  return files;
+}
+
+class WholeSystem : public ::testing::Test {
+ protected:
+  WholeSystem() {
+    // Its print data and logs stay in the build tree, not in the machine's temporary folder.
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr) oldTmp_ = tmp;
+    fs::create_directories(PC_SYSTEM_SCRATCH);
+    ::setenv("TMPDIR", PC_SYSTEM_SCRATCH, 1);
+    folder_ = std::make_unique<testsupport::TempProgramFolder>();
+    platform::SetIpcNamespace("system-" + std::to_string(::getpid()));
+  }
+  ~WholeSystem() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    platform::ClearIpcNamespace();
+    folder_.reset();
+    if (oldTmp_.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", oldTmp_.c_str(), 1);
+  }
+
+  const testsupport::TempProgramFolder& Folder() const { return *folder_; }
+  // What the child programs wrote on their consoles, for the failure messages.
+  std::string Output() const {
+    std::ifstream in(Folder() / "output.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path Bin() const { return testsupport::DefaultProgramFolder(); }
+
+  pid_t Spawn(const fs::path& program, std::vector<std::string> args) {
+    const std::string output = (Folder() / "output.txt").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::vector<char*> argv;
+      std::string path = program.string();
+      argv.push_back(path.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      ::dup2(out, 1), ::dup2(out, 2);
+      ::execv(path.c_str(), argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+  int Run(const fs::path& program, std::vector<std::string> args) {
+    const pid_t pid = Spawn(program, std::move(args));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program folder of the default machine with job intake on, received jobs printed at once, the
+  // job record kept for a power failure, the log server beside the main program, and the sample under
+  // samples/ (a link: nothing written to it).
+  void PrepareFolder() {
+    for (const char* rel : {"Config.ini", "Language", "config", "system", "SpecialPRN", "Template"})
+      Folder().CopyFromDefault(rel);
+    // No job of a person's earlier run: empty statistics, no history, no interrupted job.
+    Folder().Write("Record/RavelinResult.bin", "");
+    for (const char* rel : {"config/PFRPFI.sp", "config/PFRPPI.sp"}) fs::remove(Folder() / rel);
+    SetKey(Folder() / "Config.ini", "nNetworkPrinting", "1");
+    SetKey(Folder() / "Config.ini", "bAutoRIPPrintTask", "1");
+    SetKey(Folder() / "Config.ini", "nPowerFailureRecoveryPrintingMode", "1");  // the job record kept
+    Folder().Write("config/boardsim.ini", kBoardSim);
+    fs::create_symlink(Bin() / "Sablet", Folder() / "Sablet");
+    fs::create_directories(Folder() / "samples");
+    fs::create_symlink(Bin() / kSample, Folder() / kSample);
+  }
+
+  // The job as the print-drive library alone prints it on a board of this process: the job record
+  // the main program stored, the scheduler's part played here. False when it never ended ready.
+  bool PrintAlone(const __TASK_PARAM_TO_PRINT& job) {
+    corvanecli::LogChannel log("system-alone");
+    if (boardsim::SelectedDevice() == nullptr) return false;
+    auto poc = std::make_unique<corvanecli::ObservedPoc>();
+    if (!corvanecli::ReadConfigurationChain(*poc, Folder().Path().string())) return false;
+    corvanecli::MainProgram main(*poc, boardsim::SelectedDevice()->Model(), false);
+    poc->POCSetPocPrintParam(main.PanelFlag());
+    poc->Init();
+    bool ok = poc->POCInitPrinterDrive() != 0 && main.RunUntilReady(log);
+    __PRINT_TASK_INFO task;
+    task.stTaskParam = job;
+    task.stTaskParam.nPrintDoneNum = 0;
+    std::uint8_t header[prn::kLargestHeader] = {};
+    std::ifstream(job.szPrnFilePath, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    const _VUNT_Prn_Image_Info h = prn::ConvertHeader(1, header);
+    std::memcpy(task.byPrnFileHeader, &h, sizeof h);
+    if (ok) {
+      poc->POCSetTaskListTaskNum(1);
+      ok = poc->POCPrintImage(&task) != 0;
+      ok = ok && WallWait(
+                     [&] {
+                       const std::uint32_t s = poc->POCGetPrinterStatus();
+                       if (s == PRINTER_STATUS_JOB_DONE)
+                         poc->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
+                       return s == PRINTER_STATUS_READY && poc->m_bIsEndActionProcessThread.load() == 1 &&
+                              poc->m_bJobActive.load() == 0;
+                     },
+                     120);
+    }
+    poc->POCFreeCorvanePoc();
+    return ok;
+  }
+
+  std::unique_ptr<testsupport::TempProgramFolder> folder_;
+  std::string oldTmp_;
+  pid_t child_ = -1;
+};
+
+TEST_F(WholeSystem, ASampleHandedInThroughTheMailslotPrintsToDoneAndTheBoardFiresTheJobSidesPasses) {
+#ifndef PC_HAVE_LUMVEX
+  GTEST_SKIP() << "this tree builds no main program (no Qt)";
+#endif
+  ASSERT_TRUE(fs::exists(Bin() / kSample)) << "the build writes the samples";
+  PrepareFolder();
+  const std::set<std::string> before = Snapshot(Bin());  // the default folder's own data
+  const fs::path job = Folder() / kSample;
+  child_ = Spawn(Bin() / "Lumvex", {"--headless"});
+  ASSERT_GT(child_, 0);
+  ASSERT_TRUE(WallWait([&] { return Run(Bin() / "jobsend", {job.string()}) == 0; }, 60))
+      << "the mailslot never opened";
+
+  std::vector<__PRINT_TASK_INFO> history;
+  ASSERT_TRUE(WallWait(
+      [&] {
+        return tasklist::ReadHistoryFile(Folder() / "Record/RecordHistory.bat", history) &&
+               history.size() == 1 && history[0].nTaskState == TASK_DONE;
+      },
+      150))
+      << "the task never reached the history as done\n"
+      << Output();
+  EXPECT_EQ(std::string(history[0].stTaskParam.szPrnFilePath), job.string());
+  __TASK_PARAM_TO_PRINT stored;
+  ASSERT_EQ(cfgfile::ReadJobFile(Folder() / "config/PFRPFI.sp", stored), 1);
+
+  // Closed as its close box closes it once the printer is back at ready.
+  ASSERT_TRUE(WallWait(
+      [&] {
+        ::kill(child_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 25; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(40)))
+          if (::waitpid(child_, &status, WNOHANG) == child_)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return false;
+      },
+      60))
+      << "Lumvex did not close cleanly\n"
+      << Output();
+  child_ = -1;
+
+  const std::vector<FiredPass> fired = ReadPassLog(Folder() / "config/boardsim.passes");
+  ASSERT_FALSE(fired.empty()) << Output();
+
+  // The log server writes what it holds as it ends, about a second after the main program.
+  EXPECT_TRUE(WallWait([] { return !platform::NamedMutex::Exists(LOG_SERVER_MUTEX_NAME); }, 30));
+  // The statistics counted the job; the log files hold its lines.
+  const ravelin::ResultFileRead result = ravelin::ReadResultFile(Folder() / "Record/RavelinResult.bin");
+  ravelin::RavelinResult totals;
+  ASSERT_EQ(ravelin::ParseRavelinResult(result.bytes, &totals), ravelin::ResultStatus::Ok);
+  EXPECT_GT(ravelin::TableSum(totals.tables), 0.0);
+  const std::string log = LogText(Folder() / "Log/log.txt");
+  EXPECT_NE(log.find("DoThreadNormalPrintActionProcess COMMAND_END"), std::string::npos);
+  EXPECT_NE(LogText(Folder() / "Log/datalog.txt").find("End DoThreadNormalPrintActionProcess"),
+            std::string::npos);
+  EXPECT_EQ(Snapshot(Bin()), before) << "something was written outside the program folder";
+
+  // The same job by the print-drive library alone, on a fresh board of this process.
+  fs::rename(Folder() / "config/boardsim.passes", Folder() / "config/lumvex.passes");
+  ASSERT_TRUE(PrintAlone(stored));
+  const std::vector<FiredPass> alone = ReadPassLog(Folder() / "config/boardsim.passes");
+  ASSERT_EQ(alone.size(), fired.size());
+  for (std::size_t i = 0; i < fired.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "pass " << i + 1);
+    EXPECT_EQ(fired[i].address, alone[i].address);
+    EXPECT_EQ(fired[i].columns, alone[i].columns);
+    EXPECT_TRUE(fired[i].bytes == alone[i].bytes);
+  }
+}
+
+}  // namespace
