@@ -104,4 +104,42 @@ TEST_F(FrameOnQt, TheSelectedTasksPictureAndFactsAreShownAndSaved) {
   Frame().OnClose();
 }
 
+// The sample bottle label printing: listed, started with the print command, two passes on the board;
+// the task list shows it printing and the status view its progress. In English, as above.
+TEST_F(FrameOnQt, ASamplePrintingIsShownAndSaved) {
+  const std::filesystem::path sample = testsupport::DefaultProgramFolder() / "samples/bottle_label.prn";
+  ASSERT_TRUE(std::filesystem::exists(sample)) << "the build writes the samples";
+  folder_.CopyFromDefault("SpecialPRN");
+  auto real = std::make_shared<frametest::RealViews>();
+  views_ = real;
+  ASSERT_TRUE(Start());
+  Frame().Move({0, 0, 1600, 900});
+  Frame().Show(true);
+  Frame().OnLanguageSelected("English");
+  // A link in the test's folder, so that the preview beside it is written there.
+  const auto job = folder_ / "samples/bottle_label.prn";
+  std::filesystem::create_directories(job.parent_path());
+  std::filesystem::create_symlink(sample, job);
+  real->list->AddFileTask(job.string(), 0);
+  ASSERT_EQ(real->list->PrintTasks().size(), 1u);
+  real->list->PrintList()->UserClick(0, 0);
+  // At the real pace a pass takes seconds, so that the picture catches the job between passes.
+  platform::clock::SetScale(1.0);
+  ASSERT_EQ(real->list->StartSelectedTasks(), 1);
+  const auto printing = [&] { return Poc().m_nPrintedPass.load() >= 2; };
+  ASSERT_TRUE(RunUntil(printing) || RunUntil(printing) || RunUntil(printing)) << "the job never printed";
+  ASSERT_EQ(real->list->PrintTasks().size(), 1u);
+  EXPECT_EQ(real->list->PrintTasks()[0]->nTaskState, TASK_PRINTING);
+  Qt().ProcessEvents(1200);  // the status view's timer shows the progress
+
+  const QImage shot = ui::qt::Grab(Frame());
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_TRUE(qttest::SaveShot(shot, "lumvex_printing.png"));
+  platform::clock::SetScale(kClockScale);
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  const auto ready = [&] { return Poc().POCGetPrinterStatus() == PRINTER_STATUS_READY; };
+  ASSERT_TRUE(RunUntil(ready) || RunUntil(ready));
+  Frame().OnClose();
+}
+
 }  // namespace
