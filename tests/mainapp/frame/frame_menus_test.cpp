@@ -232,7 +232,7 @@ TEST_F(MenusTest, HeightMeasuringTakesTheThicknessOnlyWhereTheBarShowsIt) {
   }
 }
 
-// A wrong engineer password opens nothing and changes no task; the right one opens the advanced
+// A wrong engineer password opens nothing and changes no task; the right one (Ctrl+T) opens the advanced
 // settings and, in a decrypt mode, sets every task's white repeat and lets the pages edit. The
 // password reaches the settings plug-in and no log line.
 TEST_F(MenusTest, AdvancedSettingsOpenOnlyBehindTheEngineerPassword) {
@@ -253,7 +253,7 @@ TEST_F(MenusTest, AdvancedSettingsOpenOnlyBehindTheEngineerPassword) {
   EXPECT_THAT(engineer(), ElementsAre("CheckEngineerPassword"));
   settings.passwordAnswer = 1;
   ViewCalls().Clear();
-  ASSERT_TRUE(Frame().ExecuteCommand(32825));
+  Face().Key(Frame(), 0, 'T', ui::kCtrl);
   EXPECT_THAT(engineer(), ElementsAre("CheckEngineerPassword", "ShowAdvancedSettings",
                                       "SetAllTasksWhiteInkRepeatCount(1)", "EnableEditing(1)"));
   EXPECT_THAT(settings.passwordsChecked, ElementsAre("s3cret-Pw", "s3cret-Pw"));
