@@ -72,6 +72,7 @@ constexpr std::uint32_t kAltimetrySettleMs = 200;
 constexpr std::uint32_t kPumpRunMs = 2000;
 constexpr int kCarriageMoveTries = 5;
 constexpr std::uint16_t kFlashOffFrequency = 65535;
+constexpr std::uint32_t kMotorWaitStepMs = 20;
 constexpr int kThicknessEdit = 36019;
 constexpr int kDriverLogLevel = 0x4000;
 
@@ -328,7 +329,7 @@ void CMainFrame::OnCleaning(int nHead, int nDepth) {
 void CMainFrame::OnXHome() {
   CCorvanePoc& poc = m_CorvanePoc;
   if (poc.POCIsRepositionStatusReady() == 0) return;
-  poc.POCWaitMotoStop(kMotorCarriage, kHomeWaitSeconds);
+  WaitMotorOnUiThread(kMotorCarriage, kHomeWaitSeconds);
   // Away from the ready position the Z height is the new material thickness; a failed read keeps it.
   __POC_PRINT_PARAM& p = *m_pPocPrintParam;
   std::int32_t pulses = 0;
@@ -343,13 +344,13 @@ void CMainFrame::OnXHome() {
 
 void CMainFrame::OnYHome() {
   if (m_CorvanePoc.POCIsYRepositionStatusReady() == 0) return;
-  m_CorvanePoc.POCWaitMotoStop(kMotorMedia, kHomeWaitSeconds);
+  WaitMotorOnUiThread(kMotorMedia, kHomeWaitSeconds);
   m_CorvanePoc.POCYReposition(1, 0);
 }
 
 void CMainFrame::OnZHome() {
   if (m_CorvanePoc.POCIsZRepositionStatusReady() == 0) return;
-  m_CorvanePoc.POCWaitMotoStop(kMotorZ, kHomeWaitSeconds);
+  WaitMotorOnUiThread(kMotorZ, kHomeWaitSeconds);
   m_CorvanePoc.POCZReposition();
 }
 
@@ -396,15 +397,15 @@ void CMainFrame::OnFlashToggle() {
     // spitting height.
     if (p.nInkStackType == 1) {
       poc.POCInkStackMoveDown(p.uiMaxDistanceOfInkstackMove, 0, 0);
-      poc.POCWaitMotoStop(kMotorInkStack, kInkStackWaitSeconds);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
       poc.POCInkStackMoveUp(p.uiInkstackMoveUpFlashPosition, 0, 0);
-      poc.POCWaitMotoStop(kMotorInkStack, kInkStackWaitSeconds);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
       poc.m_bInkStackDown.store(1);
       poc.m_dwInkStackTick.store(platform::clock::TickCount());
       poc.m_bInkStackProtect.store(0);
     } else if (p.nInkStackType == 0) {
       poc.POCXMoveToPosition(p.uiFlashPoPosition, p.dbXMoveSpeedProtection, kCarriageMoveTries);
-      poc.POCWaitMotoStop(kMotorCarriage, kCarriageWaitSeconds);
+      WaitMotorOnUiThread(kMotorCarriage, kCarriageWaitSeconds);
     }
     if (p.nLiftingMode == 1) poc.POCZMoveToPosition(p.dbZFlashPosition);
     poc.POCSetFlashSwitch(1, p.wflashFrequency);
@@ -418,9 +419,9 @@ void CMainFrame::OnFlashToggle() {
       WriteLog(kDriverLogLevel, "单击闪喷 关墨泵!");
       poc.POCSetCleanPump(0);
       poc.POCInkStackMoveDown(p.uiMaxDistanceOfInkstackMove, 0, 0);
-      poc.POCWaitMotoStop(kMotorInkStack, kInkStackWaitSeconds);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
       poc.POCInkStackMoveUp(p.uiInkstackMoveUpProtectHead, 0, 0);
-      poc.POCWaitMotoStop(kMotorInkStack, kInkStackWaitSeconds);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
       poc.m_bInkStackProtect.store(1);
       poc.m_bInkStackDown.store(0);
     } else if (p.nInkStackType == 0) {
@@ -428,7 +429,7 @@ void CMainFrame::OnFlashToggle() {
       platform::clock::Sleep(kPumpRunMs);
       poc.POCSetCleanPump(0);
       poc.POCXMoveToPosition(0, p.dbXMoveSpeedProtection, kCarriageMoveTries);
-      poc.POCWaitMotoStop(kMotorCarriage, kCarriageWaitSeconds);
+      WaitMotorOnUiThread(kMotorCarriage, kCarriageWaitSeconds);
     }
     if (p.nLiftingMode == 1) poc.POCZMoveToPosition(0);
   }
@@ -441,7 +442,7 @@ void CMainFrame::OnAltimetry() {
   __POC_PRINT_PARAM& p = *m_pPocPrintParam;
   poc.POCAltimetry();
   if (m_pParameterBar != nullptr && m_pParameterBar->FindPane(kThicknessEdit) != nullptr) {
-    poc.POCWaitMotoStop(kMotorZ, kAltimetryWaitSeconds);
+    WaitMotorOnUiThread(kMotorZ, kAltimetryWaitSeconds);
     platform::clock::Sleep(kAltimetrySettleMs);
     std::int32_t pulses = 0;
     if (poc.POCGetCurZPositionPulse(&pulses) != 0) {
@@ -464,4 +465,24 @@ void CMainFrame::OnAdvancedSettings() {
     m_pTaskList->SetAllTasksWhiteInkRepeatCount(1);
     m_pSetView->EnableEditing(1);
   }
+}
+
+int CMainFrame::WaitMotorOnUiThread(std::uint32_t dwMotor, std::uint32_t dwSeconds) {
+  CCorvanePoc& poc = m_CorvanePoc;
+  const auto linked = [&poc] { return poc.POCGetInitPrinterStatus() != 0; };
+  if (!linked()) return 0;
+  const std::uint64_t start = platform::clock::TickCount64();
+  bool giveUp = false;
+  WaitOnUiThread(
+      [&] {
+        if (!linked() || poc.POCIsMotorStop(dwMotor) != 0) return true;
+        // A jog release asks the ink stack to stop as it does for the library's own waits.
+        giveUp = platform::clock::TickCount64() - start >= std::uint64_t{dwSeconds} * 1000 ||
+                 (dwMotor == kMotorInkStack && poc.m_bJogStopPending.load() != 0);
+        return giveUp;
+      },
+      kMotorWaitStepMs, false);
+  if (!giveUp) return 0;
+  poc.POCStopMotor(dwMotor, 0);
+  return static_cast<int>(pocerror::kMotorNotStopped);
 }

@@ -168,6 +168,9 @@ class CMainFrame : public ui::Frame {
   void OnAltimetry();
   // The engineer password goes to the settings plug-in only.
   void OnAdvancedSettings();
+  // POCWaitMotoStop's wait (the motor stopped and 10002 after the limit; 0 at once without the link),
+  // with the UI thread's posted work running meanwhile.
+  int WaitMotorOnUiThread(std::uint32_t dwMotor, std::uint32_t dwSeconds);
 
   // ----- Parameter bar (frame_param_bar.cpp). Edits are read on each commit and, for the margins,
   // at every idle pass; each handler is one function a commit can call.
