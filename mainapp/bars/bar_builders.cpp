@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kTool = "TASK_ITEM_TOOL";
 constexpr const char* kStatus = "PRINTER_STATUSBAR";
-constexpr double kPi = 3.141592;  // as the machine's grating counts were worked out
 
 struct Text {
   const char* key;
@@ -27,7 +26,7 @@ std::string Tr(const CBarBuildContext& ctx, const char* section, const Text& t) 
   return ctx.pLanguage ? ctx.pLanguage->GetString(section, t.key, t.text) : std::string(t.text);
 }
 
-std::string Mm(double v) { return localefree::FormatFixed(v, 2); }
+std::string Mm(double v) { return FormatMm(v); }
 
 void Dress(ui::Window& bar, const CBarBuildContext& ctx) {
   if (ctx.pFont) bar.SetFont(*ctx.pFont);
@@ -161,12 +160,18 @@ std::uint32_t ParseColorText(const std::string& strText) {
   return r | (g << 8) | (b << 16);
 }
 
-std::int32_t GratingCounts(double dbDiameter, std::uint32_t dwCounts) {
+std::string FormatMm(double dbMM) { return localefree::FormatFixed(dbMM, 2); }
+
+std::optional<std::int32_t> TurnGratingCounts(double dbDiameter, std::uint32_t dwCounts) {
   const double counts = dbDiameter * kPi / 25.4 * dwCounts / 4.0;
   if (!(counts > std::numeric_limits<std::int32_t>::min() - 1.0 &&
         counts < std::numeric_limits<std::int32_t>::max() + 1.0))
-    return 0;
+    return std::nullopt;
   return static_cast<std::int32_t>(counts);
+}
+
+std::int32_t GratingCounts(double dbDiameter, std::uint32_t dwCounts) {
+  return TurnGratingCounts(dbDiameter, dwCounts).value_or(0);
 }
 
 int BuildRibbon(CMFCNEWRibbonBar* bar, const CBarBuildContext& ctx, std::string& strPauseText,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "mainapp/bars/vu_tool_bar.h"
@@ -38,6 +39,7 @@ enum : int {
 inline constexpr int kMaxInkPanes = 9;
 inline constexpr int kEditWidth = 50;
 inline constexpr int kListWidth = 58;
+inline constexpr double kPi = 3.141592;  // as the machine's grating counts were worked out
 
 // Also reads the pause and continue texts of the pause button.
 int BuildRibbon(CMFCNEWRibbonBar* bar, const CBarBuildContext& ctx, std::string& strPauseText,
@@ -55,9 +57,14 @@ inline ui::Color ColorOf(std::uint32_t value) {
           static_cast<std::uint8_t>((value >> 16) & 0xFF)};
 }
 
+// A length in mm as the bar's edits show it: "%0.2f", locale-free.
+std::string FormatMm(double dbMM);
+
 // The grating counts of one turn of an object: trunc(diameter x 3.141592 / 25.4 x counts / 4.0), 0 when
 // that lies outside 32 bits or is not a number.
 std::int32_t GratingCounts(double dbDiameter, std::uint32_t dwCounts);
+// The same, none when the counts lie outside 32 bits or are not a number.
+std::optional<std::int32_t> TurnGratingCounts(double dbDiameter, std::uint32_t dwCounts);
 
 // The pictures of the buttons 35005 to 35008 (left, right, feed, retract) by the direction table.
 void MovePictures(const __POC_PRINT_PARAM& p, int (&pics)[4]);

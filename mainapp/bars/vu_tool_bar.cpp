@@ -89,6 +89,25 @@ CStatusBarInkStatusPane* CVUToolBar::FindInkPane(int nId) {
   return it != m_inkPanes.end() && FindPane(nId) != nullptr ? it->second.get() : nullptr;
 }
 
+bool CVUToolBar::SetEditText(int nId, const std::string& strText) {
+  ui::Pane* pane = FindPane(nId);
+  if (pane == nullptr || pane->kind != ui::PaneKind::LabeledEdit) return false;
+  if (pane->editText == strText) return true;
+  pane->editText = strText;
+  Relayout();
+  return true;
+}
+
+bool CVUToolBar::SelectItem(int nId, int nIndex) {
+  ui::Pane* pane = FindPane(nId);
+  if (pane == nullptr || pane->kind != ui::PaneKind::DropList) return false;
+  const int selection = nIndex >= 0 && nIndex < static_cast<int>(pane->items.size()) ? nIndex : -1;
+  if (pane->selection == selection) return true;
+  pane->selection = selection;
+  Relayout();
+  return true;
+}
+
 void CVUToolBar::Relayout() {
   NotifyFace(ui::Change::Content);
   Invalidate();

@@ -78,6 +78,10 @@ class CVUToolBar : public ui::StatusBar {
 
   // The bar's elements changed: the face lays it out and draws it again.
   void Relayout();
+  // An edit's text or a list's selection set by the program (no command is sent); an index outside
+  // the list selects nothing. False when the bar has no such element.
+  bool SetEditText(int nId, const std::string& strText);
+  bool SelectItem(int nId, int nIndex);
 
   // Background (gradient or solid), the two top border rows, the panes of the left, then the right
   // group, and the red message centred on the bar's middle.

@@ -1,13 +1,21 @@
 // The main window's machine commands: the ribbon buttons' handlers and their updates (enabling and
-// pictures after each idle pass), the task list's context menu and the cleaning menus' items.
+// pictures after each idle pass), the task list's context menu, the cleaning and test menus, the
+// spitting toggle, height measuring and the advanced settings.
 #include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "common/log_client.h"
 #include "mainapp/bars/bar_builders.h"
+#include "mainapp/frame/language_texts.h"
 #include "mainapp/frame/main_frame.h"
 #include "mainapp/preview/dialog_open_file_preview.h"
 #include "platform/clock.h"
+#include "ui/application.h"
 
 namespace {
 
@@ -54,8 +62,82 @@ constexpr std::array<CleanItem, 14> kCleanItems{{{32797, 0, 0},
 
 constexpr std::uint32_t kMotorCarriage = 0;
 constexpr std::uint32_t kMotorMedia = 1;
+constexpr std::uint32_t kMotorInkStack = 2;
 constexpr std::uint32_t kMotorZ = 4;
 constexpr std::uint32_t kHomeWaitSeconds = 20;
+constexpr std::uint32_t kInkStackWaitSeconds = 20;
+constexpr std::uint32_t kCarriageWaitSeconds = 30;
+constexpr std::uint32_t kAltimetryWaitSeconds = 100;
+constexpr std::uint32_t kAltimetrySettleMs = 200;
+constexpr std::uint32_t kPumpRunMs = 2000;
+constexpr int kCarriageMoveTries = 5;
+constexpr std::uint16_t kFlashOffFrequency = 65535;
+constexpr std::uint32_t kMotorWaitStepMs = 20;
+constexpr int kThicknessEdit = 36019;
+constexpr int kDriverLogLevel = 0x4000;
+
+// Menus of the cleaning and test buttons, and the language keys of their items.
+constexpr int kMenuCleanFourHeads = 365, kMenuCleanTwoHeads = 329, kMenuCleanOneHead = 330;
+constexpr int kMenuTestFourHeads = 359, kMenuTestTwoHeads = 358, kMenuTestOneHead = 331;
+constexpr const char* kToolSection = "TASK_ITEM_TOOL";
+constexpr const char* kNormalCleanKey = "IDR_MENU_NORMAL_CLEAN";
+constexpr const char* kStrongCleanKey = "IDR_MENU_STRONG_CLEAN";
+struct ItemText {
+  int command;
+  const char* key;
+};
+// Items that a menu lacks are skipped: 329 has no third and fourth head, 365 no "both heads".
+constexpr ItemText kCleanTexts[] = {
+    {32797, "ID_POP_CLEAN_HEAD1"},    {32803, "ID_POP_CLEAN_HEAD1"},    {32799, "ID_POP_CLEAN_HEAD2"},
+    {32805, "ID_POP_CLEAN_HEAD2"},    {32865, "ID_POP_CLEAN_HEAD3"},    {32868, "ID_POP_CLEAN_HEAD3"},
+    {32866, "ID_POP_CLEAN_HEAD4"},    {32869, "ID_POP_CLEAN_HEAD4"},    {32867, "ID_POP_CLEAN_ALL_HEAD"},
+    {32870, "ID_POP_CLEAN_ALL_HEAD"}, {32801, "ID_POP_CLEAN_TWO_HEAD"}, {32807, "ID_POP_CLEAN_TWO_HEAD"},
+    {32815, kNormalCleanKey},         {32816, kStrongCleanKey},
+};
+constexpr ItemText kTestTexts[] = {
+    {32817, "ID_POP_HEAD_STATUS"},
+    {32837, "ID_POP_HEAD_HORIZONTAL_CALIBRATION"},
+    {32838, "ID_POP_HEAD_VERTICAL_CALIBRATION"},
+    {32852, "ID_POP_FOUR_HEAD_NOZZLES_ADJUST"},
+    {32842, "ID_POP_DOUBLE_HEAD_CALIBRATION"},
+};
+
+// The EPSON and RICOH heads, which spit over the ink stack or at the carriage's spitting place.
+bool StationHead(std::uint16_t wHeadType) {
+  return wHeadType == 257 || wHeadType == 259 || wHeadType == 260 || wHeadType == 513 || wHeadType == 514;
+}
+
+// Re-labels the registered menu from the language file (the texts stay for later showings) and shows
+// it at the pointer for the frame; the chosen item's command comes back to the frame.
+void ShowMenuAtPointer(ui::Frame& owner, int nMenu, bool bSubMenuTexts, std::span<const ItemText> items,
+                       const std::function<std::string(const char*)>& text) {
+  ui::Application* app = ui::Application::Current();
+  if (app == nullptr) return;
+  std::optional<ui::Menu> menu = app->Menus().Load(nMenu);
+  if (!menu) return;
+  if (bSubMenuTexts) {
+    if (ui::MenuItem* normal = menu->ItemAt(0)) normal->text = text(kNormalCleanKey);
+    if (ui::MenuItem* strong = menu->ItemAt(1)) strong->text = text(kStrongCleanKey);
+  }
+  for (const ItemText& item : items)
+    if (menu->FindItem(item.command) != nullptr) menu->SetText(item.command, text(item.key));
+  app->Menus().Register(nMenu, *menu);
+  menu->TrackPopup(owner, app->CursorPos());
+}
+
+std::optional<int> CleaningMenuOf(std::uint16_t wUsableHeadNumber) {
+  switch (wUsableHeadNumber) {
+    case 32:
+    case 24:
+      return kMenuCleanFourHeads;
+    case 16:
+      return kMenuCleanTwoHeads;
+    case 8:
+      return kMenuCleanOneHead;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -121,6 +203,11 @@ void CMainFrame::BindMachineCommands() {
   BindCommand(35013, [this] { OnZHome(); });
   BindCommand(36030, [&poc] { poc.POCTestPaterWidth(); });
   BindCommand(32874, [&poc] { poc.PRNDisplayRavelin(); });
+  BindCommand(35003, [this] { OnCleaningMenu(); });
+  BindCommand(35014, [this] { OnTestMenu(); });
+  BindCommand(35004, [this] { OnFlashToggle(); });
+  BindCommand(35029, [this] { OnAltimetry(); });
+  BindCommand(32825, [this] { OnAdvancedSettings(); });
 
   // The task list's context menu.
   BindCommand(32782, [this] { m_pTaskList->AddSelectedToPrintList(); });
@@ -150,6 +237,8 @@ void CMainFrame::BindMachineCommands() {
 
   for (const CleanItem& item : kCleanItems)
     BindCommand(item.command, [this, item] { OnCleaning(item.head, item.depth); });
+
+  BindParameterBarCommands();
 }
 
 void CMainFrame::SetRibbonButtonImage(int nCommand, int nImage) {
@@ -240,7 +329,7 @@ void CMainFrame::OnCleaning(int nHead, int nDepth) {
 void CMainFrame::OnXHome() {
   CCorvanePoc& poc = m_CorvanePoc;
   if (poc.POCIsRepositionStatusReady() == 0) return;
-  poc.POCWaitMotoStop(kMotorCarriage, kHomeWaitSeconds);
+  WaitMotorOnUiThread(kMotorCarriage, kHomeWaitSeconds);
   // Away from the ready position the Z height is the new material thickness; a failed read keeps it.
   __POC_PRINT_PARAM& p = *m_pPocPrintParam;
   std::int32_t pulses = 0;
@@ -255,12 +344,145 @@ void CMainFrame::OnXHome() {
 
 void CMainFrame::OnYHome() {
   if (m_CorvanePoc.POCIsYRepositionStatusReady() == 0) return;
-  m_CorvanePoc.POCWaitMotoStop(kMotorMedia, kHomeWaitSeconds);
+  WaitMotorOnUiThread(kMotorMedia, kHomeWaitSeconds);
   m_CorvanePoc.POCYReposition(1, 0);
 }
 
 void CMainFrame::OnZHome() {
   if (m_CorvanePoc.POCIsZRepositionStatusReady() == 0) return;
-  m_CorvanePoc.POCWaitMotoStop(kMotorZ, kHomeWaitSeconds);
+  WaitMotorOnUiThread(kMotorZ, kHomeWaitSeconds);
   m_CorvanePoc.POCZReposition();
+}
+
+void CMainFrame::OnCleaningMenu() {
+  CCorvanePoc& poc = m_CorvanePoc;
+  if (poc.POCIsWashStatusReady() == 0) return;
+  // A paused carriage away from its ready place would clean over the media.
+  if (poc.POCGetPrinterStatus() == PRINTER_STATUS_PAUSED && poc.POCIsCarPositionAtReady() == 0) return;
+  const std::optional<int> menu = CleaningMenuOf(m_pPocPrintParam->wUsableHeadNumber);
+  if (!menu) return;
+  ShowMenuAtPointer(*this, *menu, *menu != kMenuCleanOneHead, kCleanTexts,
+                    [this](const char* key) { return LanguageText(kToolSection, key); });
+}
+
+void CMainFrame::OnTestMenu() {
+  if (m_CorvanePoc.POCGetPrinterStatus() != PRINTER_STATUS_READY) return;
+  const __POC_PRINT_PARAM& p = *m_pPocPrintParam;
+  if (!StationHead(p.stVersionManagerParam.wHeadType)) return;
+  const int menu = p.wUsableHeadNumber == 32   ? kMenuTestFourHeads
+                   : p.wUsableHeadNumber == 16 ? kMenuTestTwoHeads
+                                               : kMenuTestOneHead;
+  ShowMenuAtPointer(*this, menu, false, kTestTexts,
+                    [this](const char* key) { return LanguageText(kToolSection, key); });
+}
+
+void CMainFrame::OnFlashToggle() {
+  CCorvanePoc& poc = m_CorvanePoc;
+  if (poc.POCIsFlashJetStatusReady() == 0) return;
+  __POC_PRINT_PARAM& p = *m_pPocPrintParam;
+  // The idle threads read the switch while this runs.
+  std::atomic_ref<std::int32_t> flashSwitch(p.bflashSwitch);
+  int on = 0;
+  poc.POCGetFlashSwitchStatus(&on);
+  if (p.bShowflashSwitchEnable == 0) {
+    poc.POCSetFlashSwitch(0, kFlashOffFrequency);
+    flashSwitch.store(0);
+    poc.m_bFlashSwitch.store(0);
+    return;
+  }
+  if (!StationHead(p.stVersionManagerParam.wHeadType)) {
+    poc.POCSetFlashSwitch(on == 0 ? 1 : 0, p.wflashFrequency);
+  } else if (on == 0) {
+    // Spitting starts only over the lowered ink stack (or at the carriage's spitting place) and at the
+    // spitting height.
+    if (p.nInkStackType == 1) {
+      poc.POCInkStackMoveDown(p.uiMaxDistanceOfInkstackMove, 0, 0);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
+      poc.POCInkStackMoveUp(p.uiInkstackMoveUpFlashPosition, 0, 0);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
+      poc.m_bInkStackDown.store(1);
+      poc.m_dwInkStackTick.store(platform::clock::TickCount());
+      poc.m_bInkStackProtect.store(0);
+    } else if (p.nInkStackType == 0) {
+      poc.POCXMoveToPosition(p.uiFlashPoPosition, p.dbXMoveSpeedProtection, kCarriageMoveTries);
+      WaitMotorOnUiThread(kMotorCarriage, kCarriageWaitSeconds);
+    }
+    if (p.nLiftingMode == 1) poc.POCZMoveToPosition(p.dbZFlashPosition);
+    poc.POCSetFlashSwitch(1, p.wflashFrequency);
+  } else {
+    // Spitting stops before the pumps clear the heads and the stack returns to protect them.
+    poc.POCSetFlashSwitch(0, p.wflashFrequency);
+    if (p.nInkStackType == 1) {
+      WriteLog(kDriverLogLevel, "单击闪喷 开墨泵!");
+      poc.POCSetCleanPump(1);
+      platform::clock::Sleep(kPumpRunMs);
+      WriteLog(kDriverLogLevel, "单击闪喷 关墨泵!");
+      poc.POCSetCleanPump(0);
+      poc.POCInkStackMoveDown(p.uiMaxDistanceOfInkstackMove, 0, 0);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
+      poc.POCInkStackMoveUp(p.uiInkstackMoveUpProtectHead, 0, 0);
+      WaitMotorOnUiThread(kMotorInkStack, kInkStackWaitSeconds);
+      poc.m_bInkStackProtect.store(1);
+      poc.m_bInkStackDown.store(0);
+    } else if (p.nInkStackType == 0) {
+      poc.POCSetCleanPump(1);
+      platform::clock::Sleep(kPumpRunMs);
+      poc.POCSetCleanPump(0);
+      poc.POCXMoveToPosition(0, p.dbXMoveSpeedProtection, kCarriageMoveTries);
+      WaitMotorOnUiThread(kMotorCarriage, kCarriageWaitSeconds);
+    }
+    if (p.nLiftingMode == 1) poc.POCZMoveToPosition(0);
+  }
+  flashSwitch.store(on == 0 ? 1 : 0);
+  poc.m_bFlashSwitch.store(flashSwitch.load());
+}
+
+void CMainFrame::OnAltimetry() {
+  CCorvanePoc& poc = m_CorvanePoc;
+  __POC_PRINT_PARAM& p = *m_pPocPrintParam;
+  poc.POCAltimetry();
+  if (m_pParameterBar != nullptr && m_pParameterBar->FindPane(kThicknessEdit) != nullptr) {
+    WaitMotorOnUiThread(kMotorZ, kAltimetryWaitSeconds);
+    platform::clock::Sleep(kAltimetrySettleMs);
+    std::int32_t pulses = 0;
+    if (poc.POCGetCurZPositionPulse(&pulses) != 0) {
+      const double mm = poc.POCZPulsetoMM(pulses);
+      std::atomic_ref<double>(p.dbZMarginWidth).store(mm + p.dbAltimetryEndZOffset);
+      p.dbZCurrent = mm;
+    }
+    m_pParameterBar->SetEditText(kThicknessEdit, lumvexbars::FormatMm(p.dbZMarginWidth));
+  }
+  if (p.nSpecialPrinterType == kRotaryMachine) poc.POCReposition(1);
+}
+
+void CMainFrame::OnAdvancedSettings() {
+  if (m_pRibbon != nullptr) m_pRibbon->ResetHover();
+  if (m_pSetView->CheckEngineerPassword(m_strEngineerPassword, m_pPocPrintParam, &m_Font,
+                                        &m_LanguageIniFile) == 0)
+    return;
+  m_pSetView->ShowAdvancedSettings(m_pPocPrintParam, &m_Font, &m_LanguageIniFile);
+  if (m_pPocPrintParam->nDecryptMode != 0) {
+    m_pTaskList->SetAllTasksWhiteInkRepeatCount(1);
+    m_pSetView->EnableEditing(1);
+  }
+}
+
+int CMainFrame::WaitMotorOnUiThread(std::uint32_t dwMotor, std::uint32_t dwSeconds) {
+  CCorvanePoc& poc = m_CorvanePoc;
+  const auto linked = [&poc] { return poc.POCGetInitPrinterStatus() != 0; };
+  if (!linked()) return 0;
+  const std::uint64_t start = platform::clock::TickCount64();
+  bool giveUp = false;
+  WaitOnUiThread(
+      [&] {
+        if (!linked() || poc.POCIsMotorStop(dwMotor) != 0) return true;
+        // A jog release asks the ink stack to stop as it does for the library's own waits.
+        giveUp = platform::clock::TickCount64() - start >= std::uint64_t{dwSeconds} * 1000 ||
+                 (dwMotor == kMotorInkStack && poc.m_bJogStopPending.load() != 0);
+        return giveUp;
+      },
+      kMotorWaitStepMs, false);
+  if (!giveUp) return 0;
+  poc.POCStopMotor(dwMotor, 0);
+  return static_cast<int>(pocerror::kMotorNotStopped);
 }

@@ -159,6 +159,44 @@ class CMainFrame : public ui::Frame {
   void OnXHome();
   void OnYHome();
   void OnZHome();
+  // The cleaning and test buttons' menus, by the usable head count, re-labelled, at the pointer.
+  void OnCleaningMenu();
+  void OnTestMenu();
+  // Spitting on after the ink stack (or carriage) and Z reach their spitting places; off before the
+  // pumps run and they return.
+  void OnFlashToggle();
+  void OnAltimetry();
+  // The engineer password goes to the settings plug-in only.
+  void OnAdvancedSettings();
+  // POCWaitMotoStop's wait (the motor stopped and 10002 after the limit; 0 at once without the link),
+  // with the UI thread's posted work running meanwhile.
+  int WaitMotorOnUiThread(std::uint32_t dwMotor, std::uint32_t dwSeconds);
+
+  // ----- Parameter bar (frame_param_bar.cpp). Edits are read on each commit and, for the margins,
+  // at every idle pass; each handler is one function a commit can call.
+  void BindParameterBarCommands();
+  void OnXMarginCommit();
+  void OnUpdateXMargin(ui::CommandUpdate& u);
+  void OnYMarginSwitch();
+  void OnYMarginCommit();
+  void OnUpdateYMargin(ui::CommandUpdate& u);
+  void OnThicknessCommit();
+  void OnUpdateThickness(ui::CommandUpdate& u);
+  // +1 or -1 on the running job's entry; outside the job states or the tables nothing changes.
+  void OnStepOffset(int nDelta);
+  void OnBiDirectionOffset(int nDelta);
+  void OnUpdateStepOffsetEdit(ui::CommandUpdate& u);
+  void OnUpdateBiDirectionEdit(ui::CommandUpdate& u);
+  // The running job's entries of the two offset tables; null outside the job states or the table.
+  std::int32_t* StepOffsetEntry();
+  std::int16_t* BiDirectionEntry();
+  void OnMoisturizer();
+  void OnUpdateMoisturizer(ui::CommandUpdate& u);
+  void OnObjectDiameterCommit();
+  void OnUpdateObjectDiameter(ui::CommandUpdate& u);
+  // Circumference, grating counts and gear rates of an object diameter; false (nothing changed) for a
+  // diameter of 0 or less, or one whose grating counts leave 32 bits.
+  bool ApplyObjectDiameter(double dbDiameter);
 
   // ----- Members with constructors, in the order they are made (and unmade in reverse).
   std::string m_strProgramFolder;

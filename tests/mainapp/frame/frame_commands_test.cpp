@@ -182,6 +182,7 @@ TEST_F(CommandsTest, XHomeAwayFromReadyTakesTheZHeightAsTheMaterialThickness) {
     SCOPED_TRACE(c.zMm);
     ASSERT_TRUE(PumpUntil([&] { return HomingDone(); }));
     Config().dbZMarginWidth = 7;
+    Frame().m_pParameterBar->FindPane(36019)->editText = "7";  // the edit writes its number at each pass
     Config().dbZMarginWidthOffset = c.offset;
     Frame().m_nZMarginChanged = 0;
     Poc().POCZMoveToPosition(c.zMm);

@@ -142,4 +142,47 @@ TEST_F(FrameOnQt, ASamplePrintingIsShownAndSaved) {
   Frame().OnClose();
 }
 
+// The parameter bar while a job of pass mode 4 prints both ways: margins and thickness typed, the Y
+// margin on, the step and bidirection offsets of the job, the speed and direction the panel chose, the
+// last measured media width.
+TEST_F(FrameOnQt, TheParameterBarShowsItsValuesWhilePrinting) {
+  SetConfig("PARAMS_MOVEMENT", "nLiftingMode", "1");
+  SetConfig("PARAMS_MOVEMENT", "bTestPaperWidth", "1");
+  SetMachine("bWhiteInkCtrlShowEnable", "1");
+  SetMachine("nDirectionMode", "2");
+  ASSERT_TRUE(Start());
+  Frame().Move({0, 0, 1280, 800});
+  Frame().Show(true);
+  ASSERT_TRUE(RunUntil([&] { return PaneText(CMainFrame::ID_PANE_LINK) == "打印机:连接"; }));
+  CVUToolBar& bar = *Frame().m_pParameterBar;
+  const auto type = [&](int id, const char* text) {
+    bar.FindPane(id)->editText.clear();
+    bar.UserType(id, text);
+  };
+  type(36000, "12.5");
+  bar.UserClick(36018);
+  Frame().UpdateCommandSources();  // the Y margin edit follows its switch
+  type(36017, "3.25");
+  type(36019, "4");
+  Config().uiTestPaperLeft = 1450;
+  Config().uiTestPaperRight = 250;
+  Poc().stTaskParam.nPassMode = 4;
+  Config().nPassStepOffset[4] = 3;
+  Config().nBiDirection[Poc().POCGetHorCombinPrintXDPI()]
+                       [std::atomic_ref<std::uint16_t>(Config().wXPrintSpeedIndex).load()] = -2;
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+  Frame().UpdateCommandSources();
+  Qt().ProcessEvents(100);
+  EXPECT_EQ(bar.FindPane(36002)->editText, "3");
+  EXPECT_EQ(bar.FindPane(36006)->editText, "-2");
+  EXPECT_EQ(bar.FindPane(36032)->editText, "1200");
+  EXPECT_DOUBLE_EQ(Config().dbYMarginWidth, 3.25);
+
+  const QImage shot = ui::qt::Grab(Frame());
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_TRUE(qttest::SaveShot(shot, "lumvex_param_bar.png"));
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_READY);
+  Frame().OnClose();
+}
+
 }  // namespace
