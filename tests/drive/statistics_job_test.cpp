@@ -186,12 +186,12 @@ TEST_F(StatisticsJobTest, APrintedJobIsCountedWithTheInkOfItsBitsAndItsArea) {
     EXPECT_EQ(r.otherInk[c], 0.0) << "colour " << c;
   }
   for (std::size_t c = header_.dwColorNum; c < ravelin::kChannels; ++c) EXPECT_EQ(r.completedInk[c], 0.0);
-  // The total area counts the image once; the printed-area table the image for every printed pass
-  // over the pass mode, as the action thread hands the plug-in the passes printed.
+  // The job prints in more passes than its pass mode (one band is shorter than the image): its printed
+  // area is still the image's.
+  EXPECT_GT(Poc().m_nPrintedPass.load(), task_.stTaskParam.nPassMode);
   const double area = (kWidth / 720.0 * 0.0254) * (kLines / 720.0 * 0.0254);
+  EXPECT_NEAR(r.printedArea, area, 1e-12);
   EXPECT_NEAR(std::stod(r.areaText), area, 1e-6);
-  ASSERT_GT(Poc().m_nPrintedPass.load(), 0);
-  EXPECT_NEAR(r.printedArea, area * Poc().m_nPrintedPass.load() / task_.stTaskParam.nPassMode, 1e-12);
   EXPECT_EQ(r.unprintedArea, 0.0);
 }
 
