@@ -72,7 +72,10 @@ PrintSize JobPrintSize(const __PRINT_TASK_INFO& task) {
 
 JobArea PrintedArea(const PrintSize& size, int passCount, int passMode) {
   if (!size.known || passMode <= 0) return {};
-  return {size.width * size.height * passCount / passMode, true};
+  // The passes printed run past the pass mode on an image taller than one band: the image's area is as
+  // much as can have been printed, and the unprinted rest never goes negative.
+  const double image = size.width * size.height;
+  return {std::clamp(image * passCount / passMode, 0.0, image), true};
 }
 
 std::optional<double> JobTotalArea(const __PRINT_TASK_INFO& task) {

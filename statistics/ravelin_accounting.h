@@ -50,8 +50,8 @@ struct PrintSize {
 };
 PrintSize JobPrintSize(const __PRINT_TASK_INFO& task);
 
-// The printed area after passCount passes of a job of nPassMode passes, m²; 0 when the size is not
-// known or nPassMode is not positive (valid false then).
+// The printed area after passCount passes of a job of nPassMode passes, m², at most the image's area;
+// 0 when the size is not known or nPassMode is not positive (valid false then).
 struct JobArea {
   double area = 0.0;
   bool valid = false;

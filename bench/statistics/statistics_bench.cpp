@@ -110,7 +110,7 @@ void BM_ReadPass(benchmark::State& state) {
 BENCHMARK(BM_ReadPass)->Unit(benchmark::kMillisecond);
 
 // A 1.6 m wide, 0.5 m long job at 720 × 600 dpi, 8 colours of 2-bit data (about 107 MB), written
-// once to the temporary folder and kept for later runs.
+// once next to the benchmark in the build tree (not the shared temporary folder) and kept for later runs.
 inkcount::TaskImage JobImage() {
   inkcount::TaskImage img;
   img.magic = prn::kMagicVunt;
@@ -123,7 +123,7 @@ inkcount::TaskImage JobImage() {
 
 std::filesystem::path JobFile() {
   const inkcount::TaskImage img = JobImage();
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "pc-bench-ink-page.prn";
+  const std::filesystem::path path = platform::ExecutableFolder() / "pc-bench-ink-page.prn";
   const std::uint64_t size = 64 + static_cast<std::uint64_t>(img.bytesPerLine) * img.colours * img.height;
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) == size) return path;

@@ -305,9 +305,11 @@ void CCorvanePoc::ActionExit(ActionThread& t) {
   } else if (!JobStopped()) {
     POCSetLastError(0);
   }
-  // 2. Statistics.
-  if (CThornbyVirtual* stats = Statistics("EndStatistics"))
-    stats->EndStatistics(POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE ? 1 : 0);
+  // 2. Statistics. A scheduler may already have taken the 6 (7): the job still ended complete.
+  if (CThornbyVirtual* stats = Statistics("EndStatistics")) {
+    const std::uint32_t s = POCGetPrinterStatus();
+    stats->EndStatistics(s == PRINTER_STATUS_JOB_DONE || s == PRINTER_STATUS_JOB_DONE_SEEN ? 1 : 0);
+  }
   // 3. Progress byte, the gate open.
   m_byPrintProgress.store(static_cast<std::uint8_t>(std::clamp(PrintProgress(), 0.0f, 255.0f)));
   std::atomic_ref<std::int32_t>(m_nWriteEnable).store(1);

@@ -99,8 +99,10 @@ TEST(PrintedArea, RegionalTilesAndPlainImage) {
   ravelin::PrintSize s = ravelin::JobPrintSize(task);
   EXPECT_NEAR(s.width, 0.1, 1e-12);
   EXPECT_NEAR(s.height, 0.2, 1e-12);
-  // Two of four passes of the job.
+  // Two of four passes of the job; passes beyond the pass mode (an image of several bands) print no more
+  // than the image.
   EXPECT_NEAR(ravelin::PrintedArea(s, 2, 4).area, 0.01, 1e-12);
+  EXPECT_NEAR(ravelin::PrintedArea(s, 9, 4).area, 0.02, 1e-12);
   EXPECT_NEAR(*ravelin::JobTotalArea(task), 0.02, 1e-12);
 
   task.stTaskParam.bRegionalPrint = 1;
