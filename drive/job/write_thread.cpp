@@ -62,8 +62,8 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
         if (!skip) {
           __PASS_DATA_HEADER h;
           CBufferPoolManager::InPlace view;
-          const auto t0 = std::chrono::steady_clock::now();
           const job::RingRead read = POCPeekPassDataBlock(&h, &view, t.capacity, &m_bIsEndDataProcessThread);
+          const auto t0 = std::chrono::steady_clock::now();  // busy from the block's arrival on
           if (read == job::RingRead::kBadBlock) {
             t.code = pocerror::kRingMagic;
             break;
