@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace hugepages {
 
@@ -68,6 +71,10 @@ class Buffer {
   std::uint8_t* data() { return p_; }
   const std::uint8_t* data() const { return p_; }
   std::size_t size() const { return size_; }
+  void Swap(Buffer& other) noexcept {
+    std::swap(p_, other.p_);
+    std::swap(size_, other.size_);
+  }
 
  private:
   void Unmap() {
@@ -77,6 +84,65 @@ class Buffer {
   }
   std::uint8_t* p_ = nullptr;
   std::size_t size_ = 0;
+};
+
+// Large buffers one job hands back at its end for the next to take again: their pages stay mapped, so
+// a job of the same shape starts without faulting in (and compacting into huge pages) fresh memory.
+// At most kKept of each kind are held; the oldest go first.
+class Kept {
+ public:
+  static constexpr std::size_t kKept = 8;
+
+  // A buffer of exactly bytes handed back before, its bytes as left, else a new uncleared one (null
+  // when there is no memory).
+  std::unique_ptr<std::uint8_t[]> Take(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = arrays_.begin(); it != arrays_.end(); ++it) {
+        if (it->first != bytes) continue;
+        std::unique_ptr<std::uint8_t[]> p = std::move(it->second);
+        arrays_.erase(it);
+        return p;
+      }
+    }
+    return NewUncleared(bytes);
+  }
+  void Give(std::unique_ptr<std::uint8_t[]> p, std::size_t bytes) {
+    if (!p) return;
+    std::lock_guard lock(mutex_);
+    if (arrays_.size() >= kKept) arrays_.erase(arrays_.begin());
+    arrays_.emplace_back(bytes, std::move(p));
+  }
+
+  // b becomes a buffer of bytes: one handed back before, its bytes as left (true in *kept), else a new
+  // zeroed one. False when there is no memory (b is then as it was).
+  bool Take(Buffer& b, std::size_t bytes, bool* kept) {
+    *kept = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
+        if ((*it)->size() != bytes) continue;
+        b.Swap(**it);
+        buffers_.erase(it);  // with what b held before
+        *kept = true;
+        return true;
+      }
+    }
+    return b.Resize(bytes);
+  }
+  void Give(Buffer& b) {
+    if (b.size() == 0) return;
+    auto held = std::make_unique<Buffer>();
+    held->Swap(b);
+    std::lock_guard lock(mutex_);
+    if (buffers_.size() >= kKept) buffers_.erase(buffers_.begin());
+    buffers_.push_back(std::move(held));
+  }
+
+ private:
+  std::mutex mutex_;  // guards both lists
+  std::vector<std::pair<std::size_t, std::unique_ptr<std::uint8_t[]>>> arrays_;
+  std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
 }  // namespace hugepages

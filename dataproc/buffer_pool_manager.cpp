@@ -60,6 +60,9 @@ int CBufferPoolManager::Init(std::uint64_t size) {
   WaitNoCopy(lock);
   pbyPool.reset();  // before the new allocation: two rings of hundreds of MiB may not fit
   dwPoolSize = 0;
+  std::unique_ptr<std::uint8_t, FreeDeleter> retired(pbyRetired.release());
+  const std::uint32_t retiredSize = dwRetiredSize;
+  dwRetiredSize = 0;
   dwWritePos = dwReadPos = dwDataLen = 0;
   ullReadDataCount = 0;
   ullWriteDataCount = 0;
@@ -69,6 +72,12 @@ int CBufferPoolManager::Init(std::uint64_t size) {
     Refuse("Init", size);
     return 0;
   }
+  if (retired && retiredSize == size) {
+    pbyPool = std::move(retired);
+    dwPoolSize = retiredSize;
+    return 1;
+  }
+  retired.reset();
   // calloc: the zero pages come from the system on first touch, not from a pass over the storage.
   auto* storage = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1));
   if (storage == nullptr) {
@@ -111,6 +120,20 @@ int CBufferPoolManager::DataWrite(const void* data, std::uint32_t length) {
   return 1;
 }
 
+bool CBufferPoolManager::WaitToRead(std::unique_lock<std::mutex>& lock, std::uint32_t length) {
+  while (!bCancel) {
+    if (!bReadCopying && dwDataLen >= length) return true;
+    WaitStep(lock);
+  }
+  return false;
+}
+
+void CBufferPoolManager::CommitRead(std::uint32_t length) {
+  dwReadPos = Advance(dwReadPos, length, dwPoolSize);
+  dwDataLen -= length;
+  ullReadDataCount.fetch_add(length, std::memory_order_release);
+}
+
 int CBufferPoolManager::DataRead(void* dest, std::uint32_t length) {
   std::unique_lock lock(csPool);
   if (bCancel) return 0;
@@ -120,27 +143,51 @@ int CBufferPoolManager::DataRead(void* dest, std::uint32_t length) {
   }
   ++nReadersInside;
   int result = 0;
-  while (true) {
-    if (bCancel) break;
-    if (!bReadCopying && dwDataLen >= length) {
-      bReadCopying = true;
-      const std::uint32_t pos = dwReadPos, size = dwPoolSize;
-      const std::uint8_t* ring = pbyPool.get();
-      lock.unlock();
-      CopyOut(ring, size, pos, static_cast<std::uint8_t*>(dest), length);
-      lock.lock();
-      bReadCopying = false;
-      dwReadPos = Advance(pos, length, size);
-      dwDataLen -= length;
-      ullReadDataCount.fetch_add(length, std::memory_order_release);
-      result = 1;
-      break;
-    }
-    WaitStep(lock);
+  if (WaitToRead(lock, length)) {
+    bReadCopying = true;
+    const std::uint32_t pos = dwReadPos, size = dwPoolSize;
+    const std::uint8_t* ring = pbyPool.get();
+    lock.unlock();
+    CopyOut(ring, size, pos, static_cast<std::uint8_t*>(dest), length);
+    lock.lock();
+    bReadCopying = false;
+    CommitRead(length);
+    result = 1;
   }
   --nReadersInside;
   cvPool.notify_all();
   return result;
+}
+
+int CBufferPoolManager::DataPeek(std::uint32_t length, InPlace& view) {
+  std::unique_lock lock(csPool);
+  view = InPlace{};
+  if (bCancel) return 0;
+  if (!pbyPool || length > dwPoolSize || bPeekHeld) {
+    Refuse(!pbyPool ? "DataPeek on a ring without storage" : "DataPeek", length);
+    return 0;
+  }
+  ++nReadersInside;
+  int result = 0;
+  if (WaitToRead(lock, length)) {
+    bReadCopying = bPeekHeld = true;
+    const std::uint32_t first = std::min(length, dwPoolSize - dwReadPos);
+    view.first = pbyPool.get() + dwReadPos;
+    view.firstLength = first;
+    view.second = first < length ? pbyPool.get() : nullptr;
+    result = 1;
+  }
+  --nReadersInside;
+  cvPool.notify_all();
+  return result;
+}
+
+void CBufferPoolManager::DataRelease(std::uint32_t length) {
+  std::lock_guard lock(csPool);
+  if (!bPeekHeld) return;
+  bPeekHeld = bReadCopying = false;
+  CommitRead(std::min(length, dwDataLen));
+  cvPool.notify_all();
 }
 
 void CBufferPoolManager::Cancel() {
@@ -152,8 +199,20 @@ void CBufferPoolManager::Cancel() {
 
 void CBufferPoolManager::UnInit() {
   Cancel();
-  std::lock_guard lock(csPool);
+  std::unique_lock lock(csPool);
+  WaitNoCopy(lock);  // a peek still held
   pbyPool.reset();
+  pbyRetired.reset();
+  dwPoolSize = dwRetiredSize = 0;
+  dwWritePos = dwReadPos = dwDataLen = 0;
+}
+
+void CBufferPoolManager::Retire() {
+  Cancel();
+  std::unique_lock lock(csPool);
+  WaitNoCopy(lock);
+  pbyRetired = std::move(pbyPool);
+  dwRetiredSize = pbyRetired ? dwPoolSize : 0;
   dwPoolSize = 0;
   dwWritePos = dwReadPos = dwDataLen = 0;
 }

@@ -12,10 +12,12 @@
 // and reads 0 at once.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -45,10 +47,31 @@ class CBufferPoolManager {
   // a null destination.
   int DataRead(void* dest, std::uint32_t length);
 
+  // The next length bytes where they lie in the ring, without a copy: first holds firstLength of
+  // them, second the rest after the wrap. Waits as DataRead. The bytes stay the reader's, and are not
+  // counted read, until DataRelease; reads wait until then, a second peek is refused. 1 when there, 0
+  // as DataRead.
+  struct InPlace {
+    const std::uint8_t* first = nullptr;
+    std::uint32_t firstLength = 0;
+    const std::uint8_t* second = nullptr;
+    // The length bytes of the peek, joined at dst.
+    void CopyTo(std::uint8_t* dst, std::uint32_t length) const {
+      std::memcpy(dst, first, std::min(firstLength, length));
+      if (firstLength < length) std::memcpy(dst + firstLength, second, length - firstLength);
+    }
+  };
+  int DataPeek(std::uint32_t length, InPlace& view);
+  // Ends a DataPeek of length bytes: they count as read and their room goes back to the writer.
+  void DataRelease(std::uint32_t length);
+
   // Ends every waiting and new read and write, and returns once no side is inside the ring.
   void Cancel();
   // Cancel, then free the storage.
   void UnInit();
+  // UnInit that keeps the storage for the next Init of the same size, which takes it as it is (the
+  // bytes of the job before, never read before they are written again) instead of fresh pages.
+  void Retire();
   // Makes a used or cancelled ring usable again with the same storage: discards what it holds,
   // zero-fills the storage, puts both positions and both totals back to 0 and clears the cancel.
   void Restart();
@@ -76,17 +99,24 @@ class CBufferPoolManager {
   void WaitStep(std::unique_lock<std::mutex>& lock);
   // Waits until neither side is copying (lock held).
   void WaitNoCopy(std::unique_lock<std::mutex>& lock);
+  // Waits until length bytes are there and no read is under way (lock held); false on a cancel.
+  bool WaitToRead(std::unique_lock<std::mutex>& lock, std::uint32_t length);
+  // Moves the read side past length bytes (lock held).
+  void CommitRead(std::uint32_t length);
   void Refuse(const char* what, std::uint64_t length) const;
 
   mutable std::mutex csPool;  // protects every field below up to cvPool (the totals are also
                               // readable without it)
   std::uint32_t dwPoolSize = 0;
   std::unique_ptr<std::uint8_t, FreeDeleter> pbyPool;
+  std::unique_ptr<std::uint8_t, FreeDeleter> pbyRetired;  // Retire's storage, of dwRetiredSize bytes
+  std::uint32_t dwRetiredSize = 0;
   std::uint32_t dwWritePos = 0;
   std::uint32_t dwReadPos = 0;
   std::uint32_t dwDataLen = 0;
   bool bWriteCopying = false;  // a writer copies into the storage outside the lock
-  bool bReadCopying = false;   // a reader copies out of the storage outside the lock
+  bool bReadCopying = false;   // a reader copies out of the storage outside the lock, or holds a peek
+  bool bPeekHeld = false;      // the reader holds a DataPeek
   int nWritersInside = 0;      // DataWrite calls under way (0: the write side is idle)
   int nReadersInside = 0;
   std::condition_variable cvPool;  // signalled on every change of the fields above and on cancel

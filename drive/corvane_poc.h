@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/huge_pages.h"
 #include "common/ini_file.h"
 #include "common/print_task_info.h"
 #include "common/task_param.h"
@@ -553,11 +554,17 @@ class CCorvanePoc : public CDataProcessing {
   // 5, the shutdown, or when the writer's exit flag is 1 with no whole block left; kBadBlock for a
   // magic other than 0x1111, a record of another size or data longer than dwCapacity (the caller
   // ends the job with 10011).
-  // With pdwSum, the data's word sum (job_thread_rules.h) is taken piece by piece as it leaves the ring.
+  // With pdwSum, the data's word sum (job_thread_rules.h).
   corvane::job::RingRead POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
                                               std::uint32_t dwCapacity,
                                               const std::atomic<std::int32_t>* pWriterExit,
                                               std::uint32_t* pdwSum = nullptr);
+  // POCReadPassDataBlock without the copy: pView shows the block's bytes where they lie in the ring,
+  // which keeps them until m_PassDataPool.DataRelease(pHeader->dwLength) (a block of 0 bytes holds
+  // nothing).
+  corvane::job::RingRead POCPeekPassDataBlock(__PASS_DATA_HEADER* pHeader, CBufferPoolManager::InPlace* pView,
+                                              std::uint32_t dwCapacity,
+                                              const std::atomic<std::int32_t>* pWriterExit);
   corvane::job::RingRead POCReadPassParamBlock(__PARAMS_PASS_INFO* pRecord,
                                                const std::atomic<std::int32_t>* pWriterExit);
 
@@ -659,6 +666,8 @@ class CCorvanePoc : public CDataProcessing {
   // flag is written before delivered. The job start resets the counters; the read thread allocates
   // the passes, the process thread frees them once the read thread has ended.
   std::unique_ptr<std::uint8_t[]> m_pbyHandOverPass;
+  // The job threads' large buffers, handed back at a job's end for the next job's threads.
+  hugepages::Kept m_KeptJobBuffers;
   std::atomic<std::int32_t> m_nPassesDelivered{0};
   std::atomic<std::int32_t> m_bHandOverBlank{0};
   // Wakes the hand-over waits (YieldUntil) after each change of the two counters or of the two

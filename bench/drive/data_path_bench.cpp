@@ -113,7 +113,7 @@ class Printer {
     if (poc.POCPrintImage(&t) != 1) return false;
     while (poc.m_bIsEndReadDataProcessThread.load() != 1 || poc.m_bIsEndDataProcessThread.load() != 1 ||
            poc.m_bIsEndWriteDataThread.load() != 1 || poc.m_bIsEndActionProcessThread.load() != 1)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return poc.POCGetLastError() == 0;
   }
   std::uint64_t BoardBytes() const { return boardBytes_.load(); }
@@ -170,6 +170,14 @@ class Printer {
       if (poc.POCReadPassParamBlock(&r, &poc.m_bIsEndDataProcessThread) != corvane::job::RingRead::kRead)
         return;
       if (r.nCommand == COMMAND_PRINT) {
+        // The action thread's wait tests every 20 ms, at the fast clock every 20 us: a cost of the
+        // clock, not of the data path, so the consumer first waits in coarser steps of its own.
+        const auto written = [&] {
+          const int w = poc.m_nPassesWritten.load(), p = poc.m_nPrintedPass.load();
+          return w > p || (w == p && r.nSubBlock < poc.m_nSubBlockWritten.load());
+        };
+        while (!written() && poc.m_bIsEndWriteDataThread.load() != 1)
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
         if (poc.POCWaitWriteDataToBoard(0, static_cast<std::uint32_t>(r.nSubBlock)) == 0) return;
         poc.m_nPrintedPass.store(r.nPassIndex);
         poc.m_ullPrintedDataBytes.fetch_add(static_cast<std::uint64_t>(r.nDataLength) + 16);

@@ -116,38 +116,39 @@ bool WaitForHeader(CCorvanePoc& poc, const CBufferPoolManager& ring, std::uint64
 
 }  // namespace
 
-RingRead CCorvanePoc::POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
+RingRead CCorvanePoc::POCPeekPassDataBlock(__PASS_DATA_HEADER* pHeader, CBufferPoolManager::InPlace* pView,
                                            std::uint32_t dwCapacity,
-                                           const std::atomic<std::int32_t>* pWriterExit,
-                                           std::uint32_t* pdwSum) {
-  if (pHeader == nullptr) return RingRead::kStopped;
+                                           const std::atomic<std::int32_t>* pWriterExit) {
+  if (pHeader == nullptr || pView == nullptr) return RingRead::kStopped;
+  *pView = CBufferPoolManager::InPlace{};
   CBufferPoolManager& ring = m_PassDataPool;
   if (!WaitForHeader(*this, ring, sizeof *pHeader, pWriterExit, &CCorvanePoc::JobStopped))
     return RingRead::kStopped;
   if (ring.DataRead(pHeader, sizeof *pHeader) == 0) return RingRead::kStopped;
-  if (pHeader->dwMagic != kPassBlockMagic || pHeader->dwLength > dwCapacity ||
-      (pData == nullptr && pHeader->dwLength != 0))
-    return RingRead::kBadBlock;
+  if (pHeader->dwMagic != kPassBlockMagic || pHeader->dwLength > dwCapacity) return RingRead::kBadBlock;
   const std::uint32_t length = pHeader->dwLength;
   const auto body = [&] {
     return corvane::job::BodyPresent(ring.GetWriteDataCount(), ring.GetReadDataCount(), length);
   };
   if (!WaitForBytes(*this, body, pWriterExit, &CCorvanePoc::JobStopped)) return RingRead::kStopped;
-  if (pdwSum == nullptr) {
-    if (length != 0 && ring.DataRead(pData, length) == 0) return RingRead::kStopped;
-    return RingRead::kRead;
+  if (length != 0 && ring.DataPeek(length, *pView) == 0) return RingRead::kStopped;
+  return RingRead::kRead;
+}
+
+RingRead CCorvanePoc::POCReadPassDataBlock(__PASS_DATA_HEADER* pHeader, std::uint8_t* pData,
+                                           std::uint32_t dwCapacity,
+                                           const std::atomic<std::int32_t>* pWriterExit,
+                                           std::uint32_t* pdwSum) {
+  if (pHeader != nullptr && pData == nullptr) dwCapacity = 0;
+  CBufferPoolManager::InPlace view;
+  const RingRead read = POCPeekPassDataBlock(pHeader, &view, dwCapacity, pWriterExit);
+  if (read != RingRead::kRead) return read;
+  const std::uint32_t length = pHeader->dwLength;
+  if (length != 0) {
+    view.CopyTo(pData, length);
+    m_PassDataPool.DataRelease(length);
   }
-  // Pieces that stay in the cache between the copy and the sum (a multiple of 4, so each piece
-  // starts at a word of the block).
-  constexpr std::uint32_t kPiece = 256 * 1024;
-  std::uint32_t sum = 0;
-  for (std::uint32_t at = 0; at < length;) {
-    const std::uint32_t n = std::min(kPiece, length - at);
-    if (ring.DataRead(pData + at, n) == 0) return RingRead::kStopped;
-    sum = corvane::job::AddWordSum(sum, pData + at, n);
-    at += n;
-  }
-  *pdwSum = sum;
+  if (pdwSum != nullptr) *pdwSum = corvane::job::BlockWordSum(pData, length);
   return RingRead::kRead;
 }
 

@@ -18,6 +18,8 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/huge_pages.h"
 #include "common/log_client.h"
@@ -74,15 +76,24 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
   // Buffers.
   const std::uint32_t slots = t.slotCount, outPixels = t.outPixels;
   const std::uint64_t slotBlock = t.slotBlock;
-  if (!t.board.Resize(static_cast<std::size_t>(std::max(dwPassDataBytes, 0)) + 4) ||
-      !t.scratch.Resize(static_cast<std::size_t>(t.passBytes)) ||
-      !t.slotData.Resize(static_cast<std::size_t>(slotBlock * slots)) ||
-      !t.barOut.Resize(static_cast<std::size_t>(t.barPassSize) + 4) ||
-      !t.dirOut[0].Resize(
-          static_cast<std::size_t>(std::max<std::int64_t>(POCGetDirectionBufferBytes(outPixels), 0))) ||
-      !t.dirOut[1].Resize(t.dirOut[0].size())) {
-    t.code = pocerror::kRingMemory;
-    return false;
+  // The buffers of the job before where they fit, cleared below as new ones come.
+  const std::size_t directionBytes =
+      static_cast<std::size_t>(std::max<std::int64_t>(POCGetDirectionBufferBytes(outPixels), 0));
+  const std::pair<hugepages::Buffer*, std::size_t> sizes[] = {
+      {&t.board, static_cast<std::size_t>(std::max(dwPassDataBytes, 0)) + 4},
+      {&t.scratch, static_cast<std::size_t>(t.passBytes)},
+      {&t.slotData, static_cast<std::size_t>(slotBlock * slots)},
+      {&t.barOut, static_cast<std::size_t>(t.barPassSize) + 4},
+      {&t.dirOut[0], directionBytes},
+      {&t.dirOut[1], directionBytes}};
+  std::vector<hugepages::Buffer*> kept;
+  for (const auto& [buffer, bytes] : sizes) {
+    bool old = false;
+    if (!m_KeptJobBuffers.Take(*buffer, bytes, &old)) {
+      t.code = pocerror::kRingMemory;
+      return false;
+    }
+    if (old) kept.push_back(buffer);
   }
   try {
     t.lastPrintedShift.assign(std::max<std::uint32_t>(ver.dwChannelCount, 1), 0);
@@ -92,7 +103,7 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
     return false;
   }
   // Goes to the read thread at the first hand-over, which clears a pass before it reads it.
-  t.pass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
+  t.pass = m_KeptJobBuffers.Take(static_cast<std::size_t>(t.passBytes));
   if (!t.pass ||
       POCRequestParamsPassInfoMemory(static_cast<int>(ver.dwChannelCount), &t.record, &t.deferred) == 0) {
     t.code = pocerror::kRingMemory;
@@ -123,10 +134,14 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
   if (!t.writer.Start("job process w") || !t.dirHelper.Start("job process d"))
     PocLog(LOG_LEVEL_ERROR, "process thread: no helper thread; its work runs on the process thread");
   PrepareDirectionSlots();
-  // The helpers fault in the buffers every printed pass writes while the first pass is read.
-  t.dirHelper.Submit([&t] {
-    for (hugepages::Buffer* b : {&t.slotData, &t.dirOut[0], &t.dirOut[1]})
-      std::memset(b->data(), 0, b->size());
+  // The helpers fault in the buffers every printed pass writes while the first pass is read; the
+  // direction helper, which the first pass waits for, also clears the others that come from the job
+  // before. The board buffer is not used before the block writer's first wait.
+  std::vector<hugepages::Buffer*> clears = {&t.slotData, &t.dirOut[0], &t.dirOut[1]};
+  for (hugepages::Buffer* b : {&t.scratch, &t.barOut})
+    if (std::find(kept.begin(), kept.end(), b) != kept.end()) clears.push_back(b);
+  t.dirHelper.Submit([clears] {
+    for (hugepages::Buffer* b : clears) std::memset(b->data(), 0, b->size());
     return 0;
   });
   t.writer.Submit([&t] {
@@ -489,7 +504,12 @@ void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   t.record = t.deferred = nullptr;
   delete[] t.bitBuffer;
   t.bitBuffer = nullptr;
-  m_pbyHandOverPass.reset();
+  const auto passBytes = static_cast<std::size_t>(t.passBytes);
+  m_KeptJobBuffers.Give(std::move(m_pbyHandOverPass), passBytes);
+  m_KeptJobBuffers.Give(std::move(t.pass), passBytes);
+  m_KeptJobBuffers.Give(std::move(t.kept), passBytes);
+  for (hugepages::Buffer* b : {&t.board, &t.scratch, &t.slotData, &t.barOut, &t.dirOut[0], &t.dirOut[1]})
+    m_KeptJobBuffers.Give(*b);
   FreeReadImageFile(job::ReceivedJob(stTaskParam.byJobType) ? 1 : 0);
   PocLog(LOG_LEVEL_PROGRESS, "%s", t.endLine);
   m_bIsEndDataProcessThread.store(1);

@@ -111,8 +111,8 @@ bool CCorvanePoc::ReadSetUp(ReadThread& t) {
     return false;
   }
   // Each pass is cleared before it is read, and only a read pass is handed over to be used.
-  t.pass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
-  m_pbyHandOverPass = hugepages::NewUncleared(static_cast<std::size_t>(t.passBytes));
+  t.pass = m_KeptJobBuffers.Take(static_cast<std::size_t>(t.passBytes));
+  m_pbyHandOverPass = m_KeptJobBuffers.Take(static_cast<std::size_t>(t.passBytes));
   if (!t.pass || !m_pbyHandOverPass) {
     PocLog(LOG_LEVEL_ERROR, "read thread: no memory for two passes of %llu bytes",
            static_cast<unsigned long long>(t.passBytes));
@@ -363,6 +363,7 @@ void CCorvanePoc::ReadEnd(ReadThread& t) {
     POCSetLastError(0);
   }
   pMirrorLineBuf.reset();
+  m_KeptJobBuffers.Give(std::move(t.pass), static_cast<std::size_t>(t.passBytes));
   delete[] t.bitBuffer;
   t.bitBuffer = nullptr;
   if (CGarnockVirtual* reader = m_pGarnock.get()) {

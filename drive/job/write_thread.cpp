@@ -1,5 +1,5 @@
-// The write thread of a job and the board write: each data block leaves the pass-data ring in
-// pieces, its word sum taken on the way, and goes to the board ring at the address its header names;
+// The write thread of a job and the board write: each data block goes from where it lies in the
+// pass-data ring, its word sum taken there, to the board ring at the address its header names;
 // the board's received length and sum are read back after every transfer and a failed transfer is
 // tried again. The passes it counts let the action thread wait until the board holds the pass it
 // prints (POCWaitWriteDataToBoard).
@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <new>
+#include <utility>
 
-#include "common/huge_pages.h"
 #include "common/log_client.h"
 #include "dataproc/board_ring_address.h"
 #include "drive/corvane_poc.h"
@@ -46,8 +45,7 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
   WriteThread t;
   try {
     t.capacity = static_cast<std::uint32_t>(std::max(dwPassDataBytes, 0));
-    t.block.reset(new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(t.capacity, 1)]);
-    hugepages::Advise(t.block.get(), t.capacity);
+    t.block = m_KeptJobBuffers.Take(t.capacity);
     if (!t.block) {
       t.code = pocerror::kRingMemory;
     } else {
@@ -63,10 +61,9 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
         if (m_bProcessDone.load(std::memory_order_acquire) == 1 && written == m_nPassesProduced.load()) break;
         if (!skip) {
           __PASS_DATA_HEADER h;
-          std::uint32_t sum = 0;
-          const auto t0 = std::chrono::steady_clock::now();
-          const job::RingRead read =
-              POCReadPassDataBlock(&h, t.block.get(), t.capacity, &m_bIsEndDataProcessThread, &sum);
+          CBufferPoolManager::InPlace view;
+          const job::RingRead read = POCPeekPassDataBlock(&h, &view, t.capacity, &m_bIsEndDataProcessThread);
+          const auto t0 = std::chrono::steady_clock::now();  // busy from the block's arrival on
           if (read == job::RingRead::kBadBlock) {
             t.code = pocerror::kRingMagic;
             break;
@@ -80,9 +77,23 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
           PocLog(LOG_LEVEL_ERROR, "开始,写数据的PASS数:%d,写数据地址:%ld,写数据长度:%ld", written,
                  static_cast<long>(m_PassDataPool.GetWriteDataCount()), static_cast<long>(h.dwLength));
           int result = 1;
-          if (h.dwLength != 0)
-            result = WriteBlockToBoard(t.block.get(), h.dwLength, h.dwBoardAddress,
-                                       static_cast<std::uint16_t>(m_nSubBlockWritten.load()), sum);
+          if (h.dwLength != 0) {
+            // The block goes to the board from where it lies in the ring; only one that wraps at the
+            // ring's end is copied whole first.
+            struct Release {
+              CBufferPoolManager& ring;
+              std::uint32_t length;
+              ~Release() { ring.DataRelease(length); }
+            } release{m_PassDataPool, h.dwLength};
+            const std::uint8_t* data = view.first;
+            if (view.firstLength < h.dwLength) {
+              view.CopyTo(t.block.get(), h.dwLength);
+              data = t.block.get();
+            }
+            result = WriteBlockToBoard(data, h.dwLength, h.dwBoardAddress,
+                                       static_cast<std::uint16_t>(m_nSubBlockWritten.load()),
+                                       job::BlockWordSum(data, h.dwLength));
+          }
           m_qwWriteBusyUs.fetch_add(static_cast<std::uint64_t>(
               std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
                   .count()));
@@ -121,10 +132,11 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
     nTotalPasses.store(_POCGetPassCounts());
     if (!JobStopped()) POCSetLastError(0);  // a stopped job keeps the code that stopped it
   }
-  t.block.reset();
+  m_KeptJobBuffers.Give(std::move(t.block), t.capacity);
   // The ring is the process thread's to write until it has ended.
   while (m_bIsEndDataProcessThread.load() != 1) platform::clock::Sleep(kExitWaitMs);
-  m_PassDataPool.UnInit();
+  // The next job of the ring's size takes its pages as they are.
+  m_PassDataPool.Retire();
   m_bIsEndWriteDataThread.store(1);
   PocLog(LOG_LEVEL_PROGRESS, "结束写数据线程!");
 }

@@ -486,10 +486,9 @@ BulkResult Board::BulkOut(const std::uint8_t* data, std::size_t n, std::size_t& 
     return BulkResult::kOverrun;
   }
   const std::uint64_t at = cursor_;
-  ring_.Write(at, data, count);
+  ring_.WriteSummed(at, data, count, receivedSum_);
   cursor_ = (cursor_ + count) % ring_.Size();
   receivedLength_ += static_cast<std::uint32_t>(count);
-  receivedSum_.Add(data, count);
   if (TakeFault(Fault::kWrongLength)) ++receivedLength_;
   if (TakeFault(Fault::kWrongSum)) receivedSum_.Set(receivedSum_.Value() + kSumSkew);
   if (config_.autoConsume) consumeQueue_.emplace_back(Now() + config_.autoConsumeDelayMs, cursor_);

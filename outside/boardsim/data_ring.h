@@ -14,6 +14,8 @@ namespace boardsim {
 class WordSum {
  public:
   void Add(const std::uint8_t* data, std::size_t n);
+  // Add of n bytes that also copies them to dst, in one pass over them.
+  void AddCopy(std::uint8_t* dst, const std::uint8_t* data, std::size_t n);
   std::uint32_t Value() const;
   void Reset() { *this = WordSum(); }
   void Set(std::uint32_t value) {
@@ -34,6 +36,8 @@ class DataRing {
   std::uint64_t Size() const { return size_; }
   // Copies n bytes in at a ring offset, wrapping at the ring size.
   void Write(std::uint64_t offset, const std::uint8_t* data, std::size_t n);
+  // Write that adds the bytes to sum as they are copied.
+  void WriteSummed(std::uint64_t offset, const std::uint8_t* data, std::size_t n, WordSum& sum);
   // Copies n bytes out; bytes never written read as 0.
   void Read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const;
   // The word sum of n bytes from an offset (the pass checks of the print engine).
@@ -42,6 +46,8 @@ class DataRing {
  private:
   static constexpr std::size_t kPageBytes = std::size_t{1} << 20;
   std::uint8_t* Page(std::uint64_t pageIndex);
+  template <typename Copy>
+  void WritePieces(std::uint64_t offset, const std::uint8_t* data, std::size_t n, Copy copy);
 
   std::uint64_t size_;
   std::vector<std::unique_ptr<std::uint8_t[]>> pages_;

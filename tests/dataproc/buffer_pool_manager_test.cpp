@@ -89,6 +89,50 @@ TEST(BufferPoolManager, WriteAndReadAcrossTheEndArriveWhole) {
   }
 }
 
+// A peek shows the bytes where they lie, across the end in two pieces, and holds their room and the
+// read side until it is released; a retired ring's storage serves the next ring of its size.
+TEST(BufferPoolManager, APeekHoldsItsBytesInPlaceUntilReleased) {
+  CBufferPoolManager ring;
+  ASSERT_EQ(ring.Init(100), 1);
+  std::vector<std::uint8_t> scratch(70);
+  ASSERT_EQ(ring.DataWrite(scratch.data(), 70), 1);
+  ASSERT_EQ(ring.DataRead(scratch.data(), 70), 1);
+  const auto crossing = Bytes(50, 100);
+  ASSERT_EQ(ring.DataWrite(crossing.data(), 50), 1);
+
+  CBufferPoolManager::InPlace view;
+  ASSERT_EQ(ring.DataPeek(50, view), 1);
+  ASSERT_EQ(view.firstLength, 30u);
+  std::vector<std::uint8_t> seen(50);
+  view.CopyTo(seen.data(), 50);
+  EXPECT_EQ(seen, crossing);
+  EXPECT_EQ(ring.GetReadDataCount(), 70u);
+  CBufferPoolManager::InPlace again;
+  EXPECT_EQ(ring.DataPeek(1, again), 0);
+  const auto more = Bytes(51, 7);
+  auto writer = std::async(std::launch::async, [&] { return ring.DataWrite(more.data(), 51); });
+  EXPECT_TRUE(StillWaiting(writer));
+  ring.DataRelease(50);
+  EXPECT_EQ(writer.get(), 1);
+  EXPECT_EQ(ring.GetReadDataCount(), 120u);
+  std::vector<std::uint8_t> back(51);
+  ASSERT_EQ(ring.DataRead(back.data(), 51), 1);
+  EXPECT_EQ(back, more);
+
+  ASSERT_EQ(ring.DataWrite(crossing.data(), 10), 1);
+  ASSERT_EQ(ring.DataPeek(10, view), 1);
+  const std::uint8_t* storage = view.first - ring.GetReadPos();
+  ring.DataRelease(10);
+  ring.Retire();
+  EXPECT_EQ(ring.GetPoolSize(), 0u);
+  ASSERT_EQ(ring.Init(100), 1);
+  ASSERT_EQ(ring.DataWrite(crossing.data(), 10), 1);
+  ASSERT_EQ(ring.DataPeek(10, view), 1);
+  EXPECT_EQ(view.first, storage);
+  EXPECT_EQ(ring.GetReadDataCount(), 0u);
+  ring.DataRelease(10);
+}
+
 TEST(BufferPoolManager, ReadWaitsUntilAWriteSuppliesTheBytes) {
   CBufferPoolManager ring;
   ASSERT_EQ(ring.Init(100), 1);

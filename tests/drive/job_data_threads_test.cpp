@@ -88,34 +88,42 @@ std::vector<std::vector<std::uint8_t>> PipelineBlocks(CCorvanePoc& poc, const st
   return out;
 }
 
+// The second job runs on the first one's kept buffers and ring pages, with a blank stretch where the
+// first had dots: nothing of the first may show in its bytes.
 TEST_F(DataThreadsTest, AJobThroughTheThreeThreadsLeavesThePipelinesBytesOnTheBoard) {
-  Config().nDirectionMode = 2;  // both directions, so the arrangement alternates
-  RunJob(Task(1200, 600, 1));
-  CCorvanePoc& poc = Poc();
-  EXPECT_EQ(poc.POCGetLastError(), 0u);
-  const std::vector<Record> prints = Prints();
-  ASSERT_GE(prints.size(), 3u);
-  EXPECT_EQ(Commands().front(), COMMAND_BEGIN);
-  EXPECT_EQ(Commands().back(), COMMAND_END);
-  // The passes follow each other; the direction alternates.
-  for (std::size_t i = 0; i < prints.size(); ++i) {
-    EXPECT_EQ(prints[i].info.nPassIndex, static_cast<int>(i + 1));
-    if (i > 0) {
-      EXPECT_NE(prints[i].info.wDirection, prints[i - 1].info.wDirection);
+  Config().nDirectionMode = 2;       // both directions, so the arrangement alternates
+  Config().nJumpWhitePrintMode = 0;  // blank passes print
+  const std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> blanks = {{}, {{150, 450}}};
+  for (const auto& blank : blanks) {
+    SCOPED_TRACE(blank.size());
+    records_.clear();
+    RunJob(Task(1200, 600, 1, blank));
+    CCorvanePoc& poc = Poc();
+    EXPECT_EQ(poc.POCGetLastError(), 0u);
+    const std::vector<Record> prints = Prints();
+    ASSERT_GE(prints.size(), 3u);
+    EXPECT_EQ(Commands().front(), COMMAND_BEGIN);
+    EXPECT_EQ(Commands().back(), COMMAND_END);
+    // The passes follow each other; the direction alternates.
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+      EXPECT_EQ(prints[i].info.nPassIndex, static_cast<int>(i + 1));
+      if (i > 0) {
+        EXPECT_NE(prints[i].info.wDirection, prints[i - 1].info.wDirection);
+      }
     }
+    const std::vector<std::vector<std::uint8_t>> want = PipelineBlocks(poc, prints);
+    std::uint64_t address = 0;
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "pass " << prints[i].info.nPassIndex);
+      // Each block lies where the pass-data ring's byte count put it, the headers' gaps included.
+      EXPECT_EQ(static_cast<std::uint64_t>(prints[i].info.dwBoardAddress), address);
+      EXPECT_TRUE(Board().RingBytes(address, want[i].size()) == want[i]);
+      address += 16 + want[i].size();
+    }
+    EXPECT_EQ(poc.m_nPassesWritten.load(), static_cast<int>(prints.size()));
+    EXPECT_EQ(BulkWrites() > 0, true);
+    EXPECT_EQ(poc.nTotalPasses.load(), static_cast<int>(prints.size()));
   }
-  const std::vector<std::vector<std::uint8_t>> want = PipelineBlocks(poc, prints);
-  std::uint64_t address = 0;
-  for (std::size_t i = 0; i < prints.size(); ++i) {
-    SCOPED_TRACE(::testing::Message() << "pass " << prints[i].info.nPassIndex);
-    // Each block lies where the pass-data ring's byte count put it, the headers' gaps included.
-    EXPECT_EQ(static_cast<std::uint64_t>(prints[i].info.dwBoardAddress), address);
-    EXPECT_TRUE(Board().RingBytes(address, want[i].size()) == want[i]);
-    address += 16 + want[i].size();
-  }
-  EXPECT_EQ(poc.m_nPassesWritten.load(), static_cast<int>(prints.size()));
-  EXPECT_EQ(BulkWrites() > 0, true);
-  EXPECT_EQ(poc.nTotalPasses.load(), static_cast<int>(prints.size()));
 }
 
 // ----- Records.

@@ -49,6 +49,29 @@ TEST_F(Ring, ChunkedBlockLandsAtWritePointerWrapsAndSumsAcrossChunks) {
   }
 }
 
+// Large pieces take the vector copy: over page ends, the ring's wrap and an odd start, the bytes and
+// the sum are those of the plain loop.
+TEST_F(Ring, LargeBlocksLandWholeAndSumAcrossPagesAndTheWrap) {
+  constexpr std::uint64_t kRing = (std::uint64_t{3} << 20) + 100;
+  const auto data = simtest::Pattern((std::size_t{5} << 19) + 7, 5);
+  for (const std::vector<std::size_t>& chunks : std::vector<std::vector<std::size_t>>{
+           {data.size()}, {1, 300001, std::size_t{2} << 20, data.size() - 300002 - (std::size_t{2} << 20)}}) {
+    SCOPED_TRACE(chunks.size());
+    Board b(SmallRing(kRing));
+    const std::uint64_t start = kRing - (std::uint64_t{1} << 20) - 3;
+    b.Write32(reg::kWritePointer, static_cast<std::uint32_t>(start));
+    simtest::Pulse(b, reg::kControl, 1u << 5);
+    Stream(b, data, chunks);
+    const std::size_t first = static_cast<std::size_t>(kRing - start);
+    std::vector<std::uint8_t> landed = b.RingBytes(start, first);
+    const std::vector<std::uint8_t> rest = b.RingBytes(0, data.size() - first);
+    landed.insert(landed.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(landed == data);
+    EXPECT_EQ(b.Read32(reg::kReceivedLength), data.size());
+    EXPECT_EQ(b.Read32(reg::kReceivedSum), simtest::HostSum(data));
+  }
+}
+
 TEST_F(Ring, DataCheckResetClearsLengthAndSumIncludingACarriedPartialWord) {
   Board b(SmallRing(1 << 16));
   const auto first = simtest::Pattern(7, 9);
