@@ -253,9 +253,10 @@ int main(int argc, char** argv) {
   job.dwCyclePrintPrintCopys = ask.cycles;
   job.uiSerialNumber = 1;
   std::snprintf(job.szPrnFilePath, sizeof job.szPrnFilePath, "%s", file.c_str());
-  Line("print file %u x %u pixels, %u colours, %u x %u dpi, print type %d, %d copies, %u cycle tasks",
-       header.dwWidth, header.dwHeight, header.dwColorNum, header.dwXDpi, header.dwYDpi, ask.printType,
-       ask.copies, ask.cycles);
+  if (!ask.headStatus)
+    Line("print file %u x %u pixels, %u colours, %u x %u dpi, print type %d, %d copies, %u cycle tasks",
+         header.dwWidth, header.dwHeight, header.dwColorNum, header.dwXDpi, header.dwYDpi, ask.printType,
+         ask.copies, ask.cycles);
 
   MainProgram main(*poc, device->Model(), false);
   poc->POCSetPocPrintParam(main.PanelFlag());
