@@ -879,6 +879,23 @@ class CCorvanePoc : public CDataProcessing {
   void ActionInJumpWhite();
   void ActionOutJumpWhite(ActionThread& t);
   ActionStep ActionWhiteInkReturn(ActionThread& t);
+  // The test-print threads' steps (job/test_data_thread.cpp; job/test_action_thread.cpp and
+  // job/test_print_command.cpp, state in job/test_action_thread.h, rules in job/test_action_rules.h).
+  bool TestDataRecordAndBlock(ProcessThread& t);
+  bool TestDataEnd(ProcessThread& t, bool& bDone);
+  struct TestActionThread;
+  bool TestActionStart(TestActionThread& t);
+  void TestActionLoop(TestActionThread& t);
+  ActionStep TestActionBegin(TestActionThread& t);
+  void TestActionRotarySetUp(TestActionThread& t, std::int64_t llPulse);
+  void TestActionEnd(TestActionThread& t);
+  void TestActionFinalMediaRun();
+  void TestActionExit(TestActionThread& t);
+  ActionStep TestActionPrint(TestActionThread& t);
+  bool TestWaitForData();
+  ActionStep TestCompletionWait(TestActionThread& t, std::uint32_t dwSpeed);
+  void TestStepMove(TestActionThread& t, bool bAfter);
+  void TestCarriageReturn(TestActionThread& t);
   void JobParking(ActionThread& t);
   void JobParkCarriage(ActionThread& t, bool bDue);
   void JobParkByMachine(ActionThread& t, bool bDue);

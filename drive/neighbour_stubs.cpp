@@ -121,10 +121,6 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(1);
 }
 
-void CCorvanePoc::DoThreadTestPrintDataProcess() {
-  JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadTestPrintActionProcess() { ActionBodyStub("DoThreadTestPrintActionProcess"); }
 void CCorvanePoc::DoThreadBidirectionPrintDataProcess() {
   JobBodyStub("DoThreadBidirectionPrintDataProcess", m_bIsEndDataProcessThread);
 }

@@ -1,12 +1,15 @@
 // corvane_job --sim [--copies N] [--cycles N] [--cancel-at-pass P] [--write-fault]
-//                   [--file PRN [--print-type T]]: a whole job on the simulated board. In a scratch program
+//                   [--file PRN [--print-type T]] [--head-status]: a whole job on the simulated board. In a
+//                   scratch program
 // folder (as corvane_bringup --sim makes it) it writes a small print file in the machine's colours (or
 // takes the one given, printed with the print type given), brings the printer up, starts the job with
 // POCPrintImage and plays the main program's scheduler: 6 → 7, 22 → the next copy, 26 → the next
 // cycle task. Every stored status and posted error is printed with its process-clock time, and every
 // printed pass. --cancel-at-pass cancels the job (status 5) once that pass is printed; --write-fault
 // makes the board refuse five bulk transfers in a row (the job ends with 10008) and then prints the
-// same job again, clean. Exit 0 when every job ended and the printer is ready.
+// same job again, clean. --head-status prints the head-status pattern of the program folder's
+// SpecialPRN/ through POCPrintHeadStatus instead (a test print ends 6 then 1 by itself, with no
+// scheduler). Exit 0 when every job ended and the printer is ready.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,12 +42,13 @@ struct Ask {
   bool writeFault = false;
   std::string file;
   int printType = 0;
+  bool headStatus = false;
 };
 
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s --sim [--copies N] [--cycles N] [--cancel-at-pass P] [--write-fault] "
-               "[--file PRN [--print-type T]]\n",
+               "[--file PRN [--print-type T]] [--head-status]\n",
                program);
   return 2;
 }
@@ -159,6 +163,33 @@ class Scheduler {
   bool cancelled_ = false;
 };
 
+// The head-status pattern as the main window's command starts it: true when it ended with the printer
+// ready and its threads gone.
+bool PrintHeadStatus(ObservedPoc& poc) {
+  Line("POCPrintHeadStatus -> %d", poc.POCPrintHeadStatus());
+  const __PRINT_TASK_INFO* task = poc.m_pTestPrintTask.get();
+  if (task == nullptr) return false;
+  Line("pattern %s, print type %d, pass mode %d", task->szTaskName,
+       static_cast<int>(task->stTaskParam.ptdPrintType), task->stTaskParam.nPassMode);
+  int shown = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < kJobWallLimit) {
+    const int pass = poc.m_nPrintedPass.load();
+    if (pass != shown && pass > 0) Line("pass %d of %d printed", pass, poc.nTotalPasses.load());
+    shown = pass;
+    if (poc.POCGetPrinterStatus() == PRINTER_STATUS_READY && poc.m_bIsEndActionProcessThread.load() == 1 &&
+        poc.m_bJobActive.load() == 0) {
+      std::int32_t raster = -1;
+      poc.POCGetXRasterPosition(&raster);
+      Line("pattern over, carriage at raster %d", raster);
+      return true;
+    }
+    platform::clock::Sleep(kLoopMs);
+  }
+  Line("pattern not over within %lld s", static_cast<long long>(kJobWallLimit.count()));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +212,8 @@ int main(int argc, char** argv) {
       ask.file = argv[++i];
     } else if (a == "--print-type" && i + 1 < argc && Number(argv[++i], 0, &v)) {
       ask.printType = static_cast<int>(v);
+    } else if (a == "--head-status") {
+      ask.headStatus = true;
     } else {
       return Usage(argv[0]);
     }
@@ -220,9 +253,10 @@ int main(int argc, char** argv) {
   job.dwCyclePrintPrintCopys = ask.cycles;
   job.uiSerialNumber = 1;
   std::snprintf(job.szPrnFilePath, sizeof job.szPrnFilePath, "%s", file.c_str());
-  Line("print file %u x %u pixels, %u colours, %u x %u dpi, print type %d, %d copies, %u cycle tasks",
-       header.dwWidth, header.dwHeight, header.dwColorNum, header.dwXDpi, header.dwYDpi, ask.printType,
-       ask.copies, ask.cycles);
+  if (!ask.headStatus)
+    Line("print file %u x %u pixels, %u colours, %u x %u dpi, print type %d, %d copies, %u cycle tasks",
+         header.dwWidth, header.dwHeight, header.dwColorNum, header.dwXDpi, header.dwYDpi, ask.printType,
+         ask.copies, ask.cycles);
 
   MainProgram main(*poc, device->Model(), false);
   poc->POCSetPocPrintParam(main.PanelFlag());
@@ -235,7 +269,7 @@ int main(int argc, char** argv) {
       Line("board refuses the next 5 bulk transfers");
       device->Model().InjectFault(boardsim::Fault::kBulkFail, 5);
     }
-    ok = Scheduler(*poc, task, ask.cancelAtPass).Run();
+    ok = ask.headStatus ? PrintHeadStatus(*poc) : Scheduler(*poc, task, ask.cancelAtPass).Run();
     if (ok && ask.writeFault) {
       Line("the same job again");
       job.nReCurPrintTimes = 1;

@@ -283,7 +283,8 @@ void Board::OnWrite(std::uint16_t r, std::uint16_t old, std::uint16_t now, doubl
 
 double Board::MotorEndTime(const Motor& m) const {
   if (!m.running) return kNever;
-  double remaining = m.endless ? kNever : static_cast<double>(m.length - std::min(m.length, m.pulses0));
+  const std::uint64_t runs = m.length - std::min(m.length, m.cut);
+  double remaining = m.endless ? kNever : static_cast<double>(runs - std::min(runs, m.pulses0));
   double toLimit = kNever;
   if (m.limits.enabled) {
     toLimit = static_cast<double>(m.dir < 0 ? m.pos0 - m.limits.min : m.limits.max - m.pos0);
@@ -306,8 +307,9 @@ void Board::AdvanceMotor(Motor& m, double t) {
 
 void Board::FinishMotor(MotorId id, double t) {
   Motor& m = motors_[static_cast<std::size_t>(id)];
+  const std::uint64_t runs = m.length - std::min(m.length, m.cut);
   const std::uint64_t remaining =
-      m.endless ? std::numeric_limits<std::uint64_t>::max() : m.length - std::min(m.length, m.pulses0);
+      m.endless ? std::numeric_limits<std::uint64_t>::max() : runs - std::min(runs, m.pulses0);
   std::uint64_t toLimit = std::numeric_limits<std::uint64_t>::max();
   if (m.limits.enabled) {
     const std::int64_t d = m.dir < 0 ? m.pos0 - m.limits.min : m.limits.max - m.pos0;
@@ -319,6 +321,13 @@ void Board::FinishMotor(MotorId id, double t) {
   m.running = false;
   m.endedAtLimit = toLimit <= remaining;
   if (pass_.armed && pass_.printRun == id) {
+    if (m.cut > 0 && !m.endedAtLimit) {
+      // Cut short: the pass waits, end signal down, for the run that carries it on.
+      pass_.columnsBefore = ColumnsCovered(m);
+      Set32(reg::kColumnsPrinted, pass_.columnsBefore);
+      pass_.printRun.reset();
+      return;
+    }
     // A run cut short at a limit has fired only the columns it passed over.
     if (m.endedAtLimit) Set32(reg::kColumnsPrinted, ColumnsCovered(m));
     CompletePass(t, !m.endedAtLimit);
@@ -343,11 +352,15 @@ void Board::StartMotor(MotorId id, double t) {
   m.pulsesRun = 0;
   m.endedAtLimit = false;
   m.running = true;
+  m.cut = 0;
   // In turn-around printing the rotation (Y) carries the pass; otherwise the first carriage or media
   // run after the start signal does.
   const bool turnAround = regs_[reg::kTurnAroundMode] & 7;
   if (pass_.armed && !pass_.printRun && (id == MotorId::kY || (id == MotorId::kX && !turnAround))) {
     pass_.printRun = id;
+    if (id == MotorId::kX && !m.endless && TakeFault(Fault::kShortRun))
+      m.cut = std::min<std::uint64_t>(
+          m.length, static_cast<std::uint64_t>(std::llround(config_.shortRunRaster * config_.xGearRate)));
   }
   if (id == MotorId::kX && yFromXRaster_) {  // the held media run leaves with the carriage
     yFromXRaster_ = false;
@@ -400,13 +413,16 @@ void Board::UpdateLocked() {
 
 std::uint32_t Board::ColumnsCovered(const Motor& m) const {
   if (pass_.firesNothing) return 0;
+  // A run that carries a pass on from a short one fires what is left of it.
+  const std::uint64_t before = std::min(pass_.columnsBefore, pass_.columns);
+  const std::uint64_t left = pass_.columns - before;
   std::uint64_t columns;
   if (!m.endless && m.length > 0) {
-    columns = static_cast<std::uint64_t>(pass_.columns) * std::min(m.pulsesRun, m.length) / m.length;
+    columns = left * std::min(m.pulsesRun, m.length) / m.length;
   } else {
     columns = static_cast<std::uint64_t>(static_cast<double>(m.pulsesRun) / config_.xGearRate);
   }
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(columns, pass_.columns));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(before + columns, pass_.columns));
 }
 
 void Board::CountColumnsLocked() {

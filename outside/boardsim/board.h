@@ -64,7 +64,8 @@ struct BoardConfig {
   double defaultSpeed = 10000.0;  // pulses per second for a run whose ramp gives no speed
   bool autoConsume = false;       // reg 34 follows the write cursor after a delay
   std::uint32_t autoConsumeDelayMs = 0;
-  bool strictRing = false;  // refuse bulk data that would overwrite unprinted data
+  bool strictRing = false;            // refuse bulk data that would overwrite unprinted data
+  std::uint32_t shortRunRaster = 30;  // raster units a carriage run cut short by kShortRun lacks
   std::uint32_t flashBytes = 256 * 1024;
   std::uint32_t eepromBytes = 64 * 1024;
   std::filesystem::path nvmFile;  // empty: flash and EEPROM are not kept
@@ -97,8 +98,11 @@ enum class Fault : std::uint8_t {
   kRegisterWriteFail,     // a register write request fails (stalls); reads go through
   kInformationBlockFail,  // a read of the board information block fails
   kPanelReadFail,         // a read that starts in the keypad's words 0..4 fails
+  kShortRun,              // the next carriage run of a pass stops shortRunRaster units short: the pass
+                          // keeps its end signal down, fired only the columns passed over, and the
+                          // next carriage run carries it on
 };
-inline constexpr std::size_t kFaultCount = 10;
+inline constexpr std::size_t kFaultCount = 11;
 
 // One thing the host did, in order.
 struct HostAction {
@@ -244,7 +248,8 @@ class Board {
     int dir = 1;
     bool endless = false;
     std::uint64_t length = 0;
-    double speed = 0;  // pulses per second
+    std::uint64_t cut = 0;  // pulses an injected short run stops before its length
+    double speed = 0;       // pulses per second
   };
   struct Pass {
     bool armed = false;
@@ -253,6 +258,7 @@ class Board {
     std::uint32_t length = 0;
     std::uint32_t columns = 0;
     bool firesNothing = false;        // an injected fault holds the column counter at 0
+    std::uint32_t columnsBefore = 0;  // fired by the runs of the pass cut short before this one
     std::optional<MotorId> printRun;  // the run that carries the pass
   };
 

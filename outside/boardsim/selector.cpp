@@ -179,6 +179,8 @@ const std::vector<Key>& Keys() {
       {"Faults", "RegisterWriteFail", FaultCount(Fault::kRegisterWriteFail)},
       {"Faults", "InformationBlockFail", FaultCount(Fault::kInformationBlockFail)},
       {"Faults", "PanelReadFail", FaultCount(Fault::kPanelReadFail)},
+      {"Faults", "ShortRun", FaultCount(Fault::kShortRun)},
+      {"Faults", "ShortRunRaster", BoardInt(&BoardConfig::shortRunRaster)},
       {"Faults", "StuckReadPointer", Bool(&Selection::stuckReadPointer)},
       {"Faults", "OpticalLengthMismatch", Bool(&Selection::opticalLengthMismatch)},
       {"Faults", "OpticalSumMismatch", Bool(&Selection::opticalSumMismatch)},

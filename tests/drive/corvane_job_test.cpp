@@ -45,12 +45,17 @@ TEST(CorvaneJob, EachScenarioPrintsItsStatusTrace) {
   struct Scenario {
     const char* args;
     std::vector<std::string> trace;
+    std::vector<std::string> shows = {};  // texts the output holds besides the trace
   };
   const std::vector<Scenario> scenarios = {
       {"", {"2", "6", "7", "1"}},
       {"--copies 3", {"2", "22", "2", "22", "2", "6", "7", "1"}},
       {"--cancel-at-pass 3", {"2", "5", "1"}},
       {"--write-fault", {"2", "error 10008", "4", "1", "2", "6", "7", "1"}},
+      {"--head-status",
+       {"2", "6", "1"},
+       {"pattern HeadStatus_EPSON_DX5_R80016u_2g_4c.prn, print type 1, pass mode 1", "pass 1 of ",
+        "carriage at raster 0"}},
   };
   std::vector<std::future<JobRun>> runs;
   for (const Scenario& s : scenarios)
@@ -60,6 +65,8 @@ TEST(CorvaneJob, EachScenarioPrintsItsStatusTrace) {
     SCOPED_TRACE(std::string("corvane_job --sim ") + scenarios[i].args + "\n" + r.output);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.trace, scenarios[i].trace);
+    for (const std::string& text : scenarios[i].shows)
+      EXPECT_NE(r.output.find(text), std::string::npos) << text;
   }
 }
 

@@ -130,6 +130,36 @@ TEST_F(Print, ACutRunFiresOnlyTheColumnsItCovered) {
   }
 }
 
+// A run cut short keeps the pass armed with its end signal down; the next carriage run carries it on
+// and fires the rest, or, cut again, leaves the counter short.
+TEST_F(Print, AShortRunLeavesThePassOpenForTheRunThatCarriesItOn) {
+  for (const std::uint32_t cuts : {1u, 2u}) {
+    SCOPED_TRACE(cuts);
+    BoardConfig c;
+    c.xGearRate = 2.0;
+    c.shortRunRaster = 30;
+    Board b(c);
+    b.SetMotorTimeScale(0);
+    b.InjectFault(boardsim::Fault::kShortRun, cuts);
+    simtest::Pulse(b, reg::kControl, 1u << 6);
+    b.Write32(reg::kPassColumns, 1000);
+    b.Write16(reg::kControl, 1);
+    simtest::MotorRun(b, reg::kMotorX, false, 2000, 1000, 20000);
+    EXPECT_EQ(b.Read32(reg::kMotorX + reg::kMotorPosition), 1940u) << "60 pulses, 30 raster units, short";
+    EXPECT_TRUE(b.Read16(reg::kState) & 0x10) << "no end signal";
+    EXPECT_EQ(b.Read32(reg::kColumnsPrinted), 970u);
+    simtest::MotorRun(b, reg::kMotorX, false, 62, 1000, 20000);
+    if (cuts == 1) {
+      EXPECT_FALSE(b.Read16(reg::kState) & 0x10);
+      EXPECT_EQ(b.Read32(reg::kColumnsPrinted), 1000u);
+    } else {
+      EXPECT_EQ(b.Read32(reg::kMotorX + reg::kMotorPosition), 1942u);
+      EXPECT_TRUE(b.Read16(reg::kState) & 0x10);
+      EXPECT_LT(b.Read32(reg::kColumnsPrinted), 1000u);
+    }
+  }
+}
+
 TEST_F(Print, AutoAdvanceStartsTheHeldYRunAtThePassEnd) {
   Board b;
   b.SetMotorTimeScale(0);

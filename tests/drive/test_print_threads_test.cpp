@@ -1,0 +1,567 @@
+// The test-print thread set: the media steps of each pattern and the carriage rules as tables; whole
+// test prints through the entry operations on the simulated board (generated and test-made patterns,
+// scaled clock); the data thread's records with a stand-in consuming the ring; the print command on
+// records the test writes, with the board cutting a carriage run short.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_record.h"
+#include "common/prn_header.h"
+#include "corvane_fixture.h"
+#include "drive/job/job_thread_rules.h"
+#include "drive/job/test_action_rules.h"
+#include "drive/motion/motor_rules.h"
+#include "drive/printer_codes.h"
+#include "fakes/fake_thornby.h"
+
+namespace testprintthreads {
+namespace {
+
+namespace ta = corvane::testaction;
+namespace simreg = boardsim::reg;
+
+// ----- The rules.
+
+// P doubles, Y pixels triple, X pixels times five, 25.4 mm is 1000: every result shows its conversion.
+ta::StepUnits Units(bool rotary) {
+  ta::StepUnits u;
+  u.yPixel = [](double v) { return 3 * v; };
+  u.xPixel = [](double v) { return 5 * v; };
+  u.pixel = rotary ? u.xPixel : u.yPixel;
+  u.inchPulses = [](double) { return 1000.0; };
+  return u;
+}
+
+TEST(TestPrintSteps, BeforeAndAfterThePassByPattern) {
+  static float pixel[33] = {};
+  static std::int32_t pulse[33] = {};
+  pixel[2] = 4;
+  pulse[2] = 6;
+  pixel[3] = 1;
+  pulse[3] = 5;
+  struct Row {
+    const char* what;
+    ta::StepInput in;
+    bool rotary;
+    std::optional<double> before, after;
+  };
+  auto in = [](int type, std::uint16_t head, int base, int passMode = 1) {
+    ta::StepInput s;
+    s.printType = type;
+    s.headType = head;
+    s.baseStep = base;
+    s.passMode = passMode;
+    s.colours = 4;
+    s.pixelCorrection = pixel;
+    s.pulseCorrection = pulse;
+    return s;
+  };
+  ta::StepInput step = in(8, 257, 720);
+  step.calibrationPasses = 1;
+  ta::StepInput step3 = step;
+  step3.calibrationPasses = 3;
+  ta::StepInput between = in(15, 257, 720);
+  between.printed = 1;
+  between.mediaDistance[0] = 400;
+  between.headDistance[0] = 400;
+  ta::StepInput ricoh = in(1, 513, 600);
+  ricoh.machineType = 17;
+  ricoh.yBase = 300;
+  ricoh.printed = 1;
+  ricoh.headDistance[0] = 100;
+  ta::StepInput quarter = in(1, 257, 720, 2);
+  quarter.fourHeadSelect = true;
+  ta::StepInput vertical8 = in(6, 257, 720);
+  vertical8.colours = 8;
+  const Row rows[] = {
+      {"step pattern, one pass: a tenth short", step, false, 3 * 648.0, 3 * 648.0},
+      {"step pattern, three passes: the corrections of 3", step3, false, 3 * 241.0 + 5, 3 * 241.0 + 5},
+      {"between nozzles, second pass, distance 400 beyond 360", between, false, 0.0, 3 * 400.0},
+      {"head vertical, base 1440", in(6, 257, 1440), false, 3 * 360.0, 3 * 360.0 - 2 * 30},
+      {"head vertical, base 720, eight colours", vertical8, false, 3 * 180.0, 3 * 180.0 - 60},
+      {"head vertical, head 259: an inch", in(6, 259, 720), false, 1000.0, 1000.0 - 60},
+      {"head vertical, Ricoh: Y pixels even on the rotary machine", in(6, 513, 600), true, 3 * 600.0,
+       5 * 600.0 - 30 - 50},
+      {"head status, Ricoh on the rotary machine after its first print", ricoh, true, 5 * 600.0,
+       5 * (100.0 + 600) * 300 / 600},
+      {"head status, Epson four-head select: a quarter after the pass", quarter, false, 3 * 364.0 + 6,
+       3 * 361.0 + 1},
+      {"bidirection: no step", in(7, 257, 720), false, std::nullopt, std::nullopt},
+      {"no pass count: no step", in(1, 257, 720, 0), false, std::nullopt, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(ta::StepBeforePass(r.in, Units(r.rotary)), r.before);
+    EXPECT_EQ(ta::StepAfterPass(r.in, Units(r.rotary)), r.after);
+  }
+}
+
+TEST(TestPrintSteps, CarriageRulesOfThePrintCommand) {
+  // 30 units short of the mark moves 31; beyond it nothing.
+  EXPECT_EQ(ta::ShortRunGap(true, 1970, 1000, 1000, 0), 31);
+  EXPECT_EQ(ta::ShortRunGap(true, 2001, 1000, 1000, 0), 0);
+  EXPECT_EQ(ta::ShortRunGap(true, 2000, 1000, 990, 10), 1);
+  EXPECT_EQ(ta::ShortRunGap(false, 1030, 2000, 1000, 0), 31);
+  EXPECT_EQ(ta::ShortRunGap(false, 999, 2000, 1000, 0), 0);
+  // A return to where the carriage stands: up only after a pass toward the end side without a cleaning.
+  EXPECT_EQ(ta::CarriageReturn(true, false, 500, 500, 20), (ta::Return{0, 20}));
+  EXPECT_EQ(ta::CarriageReturn(true, true, 500, 500, 20), (ta::Return{1, 20}));
+  EXPECT_EQ(ta::CarriageReturn(false, false, 500, 500, 20), (ta::Return{1, 20}));
+  EXPECT_EQ(ta::CarriageReturn(true, false, 900, 100, 20), (ta::Return{1, 820}));
+  EXPECT_EQ(ta::CarriageReturn(false, false, 100, 900, 0), (ta::Return{0, 800}));
+  EXPECT_EQ(ta::CleanInterval(0, 0), 1);
+  EXPECT_EQ(ta::CleanInterval(2, 2), 3);
+  EXPECT_EQ(ta::CleanInterval(1, 2), 1);
+  // The between-nozzles patterns' fixed distances, and the media's otherwise.
+  ta::DistanceInput d;
+  d.printType = 15;
+  d.colours = 4;
+  d.media[0] = 7;
+  int h[3] = {};
+  ta::HeadDistances(d, h);
+  EXPECT_EQ(std::vector<int>(h, h + 3), (std::vector<int>{360, 720, 1080}));
+  d.headType = 260;
+  ta::HeadDistances(d, h);
+  EXPECT_EQ(h[2], 2400);
+  d.dataMode = 3;
+  ta::HeadDistances(d, h);
+  EXPECT_EQ(h[0], 7);
+}
+
+// ----- Whole test prints on the simulated board.
+
+// The printer object with its statuses in order, and where the carriage stood when each was set.
+class TracedTestPoc : public CCorvanePoc {
+ public:
+  ~TracedTestPoc() {
+    m_bIsExitSoft.store(1);
+    m_ThreadOwner.CloseAndJoin();
+  }
+  int POCSetPrinterStatus(std::uint32_t status) override {
+    if (board != nullptr) {
+      std::lock_guard lock(m_);
+      if (trace_.empty() || trace_.back() != static_cast<int>(status)) {
+        trace_.push_back(static_cast<int>(status));
+        carriage_.push_back(board->Read32(simreg::kMotorX + simreg::kMotorPosition));
+      }
+    }
+    return CCorvanePoc::POCSetPrinterStatus(status);
+  }
+  std::uint32_t POCSetLastError(std::uint32_t code) override {
+    if (code != 0) {
+      std::lock_guard lock(m_);
+      errors_.push_back(code);
+    }
+    return CCorvanePoc::POCSetLastError(code);
+  }
+  std::vector<int> Trace() {
+    std::lock_guard lock(m_);
+    return trace_;
+  }
+  std::vector<std::uint32_t> Carriage() {
+    std::lock_guard lock(m_);
+    return carriage_;
+  }
+  std::vector<std::uint32_t> Errors() {
+    std::lock_guard lock(m_);
+    return errors_;
+  }
+  void ClearTrace() {
+    std::lock_guard lock(m_);
+    trace_.clear();
+    carriage_.clear();
+    errors_.clear();
+  }
+  boardsim::Board* board = nullptr;  // set before any thread runs
+
+ private:
+  std::mutex m_;  // protects the three lists
+  std::vector<int> trace_;
+  std::vector<std::uint32_t> carriage_;
+  std::vector<std::uint32_t> errors_;
+};
+
+class TestPrintJobTest : public corvanetest::CorvaneTest {
+ protected:
+  void SetUp() override {
+    folder_.CopyFromDefault("SpecialPRN");
+    poc_ = &MakePoc<TracedTestPoc>();
+    ReadConfiguration();
+    Connect();
+    ASSERT_EQ(Poc().InitGarnock(), 1);
+    Poc().m_pThornby = std::make_unique<dpfakes::FakeThornby>();
+    Board().SetAutoConsume(true);
+    poc_->board = &Board();
+    poc_->m_bIsXRepositionOut.store(1);
+    poc_->ClearTrace();
+  }
+  void TearDown() override {
+    if (!HasFailure()) return;
+    for (int level : {LOG_LEVEL_ERROR, 0x1, 0x4000})
+      for (const std::string& l : LogTexts(level)) std::fprintf(stderr, "%d: %s\n", level, l.c_str());
+  }
+  bool Ended() {
+    CCorvanePoc& p = Poc();
+    return p.m_bIsEndDataProcessThread.load() == 1 && p.m_bIsEndWriteDataThread.load() == 1 &&
+           p.m_bIsEndActionProcessThread.load() == 1 && p.POCGetPrinterStatus() == PRINTER_STATUS_READY &&
+           p.m_bJobActive.load() == 0;
+  }
+  // A test-made pattern of the machine's colours in SpecialPRN/, each colour its own bytes.
+  void WritePattern(const std::string& name, std::uint32_t width, std::uint32_t lines, std::uint32_t bits = 2,
+                    std::uint32_t xDpi = 720) {
+    _VUNT_Prn_Image_Info h;
+    h.dwMagic = prn::kMagicVunt;
+    h.dwXDpi = xDpi;
+    h.dwYDpi = 720;
+    h.dwWidth = width;
+    h.dwHeight = lines;
+    h.dwColorNum = Config().wColorNumber;
+    h.dwBitsPerPixel = bits;
+    h.dwBytesPerLine = (width * bits + 7) / 8;
+    std::string bytes(prn::kLargestHeader, '\0');
+    bytes.resize(prn::EncodeHeader(1, h, reinterpret_cast<std::uint8_t*>(bytes.data())));
+    for (std::uint32_t y = 0; y < lines; ++y)
+      for (std::uint32_t c = 0; c < h.dwColorNum; ++c)
+        bytes.append(h.dwBytesPerLine, static_cast<char>(0x11 * (c + 1)));
+    folder_.Write("SpecialPRN/" + name, bytes);
+  }
+  std::size_t Logs(int level, const std::string& text) { return CountLog(level, text); }
+
+  TracedTestPoc* poc_ = nullptr;
+};
+
+constexpr const char* kHeadStatus = "HeadStatus_EPSON_DX5_R80016u_2g_4c.prn";
+
+TEST_F(TestPrintJobTest, HeadStatusPrintsBeginEveryPassAndEndThenHomesAndIsReady) {
+  CCorvanePoc& poc = Poc();
+  ASSERT_EQ(poc.POCPrintHeadStatus(), 1);
+  ASSERT_NE(poc.m_pTestPrintTask, nullptr);
+  EXPECT_STREQ(poc.m_pTestPrintTask->szTaskName, kHeadStatus);
+  ASSERT_TRUE(Eventually([&] { return Ended(); }));
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 6, 1}));
+  EXPECT_TRUE(poc_->Errors().empty());
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  // Homed before the printer is handed back.
+  ASSERT_EQ(poc_->Carriage().size(), 3u);
+  EXPECT_EQ(poc_->Carriage().back(), 0u);
+  EXPECT_GT(poc.nTotalPasses.load(), 1);
+  ASSERT_TRUE(WaitForLog(0x4000, "结束测试打印运动线程!"));
+  EXPECT_EQ(poc.m_nPrintedPass.load(), poc.nTotalPasses.load());
+  EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_BEGIN!"), 1u);
+  EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!"),
+            static_cast<std::size_t>(poc.nTotalPasses.load()));
+  EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_END!"), 1u);
+  EXPECT_EQ(Logs(0x4000, "结束测试打印数据处理线程!"), 1u);
+  EXPECT_EQ(Logs(0x4000, "结束测试打印运动线程!"), 1u);
+  EXPECT_GT(poc.m_ullPrintedDataBytes.load(), 0u);
+  EXPECT_EQ(poc.m_bFirstPassPrinted.load(), 1);
+  EXPECT_EQ(static_cast<dpfakes::FakeThornby&>(*poc.m_pThornby).LastPassCount(), poc.nTotalPasses.load());
+}
+
+TEST_F(TestPrintJobTest, ACancelMidPatternEndsReadyAfterHomingWithNoError) {
+  CCorvanePoc& poc = Poc();
+  WritePattern(kHeadStatus, 720, 2400);
+  ASSERT_EQ(poc.POCPrintHeadStatus(), 1);
+  ASSERT_TRUE(Eventually([&] { return poc.m_nPrintedPass.load() >= 1; }));
+  ASSERT_LT(poc.m_nPrintedPass.load(), poc.nTotalPasses.load());
+  poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  ASSERT_TRUE(Eventually([&] { return Ended(); }));
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 5, 1}));
+  EXPECT_TRUE(poc_->Errors().empty());
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  EXPECT_EQ(poc_->Carriage().back(), 0u);
+}
+
+// The board write holds blocks back from the ring's last 8 MiB until the first pass has printed: the
+// test print must say so, or such a pattern waits for ever.
+TEST_F(TestPrintJobTest, APatternLongerThanTheBoardRingLessEightMiBPrintsToItsEnd) {
+  CCorvanePoc& poc = Poc();
+  // Five passes of some 26 MB: one bit per pixel keeps the pattern file near 25 MB.
+  WritePattern("long.prn", 34000, 1500, 1);
+  __PRINT_TASK_INFO task;
+  _VUNT_Prn_Image_Info h;
+  {
+    std::ifstream f(std::filesystem::path(Folder()) / "SpecialPRN" / "long.prn", std::ios::binary);
+    std::uint8_t bytes[prn::kLargestHeader] = {};
+    f.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    h = prn::ConvertHeader(1, bytes);
+  }
+  std::memcpy(task.byPrnFileHeader, &h, sizeof h);
+  task.dwPrnFileSize = static_cast<std::uint32_t>(
+      std::filesystem::file_size(std::filesystem::path(Folder()) / "SpecialPRN" / "long.prn"));
+  task.stTaskParam.ptdPrintType = PTD_HEAD_STATUS;
+  task.stTaskParam.nPassMode = 16;
+  task.stTaskParam.dwRealPrintRight = h.dwWidth;
+  task.stTaskParam.dwRealPrintBottom = h.dwHeight;
+  std::snprintf(task.stTaskParam.szPrnFilePath, sizeof task.stTaskParam.szPrnFilePath, "%s",
+                (std::filesystem::path(Folder()) / "SpecialPRN" / "long.prn").c_str());
+  ASSERT_EQ(poc.POCPrintImage(&task), 1) << poc.POCGetLastError();
+  ASSERT_TRUE(Eventually([&] { return Ended(); }));
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 6, 1}));
+  EXPECT_TRUE(poc_->Errors().empty());
+  EXPECT_GT(poc.m_ullPrintedDataBytes.load(), (128ull << 20) - corvane::job::kHoldBackBytes);
+  EXPECT_EQ(poc.m_nPrintedPass.load(), poc.nTotalPasses.load());
+}
+
+// ----- The data thread's records, a stand-in of the action thread consuming them.
+
+class TestDataThreadTest : public TestPrintJobTest {
+ protected:
+  void SetUp() override {
+    TestPrintJobTest::SetUp();
+    Poc().m_StubTrace.Script("DoThreadTestPrintActionProcess", {0, {}, [this] { Consume(); }});
+  }
+  void Consume() {
+    CCorvanePoc& poc = Poc();
+    std::vector<std::int32_t> shifts(poc.stPocPrintParam.stVersionManagerParam.dwChannelCount);
+    for (;;) {
+      __PARAMS_PASS_INFO r;
+      r.nChannelShift = shifts.data();
+      if (poc.POCReadPassParamBlock(&r, &poc.m_bIsEndDataProcessThread) != corvane::job::RingRead::kRead)
+        return;
+      r.nChannelShift = nullptr;
+      {
+        std::lock_guard lock(m_);
+        records_.push_back(r);
+      }
+      if (r.nCommand == COMMAND_PRINT) {
+        while (poc.m_nPassesWritten.load() <= poc.m_nPrintedPass.load() &&
+               poc.m_bIsEndWriteDataThread.load() == 0)
+          std::this_thread::yield();
+        poc.m_nPrintedPass.fetch_add(1);
+        poc.m_ullPrintedDataBytes.fetch_add(static_cast<std::uint64_t>(r.nDataLength) + 16);
+      }
+      if (r.nCommand == COMMAND_END) return;
+    }
+  }
+  std::vector<__PARAMS_PASS_INFO> Records() {
+    std::lock_guard lock(m_);
+    return records_;
+  }
+  std::vector<__PARAMS_PASS_INFO> RunPattern(std::uint32_t width, std::uint32_t lines, std::uint32_t bits = 2,
+                                             __PRINT_TYPE_DEFINED type = PTD_HEAD_STATUS) {
+    {
+      std::lock_guard lock(m_);
+      records_.clear();
+    }
+    WritePattern("pattern.prn", width, lines, bits);
+    EXPECT_EQ(Poc().POCPrintTask("pattern.prn", type, 1, 1), 1);
+    EXPECT_TRUE(Eventually([&] { return Ended(); }));
+    return Records();
+  }
+  std::mutex m_;  // protects records_
+  std::vector<__PARAMS_PASS_INFO> records_;
+};
+
+std::vector<int> Commands(const std::vector<__PARAMS_PASS_INFO>& records) {
+  std::vector<int> out;
+  for (const __PARAMS_PASS_INFO& r : records) out.push_back(r.nCommand);
+  return out;
+}
+
+TEST_F(TestDataThreadTest, AOnePassPatternIsBeginOnePrintEnd) {
+  const auto records = RunPattern(256, 8);
+  EXPECT_EQ(Commands(records), (std::vector<int>{COMMAND_BEGIN, COMMAND_PRINT, COMMAND_END}));
+  ASSERT_EQ(records.size(), 3u);
+  const __PARAMS_PASS_INFO& p = records[1];
+  EXPECT_EQ(p.nPassIndex, 1);
+  EXPECT_EQ(p.bYMove, 1);
+  EXPECT_EQ(p.nPrintColor, 1);
+  EXPECT_EQ(p.bContinuePass, 0);
+  EXPECT_EQ(p.nFireLen % 4, 0u);
+  EXPECT_EQ(p.dwBoardAddress, 0);
+  EXPECT_GT(p.nDataLength, 0);
+  EXPECT_TRUE(poc_->Errors().empty());
+}
+
+// The head-horizontal pattern prints both ways (direction mode 2), the head-status pattern one way.
+TEST_F(TestDataThreadTest, DirectionModeTwoAlternatesEveryOtherModeKeepsOneDirection) {
+  for (const auto& [type, mode] : {std::pair{PTD_HEAD_HORIZONTAL, 2}, std::pair{PTD_HEAD_STATUS, 1}}) {
+    SCOPED_TRACE(mode);
+    const auto records = RunPattern(256, 1200, 2, type);
+    std::vector<int> directions, oneWay, jobModes;
+    for (const __PARAMS_PASS_INFO& r : records) {
+      if (r.nCommand != COMMAND_PRINT) continue;
+      directions.push_back(r.wDirection);
+      oneWay.push_back(r.bOneDirection);
+      jobModes.push_back(r.nJobDirectionMode);
+    }
+    ASSERT_GE(directions.size(), 3u);
+    EXPECT_EQ(jobModes, std::vector<int>(jobModes.size(), mode));
+    for (std::size_t i = 1; i < directions.size(); ++i) {
+      if (mode == 2) {
+        EXPECT_NE(directions[i], directions[i - 1]) << i;
+      } else {
+        EXPECT_EQ(directions[i], directions[0]) << i;
+      }
+    }
+    if (mode != 2) {
+      EXPECT_EQ(oneWay, std::vector<int>(oneWay.size(), 1));
+    }
+  }
+}
+
+TEST_F(TestDataThreadTest, AOneBitPatternIsWidenedForTwoBitHeads) {
+  ASSERT_EQ(Config().stVersionManagerParam.wBitsPerDot, 2);
+  const auto wide = RunPattern(256, 8, 2);
+  const auto narrow = RunPattern(256, 8, 1);
+  ASSERT_EQ(Commands(narrow), Commands(wide));
+  EXPECT_EQ(narrow[1].nDataLength, wide[1].nDataLength);
+  EXPECT_EQ(narrow[1].nFireLen, wide[1].nFireLen);
+  EXPECT_TRUE(poc_->Errors().empty());
+}
+
+// ----- The print command on records the test writes.
+
+class TestPrintCommandTest : public TestPrintJobTest {
+ protected:
+  void SetUp() override {
+    TestPrintJobTest::SetUp();
+    __POC_PRINT_PARAM& c = Config();
+    c.dbXRunLenAddByPassRight = 2;  // the carriage starts before the pass
+    c.dbXRunLenAddByPassLeft = 0;
+    c.bIsPrintEndAutoRunPaper = 0;
+    c.bAutoCleanEnable = 0;
+    c.nInkStackType = 0;
+    Poc().dbUVLeftDistance = Poc().dbUVRightDistance = 0;
+    Poc().byXDpiDivisor = 1;
+    Poc().stTaskParam.ptdPrintType = PTD_HEAD_STATUS;
+    Poc().stTaskParam.nPassMode = 1;
+  }
+  void Start(int totalPasses) {
+    CCorvanePoc& p = Poc();
+    ASSERT_EQ(p.m_PassParamPool.Init(corvane::job::kPassRecordRingBytes), 1);
+    p.m_bIsEndDataProcessThread.store(0);
+    p.nTotalPasses.store(totalPasses);
+    p.m_nPassesWritten.store(1000);
+    p.m_ullPrintedDataBytes.store(0);
+    std::atomic_ref<float>(p.stPocPrintParam.fPrintProgress).store(0);
+    p.POCSetPrinterStatus(PRINTER_STATUS_PRINTING);
+    p.CreateThreadTestPrintActionProcess();
+  }
+  void Feed(__PARAMS_PASS_INFO r) {
+    std::vector<std::int32_t> shifts(Config().stVersionManagerParam.dwChannelCount, 0);
+    r.nChannelShift = shifts.data();
+    ASSERT_EQ(Poc().POCWritePassParamBlock(&r, corvane::job::kPassRecordRingBytes), 1);
+  }
+  __PARAMS_PASS_INFO Print(int pass, std::int32_t start, std::uint32_t columns) {
+    __PARAMS_PASS_INFO r;
+    r.nCommand = COMMAND_PRINT;
+    r.nPassIndex = pass;
+    r.wDirection = 1;
+    r.nJobDirectionMode = 1;
+    r.nDataStartOptic = start;
+    r.nFireLen = columns;
+    r.nPrintOriginPulse = r.nRunOriginPulse = Poc().POCXOptictoPulse(start);
+    r.nPrintEndPulse = r.nRunEndPulse = Poc().POCXOptictoPulse(start + static_cast<std::int32_t>(columns));
+    r.nDataLength = 4096;
+    r.bOneDirection = 1;
+    r.bYMove = 1;
+    return r;
+  }
+  void Run(const std::vector<__PARAMS_PASS_INFO>& records, int totalPasses) {
+    Start(totalPasses);
+    __PARAMS_PASS_INFO begin;
+    begin.nCommand = COMMAND_BEGIN;
+    begin.nJobDirectionMode = 1;
+    begin.nPrintOriginPulse = records.front().nPrintOriginPulse;
+    begin.nPrintEndPulse = records.front().nPrintEndPulse;
+    Feed(begin);
+    for (const __PARAMS_PASS_INFO& r : records) Feed(r);
+    __PARAMS_PASS_INFO end;
+    end.nCommand = COMMAND_END;
+    Feed(end);
+    Poc().m_bIsEndDataProcessThread.store(1);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+  }
+  std::vector<corvanetest::BoardRun> XRuns() {
+    return corvanetest::StartedRuns(Board().Record(), simreg::kMotorX);
+  }
+  // The raster the command read when the carriage stood short of the pass.
+  std::vector<int> ShortRasters() {
+    std::vector<int> out;
+    for (const std::string& l : LogTexts(0x1))
+      if (l.rfind("错误打印光栅 = ", 0) == 0)
+        out.push_back(std::stoi(l.substr(std::strlen("错误打印光栅 = "))));
+    return out;
+  }
+};
+
+// A run 30 units short is carried on by what it lacks; the column counter then decides: the whole
+// pass (the pass and its bytes count) or a counter short again (10007, nothing more printed).
+TEST_F(TestPrintCommandTest, AShortRunIsMovedOnAndTheCounterDecides) {
+  struct Row {
+    const char* what;
+    std::uint32_t cuts;
+    std::vector<std::uint32_t> errors;
+    std::uint64_t bytes;
+    int printed;
+  };
+  for (const Row& row :
+       {Row{"carried on to the end", 1, {}, 2 * (4096 + 16), 2}, Row{"cut again", 2, {10007}, 0, 0}}) {
+    SCOPED_TRACE(row.what);
+    Board().ClearRecord();
+    poc_->ClearTrace();
+    Board().InjectFault(boardsim::Fault::kShortRun, row.cuts);
+    const std::int32_t start = 2000;
+    const std::uint32_t columns = 1000;
+    Run({Print(1, start, columns), Print(2, start, columns)}, 2);
+    EXPECT_EQ(poc_->Errors(), row.errors);
+    EXPECT_EQ(Poc().m_ullPrintedDataBytes.load(), row.bytes);
+    EXPECT_EQ(Poc().m_nPrintedPass.load(), row.printed);
+    const std::vector<int> rasters = ShortRasters();
+    ASSERT_FALSE(rasters.empty());
+    // The mark: the pass's start and its columns (no lamp margin, no dot repeat).
+    const std::int64_t gap = start + columns - rasters.back() + 1;
+    EXPECT_GE(gap, 30);
+    EXPECT_LE(gap, 32);
+    bool moved = false;
+    for (const corvanetest::BoardRun& r : XRuns())
+      moved |=
+          !r.towardMin &&
+          r.length ==
+              corvane::motion::RunLength(
+                  static_cast<std::uint32_t>(Poc().POCXOptictoPulse(static_cast<std::int32_t>(gap))), false);
+    EXPECT_TRUE(moved) << "moved on by the gap";
+    EXPECT_EQ(poc_->Trace().back(), 1);
+  }
+}
+
+TEST_F(TestPrintCommandTest, ACarriageBeyondThePassStartEndsWith10006) {
+  __PARAMS_PASS_INFO r = Print(1, 2000, 500);
+  r.nDataStartOptic = 100;  // the carriage stands at about 1990
+  Run({r}, 1);
+  EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10006}));
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 4, 1}));
+  EXPECT_EQ(Poc().m_nPrintedPass.load(), 0);
+}
+
+// The pass that reaches 100 % steps no media, cleans nothing and makes no return, but its statistics
+// are counted.
+TEST_F(TestPrintCommandTest, AtOneHundredPercentOnlyTheStatisticsCallRemains) {
+  const __PARAMS_PASS_INFO first = Print(1, 2000, 500);
+  Run({first, Print(2, 2000, 500)}, 2);
+  EXPECT_TRUE(poc_->Errors().empty());
+  // The return after a pass toward the end side: back over the pass and the run-ups.
+  const std::uint32_t back = corvane::motion::RunLength(
+      static_cast<std::uint32_t>(first.nPrintEndPulse - first.nRunOriginPulse + Poc().POCXMMtoPulse(2)),
+      false);
+  std::size_t returns = 0;
+  for (const corvanetest::BoardRun& r : XRuns()) returns += r.towardMin && r.length == back;
+  EXPECT_EQ(returns, 1u) << "after the first pass only";
+  EXPECT_EQ(Poc().m_nPrintedPass.load(), 2);
+  EXPECT_EQ(static_cast<dpfakes::FakeThornby&>(*Poc().m_pThornby).LastPassCount(), 2);
+}
+
+}  // namespace
+}  // namespace testprintthreads
