@@ -1,6 +1,8 @@
 // The main frame's jog keys, held move buttons and their releases, the machine switches and the
 // advanced settings, on the simulated board: the carriage moves while a key or button is held and
 // stops at its release, the stops never leave the jog-stop flag set or freeze the window.
+#include <thread>
+
 #include "frame_fixture.h"
 #include "platform/clock.h"
 
@@ -116,23 +118,36 @@ TEST_F(JogTest, APressOnAMoveButtonStartsItsMoveAndTheReleaseStopsIt) {
   EXPECT_EQ(Poc().POCIsCarPositionAtReady(), 1);
 }
 
-// The link goes while the arrow is held: the key's release and the button's return at once, the
-// jog-stop flag is 0 after both, and a later ink-stack wait runs until the stack stops.
+// The cable is pulled while Ctrl+Left is held and its jog thread still waits for Z to go down: the
+// key's release returns as the frame takes the link loss, with the jog-stop flag 0; once the board is
+// back and ready, an ink-stack wait runs until the stack stops (a flag left at 1 cut it short with
+// 10002). A button release without the link returns at once too, its flag 0, the status left.
 TEST_F(JogTest, ALinkLostDuringAJogLeavesNoStopPending) {
-  ASSERT_TRUE(Start());
-  AwayFromHome();
+  StartWithZ();
+  Poc().POCZMoveToPosition(10);
+  Poc().POCWaitMotoStop(4, 20);
+  Board().SetMotorTimeScale(1000);  // the jog thread's Z run down from there lasts
   ASSERT_TRUE(ui::input::KeyDown(Frame(), ui::VK_LEFT, ui::kCtrl));
-  ASSERT_TRUE(PumpUntil([&] { return CarriageRuns(); }));
-  Poc().POCSetInitPrinterStatus(0);  // as the frame records a lost board
-  ui::input::KeyUp(Frame(), ui::VK_LEFT, ui::kCtrl);
+  ASSERT_TRUE(
+      PumpUntil([&] { return Status() == PRINTER_STATUS_MOVING_LEFT && Poc().POCIsMotorStop(4) == 0; }));
+  ASSERT_EQ(Poc().m_bMoveLeftExit.load(), 0);
+  std::thread puller([&] {
+    frametest::Eventually([&] { return Poc().m_bJogStopPending.load() == 1; });
+    Board().PullCable();
+  });
+  const std::uint64_t t0 = platform::clock::TickCount64();
+  ui::input::KeyUp(Frame(), ui::VK_LEFT);
+  const std::uint64_t waited = platform::clock::TickCount64() - t0;
+  puller.join();
+  EXPECT_EQ(Poc().POCGetInitPrinterStatus(), 0);
   EXPECT_EQ(Poc().m_bJogStopPending.load(), 0);
-  EXPECT_EQ(Status(), PRINTER_STATUS_MOVING_LEFT);  // left as it was
-  ASSERT_TRUE(Frame().ExecuteCommand(35005));
-  EXPECT_EQ(Poc().m_bJogStopPending.load(), 0);
-  EXPECT_EQ(Status(), PRINTER_STATUS_MOVING_LEFT);
+  EXPECT_LT(waited, 20000u);
 
-  Poc().POCSetInitPrinterStatus(1);
-  EndRuns();
+  const std::size_t initialisations = Initialisations();
+  Board().SetMotorTimeScale(0);
+  Board().ReturnCable();
+  ASSERT_TRUE(PumpUntil([&] { return Initialisations() > initialisations; }));
+  ASSERT_TRUE(WaitReady());
   Board().SetMotorTimeScale(20);
   // Away from the end stop it stands at, whichever that is.
   for (const std::uint32_t direction : {1u, 0u})
@@ -141,6 +156,13 @@ TEST_F(JogTest, ALinkLostDuringAJogLeavesNoStopPending) {
   EXPECT_EQ(Poc().POCWaitMotoStop(2, 200), 0u);
   EXPECT_EQ(Poc().POCIsMotorStop(2), 1);
   Board().SetMotorTimeScale(0);
+
+  Poc().POCSetInitPrinterStatus(0);
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_MOVING_LEFT);
+  ASSERT_TRUE(Frame().ExecuteCommand(35005));
+  EXPECT_EQ(Poc().m_bJogStopPending.load(), 0);
+  EXPECT_EQ(Status(), PRINTER_STATUS_MOVING_LEFT);
+  Poc().POCSetInitPrinterStatus(1);
   Poc().POCSetPrinterStatus(PRINTER_STATUS_READY);
 }
 
