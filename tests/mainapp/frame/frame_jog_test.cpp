@@ -350,4 +350,19 @@ TEST_F(JogTest, ConeSizesTakeOnlyNumbersAboveZero) {
   Config().nSpecialPrinterType = 0;
 }
 
+// Each item of the test menus asks the drive for its pattern; a printer that is not ready refuses
+// each with 10021.
+TEST_F(JogTest, EachCalibrationItemAsksForItsPattern) {
+  ASSERT_TRUE(Start());
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_PAUSED);
+  for (const int command : {32817, 32837, 32838, 32842, 32852}) {
+    SCOPED_TRACE(command);
+    const std::size_t before = Errors().size();
+    ASSERT_TRUE(Frame().ExecuteCommand(command));
+    ASSERT_EQ(Errors().size(), before + 1);
+    EXPECT_EQ(Errors().back(), 10021u);
+  }
+  Poc().POCSetPrinterStatus(PRINTER_STATUS_READY);
+}
+
 }  // namespace
