@@ -13,6 +13,9 @@ using ::testing::IsEmpty;
 
 class JogTest : public frametest::FrameTest {
  protected:
+  // The tests change the machine after the start, which the operator panel's thread reads: a
+  // machine without the panel.
+  JogTest() { SetMachine("nOpenPanelEnable", "0"); }
   void StartWithZ() {
     SetConfig("PARAMS_MOVEMENT", "nLiftingMode", "1");
     ASSERT_TRUE(Start());
