@@ -107,6 +107,18 @@ int CommandBar::HitTest(Point p) const {
   return 0;
 }
 
+bool CommandBar::PreTranslateMessage(const Message& m) {
+  // A press lands on the button under it: the windows above see it highlighted, as after a hover.
+  if (m.type == MessageType::MouseDown && m.button == MouseButton::Left && m.target == this) {
+    const int id = HitTest(m.point);
+    if (id != highlighted_) {
+      highlighted_ = id;
+      Invalidate();
+    }
+  }
+  return Window::PreTranslateMessage(m);
+}
+
 void CommandBar::OnContextMenu(Point screen) {
   if (noContextMenu_) return;
   Window::OnContextMenu(screen);
@@ -283,6 +295,13 @@ void StatusBar::SetPaneText(int id, std::string text) {
   }
 }
 
+void StatusBar::SetEditText(int id, std::string text) {
+  if (Pane* p = FindPane(id); p && p->editText != text) {
+    p->editText = std::move(text);
+    NotifyFace(Change::Content);
+  }
+}
+
 void StatusBar::DrawPane(Canvas& canvas, Pane& pane, const Rect& r) {
   if (pane.draw) {
     pane.draw(canvas, r, pane);
@@ -352,6 +371,11 @@ void StatusBar::UserType(int id, std::string_view text) {
   if (!p || !p->enabled || p->kind != PaneKind::LabeledEdit) return;
   p->editText += text;
   NotifyFace(Change::Content);
+}
+
+void StatusBar::UserCommit(int id) {
+  Pane* p = FindPane(id);
+  if (!p || !p->enabled || p->kind != PaneKind::LabeledEdit) return;
   SendBarCommand(*this, id);
 }
 
@@ -526,6 +550,10 @@ bool Frame::ExecuteCommand(int id) {
 
 bool Frame::PreTranslateMessage(const Message& m) {
   if (Window::PreTranslateMessage(m)) return true;
+  return TranslateAccelerator(m);
+}
+
+bool Frame::TranslateAccelerator(const Message& m) {
   if (m.type != MessageType::KeyDown) return false;
   for (const Accelerator& a : accelerators_) {
     if (a.key == m.key && a.mods == m.mods) {

@@ -85,6 +85,7 @@ class CommandBar : public Window {
   // A left click on an enabled button sends its command; a move highlights the button under the
   // pointer (none when it is over no button).
   void OnMouse(const Message& m) override;
+  bool PreTranslateMessage(const Message& m) override;
   void OnPaint(Canvas& canvas) override;
   int Highlighted() const { return highlighted_; }
 
@@ -147,6 +148,8 @@ class StatusBar : public Window {
   std::intptr_t ItemData(int id, int index);
   int HitTest(Point client) const;
   void SetPaneText(int id, std::string text);
+  // The text in a labelled edit's field, as the program sets it (no command).
+  void SetEditText(int id, std::string text);
   void OnPaint(Canvas& canvas) override;
   // Draws one pane the standard way (subclasses that paint the bar themselves reuse it).
   void DrawPane(Canvas& canvas, Pane& pane, const Rect& r);
@@ -156,10 +159,12 @@ class StatusBar : public Window {
   static constexpr int kMinButtonWidth = 24;
 
   // A person used a pane: buttons and check boxes send their command (a check box toggles first);
-  // a drop list selection and typing in an edit change the pane and then send its command.
+  // a drop list selection changes the pane and then sends its command. Typing in an edit changes its
+  // text only; committing it (Enter, leaving the field) sends its command.
   void UserClick(int id);
   void UserSelect(int id, int index);
   void UserType(int id, std::string_view text);
+  void UserCommit(int id);
 
  private:
   std::deque<Pane> panes_;
@@ -245,6 +250,8 @@ class Frame : public Window {
   bool HasCommandHandler(int id) const override;
   // Accelerators are looked up after the windows below had their PreTranslateMessage.
   bool PreTranslateMessage(const Message& m) override;
+  // A key down of the accelerator table: its command is sent (when enabled) and true returned.
+  bool TranslateAccelerator(const Message& m);
   // Runs update handlers for every command source of the frame's bars (called at idle).
   void UpdateCommandSources();
 

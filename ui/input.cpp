@@ -20,7 +20,7 @@ bool PreTranslate(const Message& m) {
 
 }  // namespace
 
-void Dispatch(const Message& message) {
+bool Dispatch(const Message& message) {
   Message m = message;
   // A static that does not notify is transparent to the mouse: its messages reach the window below.
   if (m.type != MessageType::KeyDown && m.type != MessageType::KeyUp && m.type != MessageType::Char)
@@ -30,9 +30,9 @@ void Dispatch(const Message& message) {
       m.target = s->Parent();
     }
   Window* target = m.target;
-  if (!target) return;
+  if (!target) return false;
   const WindowRef ref(target);
-  if (PreTranslate(m) || !ref.Get()) return;
+  if (PreTranslate(m) || !ref.Get()) return true;
   switch (m.type) {
     case MessageType::KeyDown:
       target->OnKeyDown(m);
@@ -54,6 +54,7 @@ void Dispatch(const Message& message) {
         target->OnContextMenu(target->ClientToScreen(m.point));
       break;
   }
+  return false;
 }
 
 bool Click(Window& w) { return w.AcceptsInput() && w.OnUserClick(); }
@@ -215,12 +216,21 @@ bool TypePane(StatusBar& bar, int id, std::string_view text) {
   return true;
 }
 
-bool KeyDown(Window& target, int key, unsigned mods) {
+bool CommitPane(StatusBar& bar, int id) {
+  Pane* p = bar.FindPane(id);
+  if (!bar.AcceptsInput() || !p || !p->enabled || !p->visible || p->kind != PaneKind::LabeledEdit)
+    return false;
+  bar.UserCommit(id);
+  return true;
+}
+
+bool KeyDown(Window& target, int key, unsigned mods, bool repeat) {
   if (!target.AcceptsInput()) return false;
   Message m;
   m.type = MessageType::KeyDown;
   m.key = key;
   m.mods = mods;
+  m.repeat = repeat;
   m.target = &target;
   Dispatch(m);
   return true;

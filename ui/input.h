@@ -42,10 +42,14 @@ bool ResizeColumn(ListView& l, int column, int width);
 bool ClickCommand(CommandBar& bar, int id);
 bool ClickPane(StatusBar& bar, int id);
 bool SelectPaneItem(StatusBar& bar, int id, int index);
+// Typing in a labelled edit changes its text only; its command goes when the edit is committed
+// (Enter, or the person leaves the field).
 bool TypePane(StatusBar& bar, int id, std::string_view text);
+bool CommitPane(StatusBar& bar, int id);
 
-// Keys go to `target` (usually the focused window).
-bool KeyDown(Window& target, int key, unsigned mods = kNoMods);
+// Keys go to `target` (usually the focused window). A held key sends repeated key downs marked
+// `repeat` and one key up.
+bool KeyDown(Window& target, int key, unsigned mods = kNoMods, bool repeat = false);
 bool KeyUp(Window& target, int key, unsigned mods = kNoMods);
 bool Key(Window& target, int key, unsigned mods = kNoMods);  // down, then up
 // Mouse events in client coordinates of `target`; a right button release also asks for the context
@@ -62,6 +66,7 @@ bool Command(Frame& frame, int id);
 
 // Routes a key or mouse message as it arrives from the user (also used for posted messages). Mouse
 // messages of a static that does not notify go to its parent, as such statics are transparent.
-void Dispatch(const Message& m);
+// True when a PreTranslateMessage took the message (a face then keeps it from its own widget).
+bool Dispatch(const Message& m);
 
 }  // namespace ui::input

@@ -80,6 +80,8 @@ struct Message {
   MouseButton button = MouseButton::Left;
   Point point{};
   Window* target = nullptr;
+  // A key down the face repeats while the key is held (a held key gives one key up, at its release).
+  bool repeat = false;
 };
 
 // A reference that knows whether its window still exists (UI thread only).

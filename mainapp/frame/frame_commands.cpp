@@ -207,7 +207,6 @@ void CMainFrame::BindMachineCommands() {
   BindCommand(35014, [this] { OnTestMenu(); });
   BindCommand(35004, [this] { OnFlashToggle(); });
   BindCommand(35029, [this] { OnAltimetry(); });
-  BindCommand(32825, [this] { OnAdvancedSettings(); });
 
   // The task list's context menu.
   BindCommand(32782, [this] { m_pTaskList->AddSelectedToPrintList(); });
@@ -453,18 +452,6 @@ void CMainFrame::OnAltimetry() {
     m_pParameterBar->SetEditText(kThicknessEdit, lumvexbars::FormatMm(p.dbZMarginWidth));
   }
   if (p.nSpecialPrinterType == kRotaryMachine) poc.POCReposition(1);
-}
-
-void CMainFrame::OnAdvancedSettings() {
-  if (m_pRibbon != nullptr) m_pRibbon->ResetHover();
-  if (m_pSetView->CheckEngineerPassword(m_strEngineerPassword, m_pPocPrintParam, &m_Font,
-                                        &m_LanguageIniFile) == 0)
-    return;
-  m_pSetView->ShowAdvancedSettings(m_pPocPrintParam, &m_Font, &m_LanguageIniFile);
-  if (m_pPocPrintParam->nDecryptMode != 0) {
-    m_pTaskList->SetAllTasksWhiteInkRepeatCount(1);
-    m_pSetView->EnableEditing(1);
-  }
 }
 
 int CMainFrame::WaitMotorOnUiThread(std::uint32_t dwMotor, std::uint32_t dwSeconds) {

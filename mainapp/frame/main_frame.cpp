@@ -47,6 +47,7 @@ CMainFrame::CMainFrame(std::shared_ptr<CViewFactory> views)
     OnLanguageSelected(selector->items[static_cast<std::size_t>(selector->selection)]);
   });
   BindMachineCommands();
+  BindJogAndSwitchCommands();
 }
 
 CMainFrame::~CMainFrame() {

@@ -166,8 +166,6 @@ class CMainFrame : public ui::Frame {
   // pumps run and they return.
   void OnFlashToggle();
   void OnAltimetry();
-  // The engineer password goes to the settings plug-in only.
-  void OnAdvancedSettings();
   // POCWaitMotoStop's wait (the motor stopped and 10002 after the limit; 0 at once without the link),
   // with the UI thread's posted work running meanwhile.
   int WaitMotorOnUiThread(std::uint32_t dwMotor, std::uint32_t dwSeconds);
@@ -197,6 +195,49 @@ class CMainFrame : public ui::Frame {
   // Circumference, grating counts and gear rates of an object diameter; false (nothing changed) for a
   // diameter of 0 or less, or one whose grating counts leave 32 bits.
   bool ApplyObjectDiameter(double dbDiameter);
+
+  // ----- Jog keys, held move buttons, machine switches and calibration prints (frame_jog.cpp,
+  // frame_switches.cpp).
+  void BindJogAndSwitchCommands();
+  // Ctrl+Y without a lifting axis, the accelerators, a press on a move button, the jog keys.
+  bool PreTranslateMessage(const ui::Message& m) override;
+  void OnJogKeyDown(int nKey);
+  void OnJogKeyUp(int nKey);
+  // A left press on the ribbon over an enabled move button starts its move.
+  void StartHeldMove(const ui::Message& m);
+  // A key up of the left or right arrow: the jog thread ends (or the link goes), then the drive's stop.
+  void StopCarriageJogKey(bool bLeft);
+  // The releases of the move buttons.
+  void OnReleaseCarriage(bool bLeft);
+  void OnReleaseMedia(bool bAhead);
+  void OnReleaseZ(bool bUp);
+  // Stops the motor until it reads stopped: false when the link went, or after 20 s (10002 posted).
+  bool StopMotorUntilStopped(std::uint32_t dwMotor, int nTag);
+  void SetStatusAfterMove();
+  void OnQueuePrint();
+  void OnUpdateQueuePrint(ui::CommandUpdate& u);
+  void OnStencilCentered();
+  void OnUpdateStencilCentered(ui::CommandUpdate& u);
+  void OnSwitchModels();
+  void OnUpdateSwitchModels(ui::CommandUpdate& u);
+  void OnDryingMode();
+  void OnUpdateDryingMode(ui::CommandUpdate& u);
+  void OnConePrintMode();
+  void OnUpdateConePrintMode(ui::CommandUpdate& u);
+  void OnConeMinDiameter();
+  void OnUpdateConeMinDiameter(ui::CommandUpdate& u);
+  void OnConeHeight();
+  void OnUpdateConeHeight(ui::CommandUpdate& u);
+  void OnHeadStatus();
+  void OnHorizontalCalibration();
+  void OnVerticalCalibration();
+  void OnDoubleHeadCalibration();
+  void OnNozzleSpacingCalibration();
+  // Ctrl+T: the advanced settings behind the engineer password.
+  void OnAdvancedSettings();
+  static constexpr std::uint32_t kMotorStopGiveUpMs = 20000;
+  int m_nHeldMoveButton = 0;    // the move button a press started, until its release
+  unsigned m_nJogKeysDown = 0;  // the jog keys whose Ctrl key down came, by bit of the key table
 
   // ----- Members with constructors, in the order they are made (and unmade in reverse).
   std::string m_strProgramFolder;

@@ -113,9 +113,14 @@ TEST_F(Frames, StatusPanesOfEachKindSendTheirCommands) {
   EXPECT_TRUE(ui::input::ClickPane(*frame.bar, kFlash));
   EXPECT_EQ(frame.bar->FindPane(kFlash)->checked, 1);
   EXPECT_TRUE(ui::input::SelectPaneItem(*frame.bar, kSpeed, 1));
+  // An edit's typing is no command; its commit (Enter, leaving it) is one.
   EXPECT_TRUE(ui::input::TypePane(*frame.bar, kWidth, "7"));
-  EXPECT_EQ(frame.bar->FindPane(kWidth)->editText, "7");
-  EXPECT_FALSE(ui::input::ClickPane(*frame.bar, kLink));  // a label is no button
+  EXPECT_TRUE(ui::input::TypePane(*frame.bar, kWidth, "5"));
+  EXPECT_EQ(frame.bar->FindPane(kWidth)->editText, "75");
+  EXPECT_EQ(frame.commands, (std::vector<int>{kFlash, kSpeed}));
+  EXPECT_TRUE(ui::input::CommitPane(*frame.bar, kWidth));
+  EXPECT_FALSE(ui::input::CommitPane(*frame.bar, kSpeed));  // only edits commit
+  EXPECT_FALSE(ui::input::ClickPane(*frame.bar, kLink));    // a label is no button
   EXPECT_EQ(frame.commands, (std::vector<int>{kFlash, kSpeed, kWidth}));
   // The right group sits at the right end; the custom pane draws itself.
   const ui::Rect ink = *frame.bar->PaneRect(kInk);
@@ -170,7 +175,16 @@ TEST_F(Frames, LayoutDocksBarsAroundTheClient) {
 TEST_F(Frames, MouseOnAHeldButtonReachesTheFrameFirst) {
   const ui::Rect left = *frame.ribbon->ItemRect(kMoveLeft);
   const ui::Point p{left.left + 5, left.top + 5};
+  // A press without a hover before it: the frame already sees the button highlighted.
+  int seen = -1;
+  frame.BindPreTranslate([&](const ui::Message& m) {
+    if (m.type == ui::MessageType::MouseDown) seen = frame.ribbon->Highlighted();
+    if (m.type == ui::MessageType::MouseDown && frame.ribbon->Highlighted() == kMoveLeft)
+      frame.moves.push_back("start");
+    return false;
+  });
   ui::input::Mouse(*frame.ribbon, ui::MessageType::MouseDown, ui::MouseButton::Left, p);
+  EXPECT_EQ(seen, kMoveLeft);
   EXPECT_EQ(frame.moves, std::vector<std::string>{"start"});
   ui::input::Mouse(*frame.ribbon, ui::MessageType::MouseUp, ui::MouseButton::Left, p);
   EXPECT_EQ(frame.moves, (std::vector<std::string>{"start", "stop"}));

@@ -84,26 +84,39 @@ bool PassedOnByChild(const Presenter& p, const QWidget* w) {
   return f && f != w && w->isAncestorOf(f) && p.WindowOf(f) != nullptr;
 }
 
+bool SendKey(Window& w, const QKeyEvent& ke, bool down) {
+  const auto vk = VirtualKey(ke);
+  // A held key repeats as release and press pairs here: the model gets one key up, at the release,
+  // and the repeated presses marked as such, or every repeat would end and start again what the key
+  // does while held.
+  if (!vk || (!down && ke.isAutoRepeat()) || !w.AcceptsInput()) return false;
+  Message m;
+  m.type = down ? MessageType::KeyDown : MessageType::KeyUp;
+  m.key = *vk;
+  m.mods = Modifiers(ke.modifiers());
+  m.repeat = down && ke.isAutoRepeat();
+  m.target = &w;
+  return input::Dispatch(m);
+}
+
 bool ForwardKey(Window& w, QKeyEvent& ke, bool down, Keys policy) {
   const auto vk = VirtualKey(ke);
   if (!vk) return false;
   bool forward = true, eat = IsDialogKey(*vk);
+  bool ctrlInField = false;
   if (policy == Keys::Field) {
     auto* e = dynamic_cast<Edit*>(&w);
     const bool multi = e && e->IsMultiLine();
-    forward = IsDialogKey(*vk) || (*vk >= VK_F1 && *vk < VK_F1 + 24) || *vk == VK_PRIOR || *vk == VK_NEXT ||
-              (!multi && (*vk == VK_UP || *vk == VK_DOWN));
+    // Ctrl keys and every key up reach the windows above too (the frame's keys work from a field).
+    ctrlInField = down && (ke.modifiers() & Qt::ControlModifier);
+    forward = !down || ctrlInField || IsDialogKey(*vk) || (*vk >= VK_F1 && *vk < VK_F1 + 24) ||
+              *vk == VK_PRIOR || *vk == VK_NEXT || (!multi && (*vk == VK_UP || *vk == VK_DOWN));
     if (*vk == VK_RETURN && e && e->WantsReturn()) eat = false;
   } else if (policy == Keys::Navigation) {
     eat = eat || IsNavigationKey(*vk);
   }
-  if (forward) {
-    const unsigned mods = Modifiers(ke.modifiers());
-    if (down)
-      input::KeyDown(w, *vk, mods);
-    else
-      input::KeyUp(w, *vk, mods);
-  }
+  // A Ctrl key a window above took (an accelerator) is not the field's as well.
+  if (forward && SendKey(w, ke, down) && ctrlInField) eat = true;
   return eat;
 }
 

@@ -68,6 +68,9 @@ bool IsNavigationKey(int vk);
 bool PassedOnByChild(const Presenter& p, const QWidget* w);
 // Hands a key to the model by the widget's policy; true when Qt must not see it.
 bool ForwardKey(Window& w, QKeyEvent& ke, bool down, Keys policy);
+// One key message to the model at w (auto-repeated releases dropped, repeated presses marked); true
+// when a PreTranslateMessage took it.
+bool SendKey(Window& w, const QKeyEvent& ke, bool down);
 Qt::Alignment ToQt(Align a);
 QIcon ToIcon(const Image& img);
 

@@ -142,6 +142,11 @@ class FakeTaskList : public CPrintTaskListForm {
     c_.Add("AddFileTask(" + p + "," + std::to_string(n) + ")");
   }
 
+  int SetAllTasksWhiteInkRepeatCount(int n) override {
+    c_.Add("SetAllTasksWhiteInkRepeatCount(" + std::to_string(n) + ")");
+    return 1;
+  }
+
   std::function<void()> onCancel, onTick, onPause;
   int activeTab = 0;
   std::uint32_t serial = 0;
@@ -192,6 +197,31 @@ class FakeSetView : public CMainSetForm {
   }
   std::vector<int> changeReady;
   void ApplyLanguage() override { c_.Add("SetView::ApplyLanguage"); }
+  // The advanced settings and the bottle set-up's pages.
+  int CheckEngineerPassword(std::string strExpected, __POC_PRINT_PARAM*, const ui::Font*,
+                            CIniFile*) override {
+    passwordGiven = strExpected;
+    c_.Add("CheckEngineerPassword");
+    return passwordRight;
+  }
+  int ShowAdvancedSettings(__POC_PRINT_PARAM*, const ui::Font*, CIniFile*) override {
+    c_.Add("ShowAdvancedSettings");
+    return 1;
+  }
+  int EnableEditing(std::uint16_t w) override {
+    c_.Add("EnableEditing(" + std::to_string(w) + ")");
+    return 1;
+  }
+  int SelectCloseNozzleOption(int n) override {
+    c_.Add("SelectCloseNozzleOption(" + std::to_string(n) + ")");
+    return 1;
+  }
+  int SelectMedia(int n) override {
+    c_.Add("SelectMedia(" + std::to_string(n) + ")");
+    return 1;
+  }
+  int passwordRight = 0;
+  std::string passwordGiven;
   HostCallback callback = nullptr;
   void* context = nullptr;
 

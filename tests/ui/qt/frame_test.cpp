@@ -1,8 +1,10 @@
 // A frame on the Qt face: ribbon buttons, status panes and menu commands reach the frame's handlers,
 // update handlers decide what the widgets offer, the pointer's moves over the ribbon reach the model,
 // and the status bar's live widgets sit where the model lays its panes out.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
@@ -122,6 +124,93 @@ TEST(QtFrame, BarsAndMenuReachTheFrameAndFollowUpdateHandlers) {
   ui::Window* right = frame.Get<ui::Splitter>(5)->GetPane(0, 1);
   EXPECT_LT(ui::qt::WidgetOf(*left)->geometry().right(), ui::qt::WidgetOf(*right)->geometry().left());
   EXPECT_GT(ui::qt::WidgetOf(*frame.Get<ui::Splitter>(5))->geometry().top(), 0);
+}
+
+// What the frame's own handling needs of this face: a press on a ribbon button reaches the frame as a
+// mouse down over it before the release sends the command; a held key gives one key up however often
+// it repeats; Ctrl keys reach the frame from a text field and from a status-bar edit, and an
+// accelerator they hit is not the field's too; an edit pane's command goes at its commit only.
+TEST(QtFrame, HeldButtonsHeldKeysAndFieldsReachTheFrame) {
+  qttest::QtApp qt;
+  MainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  auto& bar = *frame.Get<ui::CommandBar>(IDR_RIBBON);
+  auto& sb = *frame.Get<ui::StatusBar>(IDR_STATUS);
+  ui::Window& view = *frame.Get<ui::Splitter>(5)->GetPane(0, 0);
+  auto& field = view.Add<ui::Edit>(30, ui::Rect{10, 10, 150, 34});
+  std::vector<std::string> seen;
+  frame.BindPreTranslate([&](const ui::Message& m) {
+    if (m.type == ui::MessageType::MouseDown)
+      seen.push_back("down over " + std::to_string(bar.Highlighted()));
+    if (m.type == ui::MessageType::KeyDown)
+      seen.push_back("key " + std::to_string(m.key) + (m.repeat ? " again" : ""));
+    if (m.type == ui::MessageType::KeyUp) seen.push_back("up " + std::to_string(m.key));
+    return false;
+  });
+  frame.SetAccelerators({{'Z', ui::kCtrl, ID_PRINT}});
+  frame.BindCommand(ID_WIDTH, [&] { frame.log.push_back("width " + sb.FindPane(ID_WIDTH)->editText); });
+  qt.face->ProcessEvents(20);
+
+  auto* print =
+      qttest::WidgetAs<QWidget>(frame, IDR_RIBBON)->findChild<QToolButton*>(QString::number(ID_PRINT));
+  ASSERT_NE(print, nullptr);
+  QTest::mousePress(print, Qt::LeftButton);
+  EXPECT_EQ(seen, std::vector<std::string>{"down over " + std::to_string(ID_PRINT)});
+  EXPECT_THAT(frame.log, ::testing::IsEmpty());
+  QTest::mouseRelease(print, Qt::LeftButton);
+  EXPECT_EQ(frame.log, std::vector<std::string>{"print"});
+
+  // A held Ctrl+Left on a view: Qt repeats it as release and press pairs.
+  seen.clear();
+  QWidget* canvas = ui::qt::WidgetOf(view);
+  const auto send = [](QWidget* to, QEvent::Type t, int key, Qt::KeyboardModifiers mods, bool again) {
+    QKeyEvent e(t, key, mods, QString(), again);
+    QApplication::sendEvent(to, &e);
+  };
+  send(canvas, QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier, false);
+  for (int i = 0; i < 3; ++i) {
+    send(canvas, QEvent::KeyRelease, Qt::Key_Left, Qt::ControlModifier, true);
+    send(canvas, QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier, true);
+  }
+  send(canvas, QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, false);
+  const std::string left = std::to_string(ui::VK_LEFT);
+  EXPECT_EQ(seen, (std::vector<std::string>{"key " + left, "key " + left + " again", "key " + left + " again",
+                                            "key " + left + " again", "up " + left}));
+
+  // From the model's text field: Ctrl keys and key ups; the accelerator's Ctrl+Z is no undo there.
+  auto* line = qobject_cast<QLineEdit*>(ui::qt::WidgetOf(field));
+  ASSERT_NE(line, nullptr);
+  seen.clear();
+  frame.printing = false;
+  QTest::keyClicks(line, "ab");
+  QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(line->text(), "ab");
+  send(line, QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier, false);
+  send(line, QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, false);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "key " + std::to_string('Z')), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "key " + left), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "up " + left), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "key " + std::to_string('A')), 0);  // typing stays Qt's
+  EXPECT_EQ(frame.log, (std::vector<std::string>{"print", "print"}));
+
+  // The status bar's edit: typing is no command, Enter and leaving the field are.
+  auto* edit = qttest::WidgetAs<QWidget>(frame, IDR_STATUS)->findChild<QLineEdit*>("edit");
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "12");
+  qt.face->ProcessEvents(5);
+  EXPECT_EQ(sb.FindPane(ID_WIDTH)->editText, "712");
+  EXPECT_EQ(frame.log.size(), 2u);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(frame.log.back(), "width 712");
+  QTest::keyClicks(edit, "5");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &out);
+  qt.face->ProcessEvents(5);
+  EXPECT_EQ(frame.log.back(), "width 7125");
+  seen.clear();
+  QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit->text(), "7125");
+  EXPECT_EQ(frame.log.back(), "print");
 }
 
 // Canvas text takes Qt's glyphs on this face: two Chinese characters draw differently (the bitmap font,

@@ -119,14 +119,8 @@ class CanvasWidget : public QWidget {
       e->accept();
       return;
     }
-    const auto vk = VirtualKey(*e);
     const WindowRef ref(w);
-    if (vk) {
-      if (down)
-        input::KeyDown(*w, *vk, Modifiers(e->modifiers()));
-      else
-        input::KeyUp(*w, *vk, Modifiers(e->modifiers()));
-    }
+    SendKey(*w, *e, down);
     // Characters follow their key, as the model's edits and views expect.
     Window* again = ref.Get();
     if (down && again && again->AcceptsInput() && !e->text().isEmpty() &&

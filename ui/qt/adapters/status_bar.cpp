@@ -2,9 +2,11 @@
 // whatever a subclass draws over it), and the panes a person works in are live widgets placed where
 // the model lays them out: labelled edits (the field right of the painted label), drop lists, check
 // boxes and buttons. The widgets are rebuilt only when the set of panes changes; their places and
-// state are set on every sync. What a person does in a pane goes to the model as that pane's action.
+// state are set on every sync. What a person does in a pane goes to the model as that pane's action;
+// an edit's command goes when it is committed.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -160,6 +162,22 @@ class Status final : public Adapter {
               input::TypePane(sb, id, "");
             }
           });
+        });
+        // The pane's command goes at the commit (Enter, or leaving the field), not per keystroke.
+        QObject::connect(le, &QLineEdit::editingFinished, cell,
+                         [notify, id] { notify([&](StatusBar& sb) { input::CommitPane(sb, id); }); });
+        // Ctrl keys and key ups reach the frame as from the bar, as they do from the model's fields.
+        Hook(le, [&presenter, ref, q](QEvent* ev) {
+          const auto t = ev->type();
+          if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
+          auto* ke = static_cast<QKeyEvent*>(ev);
+          const bool down = t == QEvent::KeyPress;
+          if (down && !(ke->modifiers() & Qt::ControlModifier)) return false;
+          Window* sb = presenter.Live(ref, q);
+          if (!sb) return false;
+          const bool taken = SendKey(*sb, *ke, down);
+          presenter.Schedule();
+          return down && taken;
         });
         control = le;
         break;
