@@ -51,6 +51,7 @@ class ParamBarTest : public frametest::FrameTest, public ::testing::WithParamInt
   void Type(int id, const std::string& text) {
     Element(id).editText.clear();
     Frame().m_pParameterBar->UserType(id, text);
+    Frame().m_pParameterBar->UserCommit(id);
   }
   void Pick(int id, int item) { Frame().m_pParameterBar->UserSelect(id, item); }
   void Pass() { Frame().UpdateCommandSources(); }

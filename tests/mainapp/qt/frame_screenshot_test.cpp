@@ -158,6 +158,7 @@ TEST_F(FrameOnQt, TheParameterBarShowsItsValuesWhilePrinting) {
   const auto type = [&](int id, const char* text) {
     bar.FindPane(id)->editText.clear();
     bar.UserType(id, text);
+    bar.UserCommit(id);
   };
   type(36000, "12.5");
   bar.UserClick(36018);
