@@ -18,6 +18,10 @@ namespace testsupport {
 
 fs::path DefaultProgramFolder() { return fs::path(PC_BIN_DIR); }
 
+// The checked-in files of the default folder as the tree holds them: a program a person ran from
+// build/bin writes back into its copies there what it learned from its board.
+static fs::path CheckedInProgramFolder() { return fs::path(PC_DATA_DIR); }
+
 ScratchDir::ScratchDir(std::string_view prefix) {
   std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
   if (::mkdtemp(tmpl.data()) == nullptr) {
@@ -71,6 +75,9 @@ void TempProgramFolder::CopyFromDefault(std::string_view rel) const {
   const fs::path to = *this / rel;
   fs::create_directories(to.parent_path());
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path checkedIn = CheckedInProgramFolder() / platform::ToNativeSeparators(rel);
+  if (fs::exists(checkedIn))
+    fs::copy(checkedIn, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   for (const char* f : kByHand) fs::remove(*this / f);
   for (const auto& [path, bytes] : own) std::ofstream(path, std::ios::binary) << bytes;
 }

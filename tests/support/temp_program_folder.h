@@ -18,8 +18,9 @@ class TempProgramFolder {
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(std::string_view rel) const;
 
-  // Copies a file or folder of the built default program folder (build/bin) into this one, without the
-  // stand-ins' settings files a person may have put there (config/boardsim.ini and the like).
+  // Copies a file or folder of the built default program folder (build/bin) into this one, its
+  // checked-in files as data/ holds them (a program run from build/bin rewrites its copies), without
+  // the stand-ins' settings files a person may have put there (config/boardsim.ini and the like).
   void CopyFromDefault(std::string_view rel) const;
   // Writes a file (creating its folders).
   void Write(std::string_view rel, std::string_view bytes) const;

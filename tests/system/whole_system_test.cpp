@@ -19,14 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/prn_header.h"
-#include "drive/cli/config_chain.h"
-#include "drive/cli/sim_session.h"
 #include "drive/config_file_io.h"
 #include "mainapp/tasklist/history_file.h"
-#include "outside/boardsim/selector.h"
 #include "platform/named_mutex.h"
 #include "statistics/ravelin_result_file.h"
+#include "support/lone_job.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -37,24 +34,8 @@ constexpr const char* kSample = "samples/bottle_label.prn";
 constexpr const char* kBoardSim =
     "[BoardSim]\nUsb=3.0\nMotorTimeScale=0\nClockScale=20\nPassLog=1\nKeepMemories=0\n";
 
-struct FiredPass {
-  std::uint32_t address = 0, length = 0, columns = 0;
-  std::vector<std::uint8_t> bytes;
-  bool operator==(const FiredPass&) const = default;
-};
-
-std::vector<FiredPass> ReadPassLog(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<FiredPass> passes;
-  FiredPass p;
-  while (in.read(reinterpret_cast<char*>(&p.address), 4) && in.read(reinterpret_cast<char*>(&p.length), 4) &&
-         in.read(reinterpret_cast<char*>(&p.columns), 4)) {
-    p.bytes.resize(p.length);
-    if (!in.read(reinterpret_cast<char*>(p.bytes.data()), p.length)) break;
-    passes.push_back(p);
-  }
-  return passes;
-}
+using testsupport::FiredPass;
+using testsupport::ReadPassLog;
 
 // A log file's text: every byte after the first two of each record is stored inverted.
 std::string LogText(const fs::path& path) {
@@ -184,41 +165,6 @@ class WholeSystem : public ::testing::Test {
     fs::create_symlink(Bin() / kSample, Folder() / kSample);
   }
 
-  // The job as the print-drive library alone prints it on a board of this process: the job record
-  // the main program stored, the scheduler's part played here. False when it never ended ready.
-  bool PrintAlone(const __TASK_PARAM_TO_PRINT& job) {
-    corvanecli::LogChannel log("system-alone");
-    if (boardsim::SelectedDevice() == nullptr) return false;
-    auto poc = std::make_unique<corvanecli::ObservedPoc>();
-    if (!corvanecli::ReadConfigurationChain(*poc, Folder().Path().string())) return false;
-    corvanecli::MainProgram main(*poc, boardsim::SelectedDevice()->Model(), false);
-    poc->POCSetPocPrintParam(main.PanelFlag());
-    poc->Init();
-    bool ok = poc->POCInitPrinterDrive() != 0 && main.RunUntilReady(log);
-    __PRINT_TASK_INFO task;
-    task.stTaskParam = job;
-    task.stTaskParam.nPrintDoneNum = 0;
-    std::uint8_t header[prn::kLargestHeader] = {};
-    std::ifstream(job.szPrnFilePath, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
-    const _VUNT_Prn_Image_Info h = prn::ConvertHeader(1, header);
-    std::memcpy(task.byPrnFileHeader, &h, sizeof h);
-    if (ok) {
-      poc->POCSetTaskListTaskNum(1);
-      ok = poc->POCPrintImage(&task) != 0;
-      ok = ok && WallWait(
-                     [&] {
-                       const std::uint32_t s = poc->POCGetPrinterStatus();
-                       if (s == PRINTER_STATUS_JOB_DONE)
-                         poc->POCSetPrinterStatus(PRINTER_STATUS_JOB_DONE_SEEN);
-                       return s == PRINTER_STATUS_READY && poc->m_bIsEndActionProcessThread.load() == 1 &&
-                              poc->m_bJobActive.load() == 0;
-                     },
-                     120);
-    }
-    poc->POCFreeCorvanePoc();
-    return ok;
-  }
-
   std::unique_ptr<testsupport::TempProgramFolder> folder_;
   std::string oldTmp_;
   pid_t child_ = -1;
@@ -283,7 +229,7 @@ TEST_F(WholeSystem, ASampleHandedInThroughTheMailslotPrintsToDoneAndTheBoardFire
 
   // The same job by the print-drive library alone, on a fresh board of this process.
   fs::rename(Folder() / "config/boardsim.passes", Folder() / "config/lumvex.passes");
-  ASSERT_TRUE(PrintAlone(stored));
+  ASSERT_TRUE(testsupport::PrintAlone(Folder().Path(), stored));
   const std::vector<FiredPass> alone = ReadPassLog(Folder() / "config/boardsim.passes");
   ASSERT_EQ(alone.size(), fired.size());
   for (std::size_t i = 0; i < fired.size(); ++i) {
