@@ -125,10 +125,4 @@ void CCorvanePoc::DoThreadTestPrintDataProcess() {
   JobBodyStub("DoThreadTestPrintDataProcess", m_bIsEndDataProcessThread);
 }
 void CCorvanePoc::DoThreadTestPrintActionProcess() { ActionBodyStub("DoThreadTestPrintActionProcess"); }
-void CCorvanePoc::DoThreadBidirectionPrintDataProcess() {
-  JobBodyStub("DoThreadBidirectionPrintDataProcess", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
-  ActionBodyStub("DoThreadBidirectionPrintActionProcess");
-}
 

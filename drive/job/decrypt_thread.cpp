@@ -137,8 +137,13 @@ bool CCorvanePoc::DecryptLayerEnd(DecryptThread& d, bool& bDone) {
   if (d.handed > 0) m_EpsonDecrypt.DPEDProcessingResidualData(d.handed - 1, false);
   if (JobStopped()) return false;
   m_nPassesProduced.store(d.blocksOut, std::memory_order_release);
-  const std::uint32_t channels = stPocPrintParam.stVersionManagerParam.dwChannelCount;
-  job::ClearPassInfo(*t.record, channels);
+  if (!ProcessWriteEnd(t)) return false;
+  bDone = true;
+  return true;
+}
+
+bool CCorvanePoc::ProcessWriteEnd(ProcessThread& t) {
+  job::ClearPassInfo(*t.record, stPocPrintParam.stVersionManagerParam.dwChannelCount);
   t.record->nPassIndex = _POCGetPassCounts();
   t.record->nCommand = COMMAND_END;
   t.record->nPrintOriginPulse = t.beginOrigin;
@@ -148,6 +153,5 @@ bool CCorvanePoc::DecryptLayerEnd(DecryptThread& d, bool& bDone) {
   t.record->nJobDirectionMode = t.directionMode;
   if (POCWritePassParamBlock(t.record, job::kPassRecordRingBytes) == 0) return false;
   m_bProcessDone.store(1, std::memory_order_release);
-  bDone = true;
   return true;
 }

@@ -14,6 +14,7 @@
 #include "common/log_client.h"
 #include "drive/corvane_poc.h"
 #include "drive/job/job_thread_rules.h"
+#include "drive/job/read_thread_state.h"
 #include "platform/clock.h"
 
 namespace {
@@ -24,34 +25,6 @@ constexpr int kReadAttempts = 7;
 constexpr std::uint32_t kRotatedFileWaitMs = 20;
 
 }  // namespace
-
-struct CCorvanePoc::ReadThread : PassShape {
-  bool offNozzle = false;
-  std::uint32_t code = 0;
-  int parts = 1;
-  // The line model: per part the next line to read and the blank lead-in still to pass.
-  std::uint32_t leadIn = 0, readLine = 0;
-  std::int64_t partLeadIn[4] = {};
-  std::uint32_t partReadLine[4] = {};
-  int interpolation = 0;
-  int yLine[4] = {}, phase[4] = {};
-  int blank[4] = {};
-  // Buffers: the line scratch, the channel pointers, the Y offsets, the pass being read.
-  std::vector<std::uint8_t> line;
-  std::vector<std::uint8_t*> pos, start;
-  std::vector<std::uint32_t> offsets;
-  std::unique_ptr<std::uint8_t[]> pass;
-  std::int64_t largestOffset = 0;
-  job::LayerValues layers;
-  bool received = false, shortFileLogged = false;
-  int layerRun = 0;
-  bool processed = true;
-  bool backPrint = false;  // this layer run is read bottom-up
-  // The off-nozzle twin processes the pass here: scratch, slot rows, colour bar output, widening.
-  std::vector<std::uint8_t> scratch, slotData, barOut;
-  std::vector<std::uint8_t*> slots;
-  std::uint8_t* bitBuffer = nullptr;
-};
 
 void CCorvanePoc::DoThreadNormalPrintReadDataProcess() { RunReadThread(false); }
 void CCorvanePoc::DoThreadNormalPrintReadDataProcess_OffNozzle() { RunReadThread(true); }

@@ -28,7 +28,6 @@ const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
     {&CCorvanePoc::CreateThreadTestPrintDataProcess, "DoThreadTestPrintDataProcess"},
     {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
-    {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintActionProcess, "DoThreadBidirectionPrintActionProcess"},
 };
 
@@ -109,6 +108,8 @@ TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
       {&CCorvanePoc::CreateThreadNormalPrintDataProcess_18, &poc.m_bIsEndDataProcessThread,
        "开始正常打印数据处理线程!", 4},
       {&CCorvanePoc::CreateThreadRotatePRNData_17, &poc.bPrintFileOpened, "开始旋转数据17!", 1},
+      {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, &poc.m_bIsEndDataProcessThread,
+       "开始测试双向打印数据线程!", 1},
   };
   for (const Real& r : reals) {
     // The process and write threads end once the thread before them has.
