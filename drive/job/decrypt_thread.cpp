@@ -35,6 +35,9 @@ void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
         t.rule.layers.repeatMode = 0;
         t.jumpMode = 0;
         t.leading = false;
+        // The direction reverses unless the mode is 2: the carriage returns only between two passes of
+        // one direction.
+        t.oneDirection = t.directionMode == 2 ? 1 : 0;
         d.startDirection = t.direction;
         return true;
       },
