@@ -453,7 +453,11 @@ class CCorvanePoc : public CDataProcessing {
   void CreateThreadTestPrintActionProcess();
   void CreateThreadBidirectionPrintDataProcess();    // nothing starts it
   void CreateThreadBidirectionPrintActionProcess();  // nothing starts it
-  // Job thread bodies. The read, process and normal write threads are in job/; the others are
+  // A job start as POCPrintImage, with the bidirectional test pair and the normal write thread in
+  // place of the set the job start chooses (job/bidirection_threads.cpp). Nothing in the system calls
+  // it; a test job does.
+  int POCPrintImageBidirectionTest(void* pTask);
+  // Job thread bodies. The read, process, write and bidirectional threads are in job/; the others are
   // stand-ins until their areas land (neighbour_stubs.cpp): each notes that it ran, logs once and sets
   // its exit flag as its end does. The action stand-ins wait for the read, process and write flags (or
   // the shutdown), then release the pass-record ring and set status 1, so a started job always ends.
@@ -767,6 +771,15 @@ class CCorvanePoc : public CDataProcessing {
   struct DecryptThread;
   bool DecryptHandOver(DecryptThread& d);
   bool DecryptLayerEnd(DecryptThread& d, bool& bDone);
+  // The END record with the thread's direction, then the data-finished flag (decrypt and bidirectional
+  // threads).
+  bool ProcessWriteEnd(ProcessThread& t);
+  // The bidirectional test pair's steps (job/bidirection_threads.cpp); the job start's thread set is
+  // theirs while m_bBidirectionJobStart is set (job start thread only).
+  struct BidirectionThread;
+  bool BidirectionRead(BidirectionThread& b);
+  void BidirectionTakePass(BidirectionThread& b, int nPass);
+  bool m_bBidirectionJobStart = false;
   // The rotary process thread's steps (job/rotary_threads.cpp).
   struct RotaryThread;
   bool RotarySetUp(RotaryThread& r);
@@ -857,6 +870,10 @@ class CCorvanePoc : public CDataProcessing {
   // again with the same record (a transient failure) or leaves.
   struct ActionThread;
   enum class ActionStep { kNext, kAgain, kLeave };
+  // The bidirectional test action thread's own loop, end command and exit (job/bidirection_threads.cpp).
+  void BidirectionActionLoop(ActionThread& t);
+  ActionStep BidirectionActionEnd(ActionThread& t);
+  void BidirectionActionExit(ActionThread& t);
   bool ActionStart(ActionThread& t);
   void ActionLoop(ActionThread& t);
   bool ActionWaitShortBreak(ActionThread& t);

@@ -121,10 +121,4 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
   m_bIsEndActionProcessThread.store(1);
 }
 
-void CCorvanePoc::DoThreadBidirectionPrintDataProcess() {
-  JobBodyStub("DoThreadBidirectionPrintDataProcess", m_bIsEndDataProcessThread);
-}
-void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
-  ActionBodyStub("DoThreadBidirectionPrintActionProcess");
-}
 

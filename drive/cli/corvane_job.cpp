@@ -10,6 +10,8 @@
 // same job again, clean. --head-status prints the head-status pattern of the program folder's
 // SpecialPRN/ through POCPrintHeadStatus instead (a test print ends 6 then 1 by itself, with no
 // scheduler). Exit 0 when every job ended and the printer is ready.
+// --rotary prints the job on a rotary machine (type 17, rotated copy, a 20 mm object): the board's
+// turn-around mode, each layer started with the blocks sent of it, and the job's blocks at its end.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "drive/cli/sim_session.h"
 #include "drive/corvane_poc.h"
 #include "drive/printer_codes.h"
+#include "outside/boardsim/registers.h"
 #include "outside/boardsim/selector.h"
 
 using namespace corvanecli;
@@ -43,12 +46,13 @@ struct Ask {
   std::string file;
   int printType = 0;
   bool headStatus = false;
+  bool rotary = false;
 };
 
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s --sim [--copies N] [--cycles N] [--cancel-at-pass P] [--write-fault] "
-               "[--file PRN [--print-type T]] [--head-status]\n",
+               "[--file PRN [--print-type T]] [--head-status] [--rotary]\n",
                program);
   return 2;
 }
@@ -148,6 +152,7 @@ class Scheduler {
 
  private:
   void ShowPass() {
+    ShowLayer();
     const int pass = poc_.m_nPrintedPass.load();
     if (pass == shownPass_) return;
     shownPass_ = pass;
@@ -156,10 +161,25 @@ class Scheduler {
            static_cast<double>(std::atomic_ref<float>(poc_.stPocPrintParam.fPrintProgress).load()));
   }
 
+  // A rotary job: the layer the action side started and the blocks of it sent.
+  void ShowLayer() {
+    if (poc_.stPocPrintParam.nSpecialPrinterType != kRotaryMachine || poc_.bRotatePrint == 0) return;
+    const int layer = poc_.m_nTurnAroundLayer.load(), sent = poc_.m_nPassesWritten.load();
+    if (layer == shownLayer_ && sent == shownSent_) return;
+    if (layer != shownLayer_) Line("layer %d started", layer);
+    shownLayer_ = layer;
+    shownSent_ = sent;
+    if (sent > 0)
+      Line("layer %d: %d blocks sent, %llu bytes, %u positions (%u a layer)", layer, sent,
+           static_cast<unsigned long long>(poc_.m_qwRotateBytesSent.load()),
+           poc_.m_dwRotatePositionsSent.load(), poc_.m_dwAllPassPrintColumn.load());
+  }
+
   ObservedPoc& poc_;
   __PRINT_TASK_INFO& task_;
   const int cancelAtPass_;
   int shownPass_ = 0;
+  int shownLayer_ = 0, shownSent_ = 0;
   bool cancelled_ = false;
 };
 
@@ -208,6 +228,8 @@ int main(int argc, char** argv) {
       ask.cancelAtPass = static_cast<int>(v);
     } else if (a == "--write-fault") {
       ask.writeFault = true;
+    } else if (a == "--rotary") {
+      ask.rotary = true;
     } else if (a == "--file" && i + 1 < argc) {
       ask.file = argv[++i];
     } else if (a == "--print-type" && i + 1 < argc && Number(argv[++i], 0, &v)) {
@@ -265,11 +287,24 @@ int main(int argc, char** argv) {
   if (ok) {
     Line("ready");
     poc->POCSetTaskListTaskNum(1);
+    if (ask.rotary) {
+      __POC_PRINT_PARAM& r = poc->stPocPrintParam;
+      r.nSpecialPrinterType = kRotaryMachine;
+      r.stSignalPrintParam17.nPrintMode = 1;
+      r.stSignalPrintParam17.dbObjectDiameter = 20;
+      r.stSignalPrintParam17.nShapeTypePrintMode = 0;
+      device->Model().SetLimits(boardsim::MotorId::kY, boardsim::MotorLimits{0, 0, 0, false});  // turns
+      Line("rotary machine, object of %.0f mm, rotated copy", r.stSignalPrintParam17.dbObjectDiameter);
+    }
     if (ask.writeFault) {
       Line("board refuses the next 5 bulk transfers");
       device->Model().InjectFault(boardsim::Fault::kBulkFail, 5);
     }
     ok = ask.headStatus ? PrintHeadStatus(*poc) : Scheduler(*poc, task, ask.cancelAtPass).Run();
+    if (ask.rotary)
+      Line("rotary job: turn-around mode %u, %d blocks made, %d sent in %d layers",
+           device->Model().Read16(boardsim::reg::kTurnAroundMode) & 7u, poc->m_nRotateBlockCount.load(),
+           poc->m_nPassesWritten.load(), poc->m_nTurnAroundLayer.load());
     if (ok && ask.writeFault) {
       Line("the same job again");
       job.nReCurPrintTimes = 1;

@@ -35,6 +35,9 @@ void CCorvanePoc::DoThreadNormalDecryptPrintDataProcess() {
         t.rule.layers.repeatMode = 0;
         t.jumpMode = 0;
         t.leading = false;
+        // The direction reverses unless the mode is 2: the carriage returns only between two passes of
+        // one direction.
+        t.oneDirection = t.directionMode == 2 ? 1 : 0;
         d.startDirection = t.direction;
         return true;
       },
@@ -137,8 +140,13 @@ bool CCorvanePoc::DecryptLayerEnd(DecryptThread& d, bool& bDone) {
   if (d.handed > 0) m_EpsonDecrypt.DPEDProcessingResidualData(d.handed - 1, false);
   if (JobStopped()) return false;
   m_nPassesProduced.store(d.blocksOut, std::memory_order_release);
-  const std::uint32_t channels = stPocPrintParam.stVersionManagerParam.dwChannelCount;
-  job::ClearPassInfo(*t.record, channels);
+  if (!ProcessWriteEnd(t)) return false;
+  bDone = true;
+  return true;
+}
+
+bool CCorvanePoc::ProcessWriteEnd(ProcessThread& t) {
+  job::ClearPassInfo(*t.record, stPocPrintParam.stVersionManagerParam.dwChannelCount);
   t.record->nPassIndex = _POCGetPassCounts();
   t.record->nCommand = COMMAND_END;
   t.record->nPrintOriginPulse = t.beginOrigin;
@@ -148,6 +156,5 @@ bool CCorvanePoc::DecryptLayerEnd(DecryptThread& d, bool& bDone) {
   t.record->nJobDirectionMode = t.directionMode;
   if (POCWritePassParamBlock(t.record, job::kPassRecordRingBytes) == 0) return false;
   m_bProcessDone.store(1, std::memory_order_release);
-  bDone = true;
   return true;
 }

@@ -274,6 +274,12 @@ void CCorvanePoc::JobStartRecordAndOpen(JobStart& js) {
 
 // The thread set of the job.
 bool CCorvanePoc::JobStartThreads() {
+  if (m_bBidirectionJobStart) {  // a test job of the bidirectional pair: it reads its pass itself
+    CreateThreadBidirectionPrintDataProcess();
+    CreateThreadNormalPrintWriteData();
+    CreateThreadBidirectionPrintActionProcess();
+    return true;
+  }
   using corvane::job::ThreadSet;
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const ThreadSet set =

@@ -1,5 +1,5 @@
-// The state of a read thread over a job, shared by the read thread and the test data thread, which
-// reads its passes with the same steps: the pass geometry, the line model, the buffers.
+// The state of a read thread over a job, shared by the read thread, the test data thread (which reads
+// its passes with the same steps) and the bidirectional test data thread (its one pass).
 #pragma once
 
 #include <cstdint>

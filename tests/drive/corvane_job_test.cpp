@@ -70,6 +70,27 @@ TEST(CorvaneJob, EachScenarioPrintsItsStatusTrace) {
   }
 }
 
+// A rotary job (type 17, rotated copy): the board in turn-around mode 0, its layer started and sent
+// in blocks, every block made sent, the job complete and the printer ready.
+TEST(CorvaneJob, ARotaryJobShowsItsLayerAndEndsReady) {
+  const JobRun r = RunCorvaneJob("--rotary");
+  SCOPED_TRACE(r.output);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.trace, (std::vector<std::string>{"2", "6", "7", "1"}));
+  EXPECT_NE(r.output.find("] layer 1 started"), std::string::npos);
+  EXPECT_NE(r.output.find("] layer 1: "), std::string::npos);
+  int made = 0, sent = 0, layers = 0;
+  const std::size_t at = r.output.find("rotary job: turn-around mode 0, ");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(r.output.c_str() + at,
+                        "rotary job: turn-around mode 0, %d blocks made, %d sent in %d layers", &made, &sent,
+                        &layers),
+            3);
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(sent, made);
+  EXPECT_EQ(layers, 1);
+}
+
 TEST(CorvaneJob, RefusesAPrintTypeWithoutAFile) {
   EXPECT_EQ(RunCorvaneJob("--print-type 4").exitCode, 2);
   EXPECT_EQ(RunCorvaneJob("--copies 0").exitCode, 2);

@@ -215,12 +215,12 @@ TEST_F(CorvaneTest, DestructorWithoutShutdownJoinsThreadsBeforeThePluginsGo) {
 TEST_F(CorvaneTest, AStandInThreadBodyLeavesItsFlagAndLogsOnce) {
   Connect();
   CCorvanePoc& poc = Poc();
-  poc.DoThreadBidirectionPrintDataProcess();
-  poc.DoThreadBidirectionPrintDataProcess();
+  poc.DoThreadTestPrintDataProcess();
+  poc.DoThreadTestPrintDataProcess();
   EXPECT_EQ(poc.m_bIsEndDataProcessThread.load(), 1);
-  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadBidirectionPrintDataProcess: stand-in, nothing done"));
-  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "DoThreadBidirectionPrintDataProcess: stand-in, nothing done"), 1u);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadBidirectionPrintDataProcess").size(), 2u);
+  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadTestPrintDataProcess: stand-in, nothing done"));
+  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "DoThreadTestPrintDataProcess: stand-in, nothing done"), 1u);
+  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadTestPrintDataProcess").size(), 2u);
   EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
 }
 

@@ -27,7 +27,6 @@ struct Launch {
 const Launch kLaunchers[] = {
     {&CCorvanePoc::CreateThreadNormalPrintActionProcess, "DoThreadNormalPrintActionProcess"},
     {&CCorvanePoc::CreateThreadTestPrintActionProcess, "DoThreadTestPrintActionProcess"},
-    {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, "DoThreadBidirectionPrintDataProcess"},
     {&CCorvanePoc::CreateThreadBidirectionPrintActionProcess, "DoThreadBidirectionPrintActionProcess"},
 };
 
@@ -110,6 +109,8 @@ TEST_F(JobThreadsTest, TheDataThreadLaunchersRunTheirBodies) {
       {&CCorvanePoc::CreateThreadRotatePRNData_17, &poc.bPrintFileOpened, "开始旋转数据17!", 1},
       {&CCorvanePoc::CreateThreadTestPrintDataProcess, &poc.m_bIsEndDataProcessThread,
        "开始测试打印数据处理线程!", 1},
+      {&CCorvanePoc::CreateThreadBidirectionPrintDataProcess, &poc.m_bIsEndDataProcessThread,
+       "开始测试双向打印数据线程!", 1},
   };
   for (const Real& r : reals) {
     // The process and write threads end once the thread before them has.

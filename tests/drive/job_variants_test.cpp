@@ -83,6 +83,12 @@ TEST_F(DecryptJobTest, AJobGoesThroughTheArrangerAndEndsReadyWithEveryPassBefore
   EXPECT_EQ(std::count(commands.begin(), commands.end(), COMMAND_WHITEINK_YMOTOBACK), 0);
   for (std::size_t i = 0; i < prints.size(); ++i)
     EXPECT_EQ(prints[i].info.nPassIndex, static_cast<int>(i + 1));
+  // The direction reverses unless the mode is 2, and the carriage returns only when it does not.
+  for (std::size_t i = 1; i < prints.size(); ++i) {
+    const bool mode2 = prints[i].info.nJobDirectionMode == 2;
+    EXPECT_EQ(prints[i].info.wDirection == prints[i - 1].info.wDirection, mode2);
+    EXPECT_EQ(prints[i - 1].info.bOneDirection, mode2 ? 1 : 0);
+  }
   EXPECT_GT(BulkWrites(), 0);
 }
 
