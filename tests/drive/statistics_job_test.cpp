@@ -63,24 +63,21 @@ RowZero ReadRowZero(const std::string& file) {
   return r;
 }
 
-// Every line of every colour holds the same ramp of bytes, each byte value in turn: the 2-bit values
-// 0 to 3 in every pixel position.
-std::uint8_t JobByte(std::uint32_t x) { return static_cast<std::uint8_t>(x * 7 + 3); }
-
-// The ink of one colour of the job's bits, pixel by pixel: at dot mode 0 a 2-bit pixel of value 1 is a
-// 3 pL drop, 2 a 7 pL drop and 3 all three volumes (14 + 7 + 3 pL).
-double JobInk(const _VUNT_Prn_Image_Info& h) {
+// The ink of one colour of the job's file, pixel by pixel: every line and colour holds other bytes
+// (the test-support pattern), so a line counted twice or in another colour's place shows. At dot
+// mode 0 a 2-bit pixel of value 1 is a 3 pL drop, 2 a 7 pL drop and 3 all three (14 + 7 + 3 pL).
+double JobInk(const _VUNT_Prn_Image_Info& h, std::uint32_t colour) {
   std::uint64_t full = 0, high = 0, low = 0;
-  for (std::uint32_t x = 0; x < h.dwBytesPerLine; ++x)
-    for (int k = 0; k < 4; ++k) {
-      const unsigned v = (JobByte(x) >> (2 * k)) & 3u;
-      full += v == 3;
-      high += (v & 2u) != 0;
-      low += (v & 1u) != 0;
-    }
-  const double line =
-      static_cast<double>(full) * 14 + static_cast<double>(high) * 7 + static_cast<double>(low) * 3;
-  return line * h.dwHeight * 1e-9;
+  for (std::uint32_t y = 0; y < h.dwHeight; ++y)
+    for (const std::uint8_t b : testsupport::ExpectedRow(h, y, colour))
+      for (int k = 0; k < 4; ++k) {
+        const unsigned v = (b >> (2 * k)) & 3u;
+        full += v == 3;
+        high += (v & 2u) != 0;
+        low += (v & 1u) != 0;
+      }
+  return (static_cast<double>(full) * 14 + static_cast<double>(high) * 7 + static_cast<double>(low) * 3) *
+         1e-9;
 }
 
 bool CutStatisticsSave(const fs::path&, const fs::path& final) {
@@ -131,12 +128,11 @@ class StatisticsJobTest : public corvanetest::CorvaneTest {
     header_.dwPassNum = 1;
     const fs::path path = folder_ / "jobs/job.prn";
     fs::create_directories(path.parent_path());
-    testsupport::PrnFileWriter(1, header_).WriteLines(path, 0);
-    std::string line(header_.dwBytesPerLine, '\0');
-    for (std::uint32_t x = 0; x < header_.dwBytesPerLine; ++x) line[x] = static_cast<char>(JobByte(x));
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    for (std::uint32_t y = 0; y < header_.dwHeight * header_.dwColorNum; ++y) out << line;
-    ASSERT_TRUE(out.flush());
+    testsupport::PrnFileWriter(1, header_).WriteWhole(path);
+    // 720 dpi on the 360-dpi heads takes two passes per band; a calibrated machine's pass order has the
+    // second read the odd lines (the shipped all-zero table reads the even lines twice, the odd never).
+    c.nYReadDataOffset1x[1] = 0;
+    c.nYReadDataOffset1x[2] = 1;
     std::memcpy(task_.byPrnFileHeader, &header_, sizeof header_);
     task_.stTaskParam.ptdPrintType = PRINT_TYPE_NORMAL;
     task_.stTaskParam.nPassMode = 1;
@@ -180,9 +176,11 @@ TEST_F(StatisticsJobTest, APrintedJobIsCountedWithTheInkOfItsBitsAndItsArea) {
   const RowZero r = ReadRowZero(file);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.name, "720*720");
+  ASSERT_EQ(Poc().nBandPassCount, 2);
+  // The count takes each processed plane after the head split: each line of each colour once.
   for (std::uint32_t c = 0; c < header_.dwColorNum; ++c) {
     EXPECT_GT(r.completedInk[c], 0.0) << "colour " << c;
-    EXPECT_NEAR(r.completedInk[c], JobInk(header_), 1e-12) << "colour " << c;
+    EXPECT_NEAR(r.completedInk[c], JobInk(header_, c), 1e-12) << "colour " << c;
     EXPECT_EQ(r.otherInk[c], 0.0) << "colour " << c;
   }
   for (std::size_t c = header_.dwColorNum; c < ravelin::kChannels; ++c) EXPECT_EQ(r.completedInk[c], 0.0);
@@ -211,7 +209,7 @@ TEST_F(StatisticsJobTest, ACutBeforeTheSavesRenameLeavesTheOldFilesWholeAndTheNe
   RunJob();
   const RowZero r = ReadRowZero(FileBytes(Result()));
   EXPECT_EQ(r.count, 1);
-  EXPECT_NEAR(r.completedInk[0], 2 * JobInk(header_), 1e-12);
+  EXPECT_NEAR(r.completedInk[3], 2 * JobInk(header_, 3), 1e-12);
 }
 
 }  // namespace statsjob
