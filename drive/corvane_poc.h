@@ -861,8 +861,7 @@ class CCorvanePoc : public CDataProcessing {
   std::deque<std::int32_t> m_qJumpWhiteYMoves;
   // Set once a cropped pass met an origin side other than 0 or 1 in the current job.
   std::atomic<bool> m_bOriginPosLogged{false};
-  // Stand-in bodies (neighbour_stubs.cpp).
-  void JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag);
+  // The scripted action body (neighbour_stubs.cpp).
   void ActionBodyStub(const char* szName);
   // The action thread's steps (job/action_thread.cpp: start, loop, end command, final media run, exit;
   // job/action_begin.cpp, job/action_print.cpp, job/action_skip.cpp; job/job_parking.cpp; rules in

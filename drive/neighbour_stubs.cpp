@@ -97,13 +97,7 @@ int CCorvanePoc::Stub(const char* name, std::initializer_list<double> args, int 
 
 // ----- Job pipeline.
 
-// The job thread bodies. A scripted action holds the thread while it runs (tests).
-void CCorvanePoc::JobBodyStub(const char* szName, std::atomic<std::int32_t>& exitFlag) {
-  exitFlag.store(0);
-  Stub(szName, {}, 0);
-  exitFlag.store(1);
-}
-
+// A scripted action holds the action thread while it runs (tests).
 // The action thread ends the job: once the threads that feed it are done (or the object shuts down)
 // it releases the pass-record ring and leaves the printer ready at normal priority.
 void CCorvanePoc::ActionBodyStub(const char* szName) {

@@ -212,18 +212,6 @@ TEST_F(CorvaneTest, DestructorWithoutShutdownJoinsThreadsBeforeThePluginsGo) {
 }
 
 // A stand-in thread body leaves its flag as its thread leaves it when it ends, and logs once.
-TEST_F(CorvaneTest, AStandInThreadBodyLeavesItsFlagAndLogsOnce) {
-  Connect();
-  CCorvanePoc& poc = Poc();
-  poc.DoThreadTestPrintDataProcess();
-  poc.DoThreadTestPrintDataProcess();
-  EXPECT_EQ(poc.m_bIsEndDataProcessThread.load(), 1);
-  EXPECT_TRUE(WaitForLog(LOG_LEVEL_ERROR, "DoThreadTestPrintDataProcess: stand-in, nothing done"));
-  EXPECT_EQ(CountLog(LOG_LEVEL_ERROR, "DoThreadTestPrintDataProcess: stand-in, nothing done"), 1u);
-  EXPECT_EQ(poc.m_StubTrace.CallsOf("DoThreadTestPrintDataProcess").size(), 2u);
-  EXPECT_EQ(poc.m_ThreadOwner.Count(), 0u);
-}
-
 TEST_F(CorvaneTest, LanguageFileSetsTheGratingMultipleUnlessTheGratingIsZero) {
   Connect();
   CCorvanePoc& poc = Poc();
