@@ -883,11 +883,14 @@ class CCorvanePoc : public CDataProcessing {
   ActionStep ActionBegin(ActionThread& t);
   void ActionBeginPreparation(ActionThread& t);
   ActionStep ActionBeginFirstMove(ActionThread& t);
+  void ActionBeginRotarySetUp();
   ActionStep ActionPrint(ActionThread& t);
   bool ActionPause();
   ActionStep ActionStartCheck(ActionThread& t, const __PRINT_PARAM& param);
   ActionStep ActionPrintingMove(ActionThread& t, double& dbSpeedMM);
   ActionStep ActionCompletionWait(ActionThread& t);
+  void ActionRotaryStart(ActionThread& t);
+  ActionStep ActionRotaryCompletionWait(ActionThread& t);
   ActionStep ActionType18Pass(ActionThread& t);
   ActionStep ActionOpticalCheck(ActionThread& t);
   void ActionReturn(ActionThread& t);

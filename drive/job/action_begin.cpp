@@ -199,24 +199,7 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionBeginFirstMove(ActionThread& t) {
         move(0, -run);
     }
   } else if (type == kRotaryMachine) {
-    // The rotary carriage set-up: to the margin of the object at the axial speed.
-    POCWaitMotoStop(kMotorInkStack, kLongWaitSeconds);
-    double mm = c.dbXMarginWidth + c.dbXMarginWidthOffset;
-    if (static_cast<int>(job.ptdPrintType) == 1 && job.nReCurPrintTimes > 1)
-      mm += job.nReCurPrintTimes * 25.4f - 1;
-    else if (bRotatePrint != 0)
-      mm -= dbJobXAcceDistance + 5;
-    std::int32_t at = 0;
-    POCGetCurXPositionPulse(&at);
-    const std::int64_t target = std::int64_t{POCXMMtoPulse(mm)} + POCGetPassPositionOffset(0);
-    const std::int64_t d = target - at;
-    PocLog(kLogGeneral, "动作处理,首次移动X：,dir = %d,RunLength = %08X", d < 0 ? 1 : 0,
-           static_cast<unsigned>(std::llabs(d)));
-    m_llRotateXStepCount.fetch_add(std::llabs(d));
-    POCMotorXRunLen(d < 0 ? 1 : 0, static_cast<std::uint32_t>(std::llabs(d)), XSpeedAt(c.wYPrintSpeedIndex),
-                    0, 0);
-    POCWaitMotoStop(kMotorX, kLongWaitSeconds);
-    POCWaitMotoStop(kMotorInkStack, kLongWaitSeconds);
+    ActionBeginRotarySetUp();
   } else if (type == kDirectionMachine) {
     if (CDrumlinVirtual* board = LinkedBoard()) board->SetHeadReg4120(0);
     const std::int64_t run = POCXMMtoPulse(c.dbXMarginWidth + c.dbXMarginWidthOffset);
@@ -257,4 +240,44 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionBeginFirstMove(ActionThread& t) {
     POCSetUVLightSignal(1);
   }
   return ActionStep::kNext;
+}
+
+// The rotary carriage set-up of step 17: the carriage to the object's margin at the axial speed, the
+// ink stack to the heights of the first layer row. Later copies of a normal job start where the last
+// ended.
+void CCorvanePoc::ActionBeginRotarySetUp() {
+  const __POC_PRINT_PARAM& c = stPocPrintParam;
+  const __TASK_PARAM_TO_PRINT& job = stTaskParam;
+  const std::uint16_t head = c.stVersionManagerParam.wHeadType;
+  const bool first = job.nReCurPrintTimes == 1;
+  std::int32_t at = 0;
+  POCGetCurXPositionPulse(&at);
+  POCWaitMotoStop(kMotorInkStack, kLongWaitSeconds);
+  double mm = c.dbXMarginWidth + c.dbXMarginWidthOffset;
+  if (first) {
+    if (head != 0x201 && head != 0x202) POCMotorInkStackRunLen(1, kEndless, 0, 0);
+    if (job.ptdPrintType == PTD_CIRCUMFERENCE) {
+      // The calibration pattern starts after the job's X offset (its largest channel offset).
+      const double dpi = (head == 0x201 || head == 0x104) ? 600.0 : head == 0x202 ? 300.0 : 360.0;
+      mm += nHorOffsetMaxA / dpi * 25.4;
+    } else if (bRotatePrint != 0) {
+      mm -= dbJobXAcceDistance + 5;
+    }
+  } else if (static_cast<int>(job.ptdPrintType) == 1) {
+    mm += job.nReCurPrintTimes * 25.4f - 1;
+  }
+  if (first || static_cast<int>(job.ptdPrintType) == 1) {
+    const std::int64_t target = std::int64_t{POCXMMtoPulse(mm)} -
+                                POCXMMtoPulse(POCXPixeltoMM(wFirstPassShift)) + POCGetPassPositionOffset(0);
+    const std::int64_t d = target - at;
+    PocLog(kLogGeneral, "动作处理,首次移动X：,dir = %d,RunLength = %08X", d < 0 ? 1 : 0,
+           static_cast<unsigned>(std::llabs(d)));
+    m_llRotateXStepCount.fetch_add(std::llabs(d));
+    POCMotorXRunLen(d < 0 ? 1 : 0,
+                    static_cast<std::uint32_t>(std::min<std::int64_t>(std::llabs(d), 0xFFFFFFFEll)),
+                    XSpeedAt(c.wYPrintSpeedIndex), 0, 0);
+    POC17MotorInkStackRun(first ? 0 : m_nRowInkStackFrom.load(), m_nRowInkStackTo.load());
+  }
+  POCWaitMotoStop(kMotorX, kLongWaitSeconds);
+  POCWaitMotoStop(kMotorInkStack, kLongWaitSeconds);
 }

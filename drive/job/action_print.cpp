@@ -125,6 +125,8 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
   std::uint32_t address = 0;
   POCGetPrintDataAddress(&address);
   PocLog(kLogGeneral, "动作处理,打印起始地址:%ld", static_cast<long>(address));
+  // 13.
+  if (rotary) ActionRotaryStart(t);
   // 14, 15.
   POCStartPrintSignal(1, c.bIsPrintEndAutoRunPaper);
   PocLog(kLogGeneral, "动作处理,打印中，设置打印开始信号！");
@@ -141,9 +143,9 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
   if (expected > elapsed && Connected())
     platform::clock::Sleep(static_cast<std::uint32_t>(expected - elapsed));
   // 19, 20, 21.
-  if (!rotary) {
-    if (const ActionStep s = ActionCompletionWait(t); s != ActionStep::kNext) return s;
-  }
+  if (const ActionStep s = rotary ? ActionRotaryCompletionWait(t) : ActionCompletionWait(t);
+      s != ActionStep::kNext)
+    return s;
   m_bFirstPassPrinted.store(1);
   if (const ActionStep s = ActionOpticalCheck(t); s != ActionStep::kNext) return s;
   // 22. Progress.
@@ -215,6 +217,104 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionType18Pass(ActionThread& t) {
       return ActionStep::kLeave;
     }
     platform::clock::Sleep(action::kPausePollMs);
+  }
+}
+
+// The rotary layer starts: the object turns without end and the board starts firing when the carriage
+// reaches the layer's start raster; the carriage creeps along the axis by one pass step per turn.
+void CCorvanePoc::ActionRotaryStart(ActionThread& t) {
+  const __POC_PRINT_PARAM& c = stPocPrintParam;
+  const __TASK_PARAM_TO_PRINT& job = stTaskParam;
+  if (job.ptdPrintType == PTD_CIRCUMFERENCE) {
+    POCWaitMotoStop(kMotorX, kShortWaitSeconds);
+    platform::clock::Sleep(action::kRotarySettleMs);
+    return;
+  }
+  if (CDrumlinVirtual* board = LinkedBoard()) board->MotorYStop2();
+  POCWaitMotoStop(kMotorY, kShortWaitSeconds);
+  POCWaitMotoStop(kMotorX, kShortWaitSeconds);
+  std::int32_t at = 0;
+  POCGetCurXPositionPulse(&at);
+  PocLog(kLogGeneral, "打印前X脉冲值%ld", static_cast<long>(at));
+  const int passMode = std::max(job.nPassMode, 1);
+  double step = static_cast<double>(t.baseStep) / passMode;
+  if (job.ptdPrintType == PRINT_TYPE_NORMAL && wFirstPassShift != 0)
+    step -= static_cast<double>(wFirstPassShift) / passMode;
+  const bool indexed = job.nPassMode >= 0 && job.nPassMode < 33;
+  const double stepPulses =
+      POCXOptictoPulse(POCXPixeltoOptic(step + (indexed ? c.fPassStepOffset[job.nPassMode] : 0))) +
+      (indexed ? c.nPassStepOffset[job.nPassMode] : 0);
+  const double stepMM = POCXPulsetoMM(static_cast<std::int32_t>(stepPulses));
+  const double turnSpeed = c.dbYMoveSpeed[action::SpeedSlot(c.wXPrintSpeedIndex)];
+  // m_nTurnAroundNumber: the turns per band the width check chose.
+  const double axial =
+      action::RotaryStepSpeed(stepMM, c.stSignalPrintParam17.dbObjectDiameter, m_nTurnAroundMode, turnSpeed);
+  const double startMM = c.dbXMarginWidth + c.dbXMarginWidthOffset +
+                         POCXPulsetoMM(POCGetPassPositionOffset(0)) - POCXPixeltoMM(wFirstPassShift);
+  POCSetTurnAroundPrintStartPosition17(static_cast<std::uint32_t>(std::max(POCXMMtoOptic(startMM), 0)));
+  POCMotoYUseXRasterStart17();
+  POCMotorYRunLen(0, kEndless, Speed32(POCYMMtoPulse(turnSpeed, 1, 0)), 0, 0, 0);
+  // The layer repeat count: the white-ink repeat of the job.
+  const std::int64_t run = action::RotaryRunPulses(POCXMMtoPulse(dbJobXAcceDistance + 5), nTotalPasses.load(),
+                                                   job.wWhiteInkRepeatCount, stepPulses);
+  POCMotorXRunLen(0, static_cast<std::uint32_t>(std::clamp<std::int64_t>(run, 0, 0xFFFFFFFEll)),
+                  Speed32(POCXMMtoPulse(axial)), 0, 0);
+}
+
+// Waits until the board has fired the rotary layer's columns: complete within the columns sent,
+// failed (10007) when the carriage stopped first outside them.
+CCorvanePoc::ActionStep CCorvanePoc::ActionRotaryCompletionWait(ActionThread& t) {
+  const __TASK_PARAM_TO_PRINT& job = stTaskParam;
+  const bool circumference = job.ptdPrintType == PTD_CIRCUMFERENCE;
+  const int repeat = std::max<int>(job.wWhiteInkRepeatCount, 1);
+  const auto done = [&](std::uint32_t fired, std::uint32_t all, std::uint32_t sent) {
+    PocLog(
+        kLogGeneral,
+        "动作处理,转圈打印完成 dwCurrentColumn=%ld,m_dwAllPassPrintColumn=%ld,dwCurWriteHardBoardColumn=%ld",
+        static_cast<long>(fired), static_cast<long>(all), static_cast<long>(sent));
+    m_nTurnAroundLayer.fetch_add(1);
+    return ActionStep::kNext;
+  };
+  for (;;) {
+    const std::uint32_t all = m_dwAllPassPrintColumn.load();
+    const std::uint32_t sent = m_dwRotatePositionsSent.load();
+    const float whole = static_cast<float>(std::max<std::uint32_t>(all, 1));
+    CDrumlinVirtual* board = LinkedBoard();
+    if (board == nullptr) {
+      SetPrintProgress(static_cast<float>(sent) / (repeat == 1 ? whole : whole * static_cast<float>(repeat)) *
+                       100.0f);
+      if (all <= sent) return done(sent, all, sent);
+    } else {
+      std::uint32_t fired = 0;
+      std::uint16_t main6 = 0, head = 0;
+      board->GetHeadReg4608(&fired);
+      POCReadMainBoardRegister(6, &main6);
+      POCReadHeadBoardRegister(0x1208, &head);
+      SetPrintProgress(static_cast<float>(fired) / whole * 100.0f);
+      const bool printed = action::RotaryLayerPrinted(all, fired, sent);
+      if (circumference && printed) return done(fired, all, sent);
+      if (!circumference && POCIsMotorStop(kMotorX) == 1) {
+        if (printed) return done(fired, all, sent);
+        PocLog(kLogGeneral,
+               "动作处理,转圈打印未完成 "
+               "dwCurrentColumn=%ld,m_dwAllPassPrintColumn=%ld,dwCurWriteHardBoardColumn=%ld",
+               static_cast<long>(fired), static_cast<long>(all), static_cast<long>(sent));
+        t.code = pocerror::kPassDataUnexpected;
+        return ActionStep::kLeave;
+      }
+      PocLog(
+          kLogGeneral,
+          "动作处理,转圈打印中 dwCurrentColumn=%ld,m_dwAllPassPrintColumn=%ld,dwCurWriteHardBoardColumn=%ld,"
+          "wMainBoardRegister6Value=%04X,wH%04X",
+          static_cast<long>(fired), static_cast<long>(all), static_cast<long>(sent), main6, head);
+    }
+    if (StopRequested() || POCGetPrinterStatus() == PRINTER_STATUS_READY || m_bIsExitSoft.load() != 0) {
+      POCStopMotor(kMotorX, 0);
+      POCWaitMotoStop(kMotorX, kShortWaitSeconds);
+      POCCallBackCancelPrinting();
+      return ActionStep::kLeave;
+    }
+    platform::clock::Sleep(action::kRotaryPollMs);
   }
 }
 

@@ -203,4 +203,31 @@ inline Park CarriageParking(int mode, bool due, int machineType) {
   return Park::kHome;
 }
 
+// ----- The rotary pass of machine type 17.
+inline constexpr std::uint32_t kRotaryPollMs = 100;
+inline constexpr std::uint32_t kRotarySettleMs = 500;
+
+// A rotary layer is printed once the board has fired every column of it and no more than it was sent.
+inline bool RotaryLayerPrinted(std::uint32_t layerColumns, std::uint32_t fired, std::uint32_t sent) {
+  return layerColumns <= fired && fired <= sent;
+}
+
+// The axial speed (mm/s) that moves the carriage by one pass step while the object makes its turns.
+// No turn time (a diameter, turn count or rotary speed of 0) gives 0 rather than a runaway speed.
+inline double RotaryStepSpeed(double stepMM, double diameterMM, int turns, double turnSpeedMM) {
+  if (!(turnSpeedMM > 0)) return 0;
+  const double seconds = diameterMM * 3.141592 * turns / turnSpeedMM;
+  if (!(seconds > 0) || !std::isfinite(seconds)) return 0;
+  const double v = stepMM / seconds;
+  return std::isfinite(v) ? std::fabs(v) : 0;
+}
+
+// The axial run of a rotary layer: the run-up, then one step per pass of the layer and two more.
+inline std::int64_t RotaryRunPulses(std::int64_t runUpPulses, int passCount, int layerRepeat,
+                                    double stepPulses) {
+  const int passes = layerRepeat > 1 ? passCount / layerRepeat : passCount;
+  const double steps = (passes + 2) * stepPulses;
+  return runUpPulses + (std::isfinite(steps) ? static_cast<std::int64_t>(std::trunc(steps)) : 0);
+}
+
 }  // namespace corvane::action

@@ -128,6 +128,7 @@ bool CCorvanePoc::ActionStart(ActionThread& t) {
     POCSetSingleInkPumpSwitch(c.stSignalPrintParam.nReversePrintDryingSignal, back ? 1 : 0);
   }
   if (type == kRotaryMachine) {
+    m_nTurnAroundLayer.store(1);
     m_llRotateXStepCount.store(0);
     if ((job.nReCurPrintTimes == 1 && job.ptdPrintType == PRINT_TYPE_NORMAL) ||
         job.ptdPrintType != PRINT_TYPE_NORMAL) {

@@ -3,6 +3,7 @@
 // modes, the bottle machines' row switching and the type-8 media end move. A repeat or cycle copy due
 // may leave the carriage where it is; a job that is over always homes it.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "common/log_client.h"
@@ -69,10 +70,17 @@ void CCorvanePoc::JobParking(ActionThread& t) {
   POCSetFlashSwitch(c.bShowflashSwitchEnable != 0 ? c.bflashSwitch : 0, c.wflashFrequency);
   // 6. Media homing.
   if (normal) {
+    // The double station homes its table after every group of cycle tasks; a table run that met the
+    // far end has cleared the group size.
+    const std::uint32_t group = std::atomic_ref<std::uint32_t>(stTaskParam.dwSingleStationCycleCount).load();
+    const std::uint32_t cycle = stTaskParam.dwCyclePrintCurPrintTimes;
     if (c.nIPrintEndYRepositionMode == 1)
       POCYReposition(0, 0);
     else if (c.nIPrintEndYRepositionMode == 2)
       POCYReposition(0, type == kBackPrintOutputMachine && bJobBackPrint == 0 ? 2 : 1);
+    else if (type == kDoubleStationMachine && c.stSignalPrintParam.nRunMesaMachineMode == 1 && group != 0 &&
+             cycle != 0 && cycle % group == 0)
+      POCYReposition(0, 0);
   }
   // 7, 8, 9.
   JobParkCarriage(t, due);

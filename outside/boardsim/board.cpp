@@ -336,6 +336,7 @@ void Board::FinishMotor(MotorId id, double t) {
 
 void Board::StartMotor(MotorId id, double t) {
   Motor& m = motors_[static_cast<std::size_t>(id)];
+  if (id == MotorId::kY) yTurnsFromRaster_ = false;
   const std::uint16_t control = regs_[m.base + reg::kMotorControl];
   const double acc = regs_[m.base + reg::kMotorAccel];
   const double ramp = Get32(m.base + reg::kMotorRamp);
@@ -365,6 +366,7 @@ void Board::StartMotor(MotorId id, double t) {
   if (id == MotorId::kX && yFromXRaster_) {  // the held media run leaves with the carriage
     yFromXRaster_ = false;
     StartMotor(MotorId::kY, t);
+    yTurnsFromRaster_ = true;
   }
 }
 
@@ -442,6 +444,10 @@ void Board::ArmPass() {
   pass_.firesNothing = TakeFault(Fault::kNoColumns);
   Set32(reg::kColumnsPrinted, 0);
   regs_[reg::kState] |= 0x10;
+  // A rotary layer starts its rotation from the carriage raster before its start signal: the turning
+  // axis carries the pass.
+  if (yTurnsFromRaster_ && motors_[static_cast<std::size_t>(MotorId::kY)].running)
+    pass_.printRun = MotorId::kY;
   const std::uint32_t sum = ring_.Sum(pass_.address, std::min<std::uint64_t>(pass_.length, ring_.Size()));
   Set32(reg::kDdrLength, pass_.length);
   Set32(reg::kDdrSum, sum);

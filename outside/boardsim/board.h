@@ -317,6 +317,8 @@ class Board {
   std::uint32_t overruns_ = 0;
   Pass pass_;
   bool yFromXRaster_ = false;  // a held media run starts with the next carriage run
+  // The running media run was started by a carriage run (a rotary layer).
+  bool yTurnsFromRaster_ = false;
   std::array<std::uint32_t, kFaultCount> faults_{};
   double created_ = 0;
   // Flash.

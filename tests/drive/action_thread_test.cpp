@@ -274,6 +274,13 @@ class ActionTest : public corvanetest::CorvaneTest {
   std::vector<corvanetest::BoardRun> YRuns() {
     return corvanetest::StartedRuns(Board().Record(), simreg::kMotorY);
   }
+  // Started Z runs on either board.
+  std::vector<corvanetest::BoardRun> ZRuns() {
+    std::vector<corvanetest::BoardRun> z = corvanetest::StartedRuns(Board().Record(), simreg::kMotorZMain);
+    for (const corvanetest::BoardRun& r : corvanetest::StartedRuns(Board().Record(), simreg::kMotorZHead))
+      z.push_back(r);
+    return z;
+  }
   ui::Headless& Face() { return static_cast<ui::Headless&>(app_.GetFace()); }
 
   ui::Application app_;
@@ -387,6 +394,34 @@ TEST_F(ActionTest, AFailedBoardWriteEndsFourThenOneAndTheNextJobPrints) {
   EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 7, 1}));
 }
 
+// Machine type 12: a tripped Z limit holds the passes while the Z guard steps the axis clear; the job
+// prints on once the limit clears.
+TEST_F(ActionTest, ATrippedZLimitHoldsThePassesOfATypeTwelveJobUntilItClears) {
+  Config().nSpecialPrinterType = 12;
+  poc_->m_wZMotorLocation.store(1);  // Z on the main board, its limits the main board's inputs
+  Config().dbJogDistance = 0.05;
+  poc_->m_bIsZAxisMoveMent.store(1);
+  poc_->CreateThreadZAxisMoveMent();
+  // The Z limit's second input (the second table-limit bit of the inputs word).
+  Board().SetInputBits(simreg::kInputs, simreg::kTableLimit2Bit, true);
+  MakeTask(600, 600, 1);
+  StartScheduler();
+  ASSERT_EQ(poc_->POCPrintImage(&task_), 1);
+  // The print command has stopped the media and handed the axis over: the guard steps Z.
+  ASSERT_TRUE(Eventually([&] { return poc_->m_nZHandOver.load() == 2; }));
+  ASSERT_TRUE(Eventually([&] { return !ZRuns().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(poc_->m_nPrintedPass.load(), 0);
+  EXPECT_EQ(poc_->POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
+  Board().SetInputBits(simreg::kInputs, simreg::kTableLimit2Bit, false);
+  ASSERT_TRUE(Eventually([&] { return Idle() && poc_->m_bJobActive.load() == 0; }));
+  StopScheduler();
+  EXPECT_EQ(poc_->Trace(), (Trace{2, 6, 7, 1}));
+  EXPECT_TRUE(poc_->Errors().empty());
+  EXPECT_EQ(poc_->m_nPrintedPass.load(), poc_->nTotalPasses.load());
+  EXPECT_EQ(poc_->m_nZHandOver.load(), 0);
+}
+
 // ----- The loop, on records the test writes.
 
 TEST_F(ActionTest, ABadBlockEndsTheJobWith10011) {
@@ -494,6 +529,21 @@ TEST(ActionRules, StartCheckExpectedTimeAndCompletionTally) {
   action::CompletionTally z;
   for (int i = 0; i < 150; ++i) EXPECT_FALSE(z.Reading(0, true));
   EXPECT_TRUE(z.Reading(0, true));
+}
+
+TEST(ActionRules, RotaryLayerVerdictSpeedAndRun) {
+  // Printed once every column is fired, never beyond what was sent.
+  EXPECT_TRUE(action::RotaryLayerPrinted(300, 300, 300));
+  EXPECT_FALSE(action::RotaryLayerPrinted(300, 299, 1000));
+  EXPECT_FALSE(action::RotaryLayerPrinted(300, 400, 350));
+  // One step per turn time; no turn time gives no speed rather than an endless one.
+  EXPECT_NEAR(action::RotaryStepSpeed(2.0, 100 / 3.141592, 1, 50), 1.0, 1e-9);
+  EXPECT_EQ(action::RotaryStepSpeed(2.0, 0, 1, 50), 0);
+  EXPECT_EQ(action::RotaryStepSpeed(2.0, 20, 1, 0), 0);
+  // The run-up, then a step for each pass of the layer and two more; a repeat of 0 divides nothing.
+  EXPECT_EQ(action::RotaryRunPulses(100, 10, 1, 50.5), 100 + 606);
+  EXPECT_EQ(action::RotaryRunPulses(100, 10, 2, 50), 100 + 350);
+  EXPECT_EQ(action::RotaryRunPulses(100, 10, 0, 50), 100 + 600);
 }
 
 // ----- The print command.
@@ -705,42 +755,27 @@ TEST_F(ActionTest, LeavingASkipBlankRechecksTheCarriageAtTheNextPrint) {
 
 // ----- The begin command.
 
-// Disabled: it reads which preparation threads ran from their stand-ins' call trace; the real
-// positioning threads leave no trace there, and the station machines' begin waits on their inputs.
-TEST_F(ActionTest, DISABLED_TheBeginCommandStartsThePreparationThreadsOfItsMachine) {
-  const std::vector<std::string> kPrep = {"DoThreadXBackToOrigin",
-                                          "DoThreadYRepositionBeforePrint",
-                                          "DoThreadYRepositionBeforePrintAndSpecialAction",
-                                          "DoThreadYPositioning",
-                                          "DoThreadYPositioningAndSpecialAction",
-                                          "DoThreadZPositioning"};
+// Which preparation threads a begin command starts, read from what each real one does on the board:
+// the carriage return runs the carriage home before anything else moves it, the reference run drives
+// the media without end, the positioning logs its target, the spitting logs at the spitting position
+// (or that it is not there), the height positioning runs Z, and the type-2 action switches output 7.
+TEST_F(ActionTest, TheBeginCommandStartsThePreparationThreadsOfItsMachine) {
   struct Row {
     int type;
     std::uint16_t boards;
     bool yMargin;
     int lifting;
     bool secondCopy;
-    std::vector<std::string> threads;  // sorted
+    std::vector<std::string> marks;  // sorted
   };
   const Row rows[] = {
-      {0, 0, false, 0, false, {}},
-      {0, 0, true, 0, false, {"DoThreadYPositioning", "DoThreadYRepositionBeforePrint"}},
-      {0, 0, false, 1, false, {"DoThreadZPositioning"}},
-      {0, 0, false, 1, true, {}},  // a second copy: no Z positioning
-      {2,
-       0,
-       false,
-       0,
-       false,
-       {"DoThreadYPositioningAndSpecialAction", "DoThreadYRepositionBeforePrintAndSpecialAction"}},
-      {1,
-       0x103,
-       false,
-       0,
-       false,
-       {"DoThreadXBackToOrigin", "DoThreadYPositioningAndSpecialAction",
-        "DoThreadYRepositionBeforePrintAndSpecialAction"}},
-      {15, 0, true, 0, false, {"DoThreadYPositioningAndSpecialAction"}},
+      {0, 0, false, 0, false, {"spit"}},
+      {0, 0, true, 0, false, {"spit", "y-positioning", "y-reference"}},
+      {0, 0, false, 1, false, {"spit", "z"}},
+      {0, 0, true, 1, true, {"y-positioning", "y-reference"}},  // a second copy: no spitting, no Z
+      {2, 0, true, 0, false, {"output-7", "spit", "y-positioning", "y-reference"}},
+      {1, 0x103, true, 0, false, {"spit", "x-back", "y-positioning", "y-reference"}},
+      {15, 0, true, 0, false, {"spit", "y-positioning"}},  // its table run is the job start's
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("type " + std::to_string(r.type) + (r.secondCopy ? ", second copy" : ""));
@@ -749,20 +784,69 @@ TEST_F(ActionTest, DISABLED_TheBeginCommandStartsThePreparationThreadsOfItsMachi
     c.nSpecialPrinterType = r.type;
     c.wBoardsType = r.boards;
     c.bYMarginWidthShowEnable = r.yMargin ? 1 : 0;
+    c.bBackPrintCtrlShowEnable = 0;
+    c.nYLocateMode = 0;
     poc_->bJobYMarginEnable = r.yMargin ? 1 : 0;
+    poc_->dbJobYMargin = 10;
     c.nLiftingMode = r.lifting;
+    c.dbZFlashPosition = 0;  // the spitting leaves Z alone
+    c.nIsFlashBeforePrintMode = 1;
+    c.nInkStackType = 0;
+    c.uiFlashPoPosition = 80;
+    poc_->stTaskParam.nRePrintCopys = 1;
     poc_->m_bSkipFlashBeforePrint.store(r.secondCopy ? 1 : 0);
-    RunAlone({Record(COMMAND_BEGIN), Record(COMMAND_END, 1)});
-    std::vector<std::string> ran;
-    for (const std::string& n : StubNames())
-      if (std::find(kPrep.begin(), kPrep.end(), n) != kPrep.end()) ran.push_back(n);
-    std::sort(ran.begin(), ran.end());
-    EXPECT_EQ(ran, r.threads);
-    // Every flag is down again: the stand-ins clear their own.
-    EXPECT_EQ(poc_->m_bYPositioningBusy.load() + poc_->m_bYRepositionBeforePrintBusy.load() +
-                  poc_->m_bIsZPositioning.load() + poc_->m_bXBackToOriginBusy.load() +
-                  poc_->m_bFlashBeforePrintBusy.load(),
+    // The carriage away from home, the first move further away still.
+    ASSERT_EQ(poc_->POCMotorXRunLen(0, static_cast<std::uint32_t>(poc_->POCXOptictoPulse(1000)), 20000, 0, 0),
               0);
+    ASSERT_EQ(poc_->POCWaitMotoStop(0, 20), 0);
+    __PARAMS_PASS_INFO begin = Record(COMMAND_BEGIN);
+    begin.nPrintOriginPulse = begin.nPrintEndPulse = poc_->POCXOptictoPulse(5000);
+    const std::size_t spits = LogsStartingWith(LOG_LEVEL_PROGRESS, "打印前闪喷 开墨泵") +
+                              LogsStartingWith(LOG_LEVEL_PROGRESS, "不在闪喷位");
+    const std::size_t targets = LogsStartingWith(0x20, "当前PASS数=");
+    const std::size_t moved = LogsStartingWith(1, "动作处理,首次移动小车当前光栅");
+    Board().ClearRecord();
+    StartThreadAlone();
+    Feed(begin);
+    // What the preparations did up to the first move (the parking homes Z too).
+    ASSERT_TRUE(Eventually([&] { return LogsStartingWith(1, "动作处理,首次移动小车当前光栅") > moved; }));
+    const std::vector<boardsim::HostAction> record = Board().Record();
+    std::vector<std::string> marks;
+    const std::vector<corvanetest::BoardRun> x = corvanetest::StartedRuns(record, simreg::kMotorX);
+    if (!x.empty() && x.front().towardMin) marks.push_back("x-back");
+    for (const corvanetest::BoardRun& y : corvanetest::StartedRuns(record, simreg::kMotorY))
+      if (y.length == 0xFFFFFFFFu) {
+        marks.push_back("y-reference");
+        break;
+      }
+    if (LogsStartingWith(0x20, "当前PASS数=") > targets) marks.push_back("y-positioning");
+    if (LogsStartingWith(LOG_LEVEL_PROGRESS, "打印前闪喷 开墨泵") +
+            LogsStartingWith(LOG_LEVEL_PROGRESS, "不在闪喷位") >
+        spits)
+      marks.push_back("spit");
+    if (!corvanetest::StartedRuns(record, simreg::kMotorZMain).empty() ||
+        !corvanetest::StartedRuns(record, simreg::kMotorZHead).empty())
+      marks.push_back("z");
+    for (const boardsim::HostAction& a : record)
+      if (a.kind == boardsim::HostAction::Kind::kRegisterWrite && a.reg == simreg::kOutputs &&
+          (a.value & (1u << 7)) != 0) {
+        marks.push_back("output-7");
+        break;
+      }
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, r.marks);
+    // Every thread cleared its own flag.
+    ASSERT_TRUE(Eventually([&] {
+      return poc_->m_bYPositioningBusy.load() + poc_->m_bYRepositionBeforePrintBusy.load() +
+                 poc_->m_bIsZPositioning.load() + poc_->m_bXBackToOriginBusy.load() +
+                 poc_->m_bFlashBeforePrintBusy.load() ==
+             0;
+    }));
+    poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    EndFeed();
+    ASSERT_TRUE(
+        Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+    EXPECT_TRUE(poc_->Errors().empty());
   }
 }
 
@@ -790,9 +874,7 @@ TEST_F(ActionTest, ASecondCopyDoesNotSpitBeforePrinting) {
   EXPECT_GT(runs[0], runs[1]);
 }
 
-// Disabled: with the real preparation threads the station machines' begin waits on table inputs
-// this fixture does not drive.
-TEST_F(ActionTest, DISABLED_StationMachinesMoveFirstToTheEndSideOnlyFromBeyondTheRunUp) {
+TEST_F(ActionTest, StationMachinesMoveFirstToTheEndSideOnlyFromBeyondTheRunUp) {
   std::size_t moves = 0;
   for (int type : {5, 13, 15}) {
     for (bool beyond : {true, false}) {
@@ -800,6 +882,11 @@ TEST_F(ActionTest, DISABLED_StationMachinesMoveFirstToTheEndSideOnlyFromBeyondTh
       SetUp();
       Config().nSpecialPrinterType = type;
       Config().nPrinterOriginPos = 0;
+      // The table at its reference end: the table run leaves it, and its origin search ends at the
+      // far limit of the media axis (the front side's origin).
+      Config().nYMotoDirectionPol = 0;
+      ASSERT_EQ(poc_->POCMotorYRunLen(1, 0xFFFFFFFFu, 50000, 0, 0, 0), 0);
+      ASSERT_EQ(poc_->POCWaitMotoStop(1, 100), 0);
       __PARAMS_PASS_INFO begin = Record(COMMAND_BEGIN);
       begin.nJobDirectionMode = 0;  // the end side
       begin.nPrintOriginPulse = 20000;
@@ -819,6 +906,207 @@ TEST_F(ActionTest, DISABLED_StationMachinesMoveFirstToTheEndSideOnlyFromBeyondTh
       EXPECT_EQ(away, beyond ? 1u : 0u);
     }
   }
+}
+
+// The double station homes its table after each group of cycle tasks, not between them.
+TEST_F(ActionTest, TheDoubleStationHomesItsTableAfterEachGroupOfCycleTasks) {
+  struct Row {
+    std::uint32_t group, cycle;
+    bool homes;
+  };
+  for (const Row r : {Row{2, 4, true}, Row{2, 3, false}, Row{0, 2, false}}) {
+    SCOPED_TRACE("group " + std::to_string(r.group) + ", cycle " + std::to_string(r.cycle));
+    SetUp();
+    Config().nSpecialPrinterType = 15;
+    Config().stSignalPrintParam.nRunMesaMachineMode = 1;
+    Config().nIPrintEndYRepositionMode = 0;
+    poc_->stTaskParam.dwSingleStationCycleCount = r.group;
+    poc_->stTaskParam.dwCyclePrintCurPrintTimes = r.cycle;
+    poc_->stTaskParam.dwCyclePrintPrintCopys = r.cycle;  // the last of the cycle: the job completes
+    Board().ClearRecord();
+    RunAlone({Record(COMMAND_END, 1)});
+    std::size_t endless = 0;
+    for (const corvanetest::BoardRun& y : YRuns()) endless += y.length == 0xFFFFFFFFu;
+    EXPECT_EQ(endless > 0, r.homes);
+    EXPECT_TRUE(poc_->Errors().empty());
+  }
+}
+
+// ----- Machine type 17.
+
+// A rotary layer: the object turns from the carriage raster, the carriage creeps along the axis, and
+// the layer is done once the board has fired its columns and the carriage stands; nothing fired when
+// the carriage stops is 10007; a cancel stops the carriage.
+TEST_F(ActionTest, ARotaryLayerTurnsFromTheCarriageRasterAndEndsOnItsColumns) {
+  struct Row {
+    const char* name;
+    bool firesNothing, cancel;
+    Trace trace;
+    std::vector<std::uint32_t> errors;
+    int layer;  // the layer the next layer's data waits for
+  };
+  const Row rows[] = {
+      {"printed", false, false, {2, 6, 7, 1}, {}, 2},
+      {"nothing fired", true, false, {2, 4, 1}, {10007}, 1},
+      {"cancelled", false, true, {2, 5, 1}, {}, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    __POC_PRINT_PARAM& c = Config();
+    c.nSpecialPrinterType = 17;
+    c.stSignalPrintParam17.dbObjectDiameter = r.cancel ? 2000 : 20;  // a slow creep to cancel in
+    c.bUVLightEnalbe = 0;
+    poc_->bRotatePrint = 1;
+    poc_->m_nTurnAroundMode = 1;
+    poc_->stTaskParam.nPassMode = 1;
+    c.nPassStepOffset[1] = 200;  // the pass step (the thread alone has no base step)
+    poc_->m_dwAllPassPrintColumn.store(300);
+    poc_->m_dwRotatePositionsSent.store(1000);
+    Board().SetLimits(boardsim::MotorId::kY, {0, 0, 0, false});  // the rotary axis turns without end
+    Board().SetMotorTimeScale(1);                                // and turns in time
+    if (r.firesNothing) Board().InjectFault(boardsim::Fault::kNoColumns);
+    Board().ClearRecord();
+    __PARAMS_PASS_INFO p = PrintRecord(1, 1, 100, 300);
+    const std::size_t running = LogsStartingWith(1, "动作处理,转圈打印中");
+    if (r.cancel) {
+      StartThreadAlone();
+      Feed(p);
+      ASSERT_TRUE(Eventually([&] { return LogsStartingWith(1, "动作处理,转圈打印中") > running; }));
+      poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+      EndFeed();
+      ASSERT_TRUE(
+          Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+    } else {
+      RunAlone({p, Record(COMMAND_END, 1)});
+    }
+    EXPECT_EQ(poc_->Trace(), r.trace);
+    EXPECT_EQ(poc_->Errors(), r.errors);
+    EXPECT_EQ(poc_->m_nTurnAroundLayer.load(), r.layer);
+    // Before the start signal: the layer's start raster, the rotation armed on the carriage raster
+    // and started without end, then the carriage's creep away from home.
+    const std::vector<boardsim::HostAction> record = Board().Record();
+    std::size_t start = 0, signal = 0, armed = 0;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      const boardsim::HostAction& a = record[i];
+      if (a.kind != boardsim::HostAction::Kind::kRegisterWrite) continue;
+      if (a.reg == 4131 && start == 0) start = i + 1;
+      if (a.reg == simreg::kMotorY + simreg::kMotorControl && (a.value & (1u << 4)) != 0 && armed == 0)
+        armed = i + 1;
+      if (a.reg == simreg::kControl && (a.value & 1) != 0 && signal == 0) signal = i + 1;
+    }
+    ASSERT_NE(start, 0u);
+    ASSERT_NE(armed, 0u);
+    EXPECT_LT(start, signal);
+    EXPECT_LT(armed, signal);
+    const std::uint32_t at = Board().Read16(4131) | static_cast<std::uint32_t>(Board().Read16(4132)) << 16;
+    EXPECT_EQ(static_cast<std::int64_t>(at),
+              poc_->POCXMMtoOptic(c.dbXMarginWidth + c.dbXMarginWidthOffset +
+                                  poc_->POCXPulsetoMM(poc_->POCGetPassPositionOffset(0))));
+    bool turning = false, creeping = false;
+    for (const corvanetest::BoardRun& y : YRuns())
+      turning |= y.at > armed && y.at < signal && y.length == 0xFFFFFFFFu;
+    for (const corvanetest::BoardRun& x : XRuns()) creeping |= x.at > armed && x.at < signal && !x.towardMin;
+    EXPECT_TRUE(turning);
+    EXPECT_TRUE(creeping);
+  }
+}
+
+// Without the rotary switch the type-17 pass waits on the columns too; it also ends on a collision
+// report (10053) or on a cancel, here on a board that fires nothing.
+TEST_F(ActionTest, TheTypeSeventeenWaitEndsOnACollisionOrACancel) {
+  for (bool collision : {true, false}) {
+    SCOPED_TRACE(collision ? "collision" : "cancel");
+    SetUp();
+    Config().nSpecialPrinterType = 17;
+    Config().stSignalPrintParam17.bUVLightOpenEnable = 1;
+    Board().SetInputBits(simreg::kAntiCollision, 1, false);
+    poc_->bRotatePrint = 0;
+    Board().SetLimits(boardsim::MotorId::kY, {0, 0, 0, false});
+    StartThreadAlone();
+    Feed(PrintRecord(1, 1, 100));
+    const std::size_t waiting = LogsStartingWith(1, "动作处理,未打印足够列数");
+    ASSERT_TRUE(Eventually([&] { return LogsStartingWith(1, "动作处理,未打印足够列数") > waiting; }));
+    if (collision)
+      Board().SetInputBits(simreg::kAntiCollision, 1, true);
+    else
+      poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    EndFeed();
+    ASSERT_TRUE(
+        Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+    EXPECT_EQ(poc_->Trace(), collision ? (Trace{2, 4, 1}) : (Trace{2, 5, 1}));
+    EXPECT_EQ(poc_->Errors(),
+              collision ? (std::vector<std::uint32_t>{10053}) : (std::vector<std::uint32_t>{}));
+  }
+}
+
+// The rotary begin: the first copy runs the ink stack up (not on the heads that have none to run)
+// and brings the carriage to the object's margin, the circumference calibration beyond the job's X
+// offset; a later copy of a normal job starts where the last ended.
+TEST_F(ActionTest, TheRotaryBeginBringsTheCarriageToTheMarginOnTheFirstCopy) {
+  struct Row {
+    const char* name;
+    __PRINT_TYPE_DEFINED print;
+    int copy;
+    std::uint16_t head;
+    bool inkUp, moves;
+    int xOffset;  // the job's largest channel offset, pixels
+  };
+  const Row rows[] = {
+      {"first copy", PRINT_TYPE_NORMAL, 1, 257, true, true, 0},
+      {"second copy", PRINT_TYPE_NORMAL, 2, 257, false, false, 0},
+      {"circumference calibration", PTD_CIRCUMFERENCE, 1, 0x202, false, true, 0},
+      {"circumference calibration with an X offset", PTD_CIRCUMFERENCE, 1, 0x202, false, true, 300},
+  };
+  long targets[2] = {};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    __POC_PRINT_PARAM& c = Config();
+    c.nSpecialPrinterType = 17;
+    c.stVersionManagerParam.wHeadType = r.head;
+    c.nLiftingMode = 0;
+    c.bYMarginWidthShowEnable = 0;
+    c.dbXMarginWidth = 30;
+    Board().SetLimits(boardsim::MotorId::kY, {0, 0, 0, false});
+    poc_->bRotatePrint = 0;
+    poc_->nHorOffsetMaxA = r.xOffset;  // 300: 25.4 mm at the 300 dpi of head kind 0x202
+    poc_->stTaskParam.ptdPrintType = r.print;
+    poc_->stTaskParam.nReCurPrintTimes = r.copy;
+    poc_->stTaskParam.nRePrintCopys = 2;
+    poc_->m_bSkipFlashBeforePrint.store(1);
+    const std::size_t moves = LogsStartingWith(1, "动作处理,首次移动X：,dir");
+    const std::size_t begun = LogsStartingWith(1, "动作处理,首次移动小车当前光栅");
+    std::int32_t from = 0;
+    ASSERT_EQ(poc_->POCGetCurXPositionPulse(&from), 1);
+    Board().ClearRecord();
+    StartThreadAlone();
+    Feed(Record(COMMAND_BEGIN));
+    ASSERT_TRUE(Eventually([&] { return LogsStartingWith(1, "动作处理,首次移动小车当前光栅") > begun; }));
+    poc_->POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    EndFeed();
+    ASSERT_TRUE(
+        Eventually([&] { return ThreadEnded() && poc_->POCGetPrinterStatus() == PRINTER_STATUS_READY; }));
+    bool inkUp = false;
+    for (const corvanetest::BoardEvent& e : corvanetest::MaintenanceEvents(Board().Record()))
+      inkUp |= e.text == "ink(0,4294967295)" || e.text == "ink(1,4294967295)";
+    EXPECT_EQ(inkUp, r.inkUp);
+    std::vector<std::string> logs;
+    for (const std::string& l : LogTexts(1))
+      if (l.rfind("动作处理,首次移动X：,dir", 0) == 0) logs.push_back(l);
+    ASSERT_EQ(logs.size(), moves + (r.moves ? 1 : 0));
+    if (r.moves) {
+      int dir = 0;
+      unsigned length = 0;
+      ASSERT_EQ(std::sscanf(logs.back().c_str() + logs.back().find("dir = "), "dir = %d,RunLength = %X", &dir,
+                            &length),
+                2);
+      if (r.head == 0x202)
+        targets[r.xOffset == 0 ? 0 : 1] = from + (dir == 0 ? 1L : -1L) * static_cast<long>(length);
+    }
+  }
+  // The X offset moves the calibration's target by its length.
+  EXPECT_NEAR(targets[1] - targets[0], poc_->POCXMMtoPulse(25.4), 2);
 }
 
 // ----- Parking.
