@@ -86,10 +86,12 @@ long CIniFile::FindKey(long header, const std::string& key, long* end) const {
     const std::string_view t = TrimLeft(m_arrLines[i]);
     if (IsSkipped(t)) continue;
     if (t.front() == '[') break;
-    if (found >= 0) continue;
     const std::size_t eq = t.find('=');
     const std::string_view k = eq == std::string_view::npos ? std::string_view() : Trim(t.substr(0, eq));
-    if (k == key) found = static_cast<long>(i);
+    if (k == key) {
+      found = static_cast<long>(i);
+      break;  // the section's end matters only to a key not found
+    }
   }
   if (end != nullptr) *end = static_cast<long>(i);
   return found;

@@ -49,8 +49,8 @@ class CIniFile {
  private:
   // Index of the first header named section, or -1.
   long FindSection(const std::string& section) const;
-  // Index of the key's line within the section whose header is at header, or -1; *end receives the
-  // index of the next header (or the line count).
+  // Index of the key's line within the section whose header is at header, or -1; when it is -1, *end
+  // receives the index of the next header (or the line count).
   long FindKey(long header, const std::string& key, long* end) const;
   void Insert(long at, std::string line);
 

@@ -12,6 +12,7 @@
 // scheduler). Exit 0 when every job ended and the printer is ready.
 // --rotary prints the job on a rotary machine (type 17, rotated copy, a 20 mm object): the board's
 // turn-around mode, each layer started with the blocks sent of it, and the job's blocks at its end.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -294,6 +295,7 @@ int main(int argc, char** argv) {
       r.stSignalPrintParam17.dbObjectDiameter = 20;
       r.stSignalPrintParam17.nShapeTypePrintMode = 0;
       device->Model().SetLimits(boardsim::MotorId::kY, boardsim::MotorLimits{0, 0, 0, false});  // turns
+      device->Model().SetMotorTimeScale(1);  // an endless turn fires its columns only in time
       Line("rotary machine, object of %.0f mm, rotated copy", r.stSignalPrintParam17.dbObjectDiameter);
     }
     if (ask.writeFault) {
@@ -302,9 +304,9 @@ int main(int argc, char** argv) {
     }
     ok = ask.headStatus ? PrintHeadStatus(*poc) : Scheduler(*poc, task, ask.cancelAtPass).Run();
     if (ask.rotary)
-      Line("rotary job: turn-around mode %u, %d blocks made, %d sent in %d layers",
+      Line("rotary job: turn-around mode %u, %d blocks made, %d sent, %d layers printed",
            device->Model().Read16(boardsim::reg::kTurnAroundMode) & 7u, poc->m_nRotateBlockCount.load(),
-           poc->m_nPassesWritten.load(), poc->m_nTurnAroundLayer.load());
+           poc->m_nPassesWritten.load(), std::max(0, poc->m_nTurnAroundLayer.load() - 1));
     if (ok && ask.writeFault) {
       Line("the same job again");
       job.nReCurPrintTimes = 1;

@@ -137,7 +137,9 @@ std::optional<Geometry> PlanPreview(const _VUNT_Prn_Image_Info& h) {
   // Step 6, in 64 bits and against the cap before anything is allocated.
   g.lineBytes = prn::BytesPerLineAllColours(h);
   const double blockLines = std::trunc(16 * g.yRatio);
-  if (blockLines * static_cast<double>(g.lineBytes) > static_cast<double>(kMaxBlockBytes))
+  // A file without line bytes must not let a wild resolution ratio through as the block's lines.
+  if (blockLines > static_cast<double>(kMaxBlockBytes) ||
+      blockLines * static_cast<double>(g.lineBytes) > static_cast<double>(kMaxBlockBytes))
     return std::nullopt;
   g.blockLines = static_cast<std::uint32_t>(blockLines);
   g.blockBytes = g.blockLines * g.lineBytes;

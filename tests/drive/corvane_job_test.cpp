@@ -83,7 +83,7 @@ TEST(CorvaneJob, ARotaryJobShowsItsLayerAndEndsReady) {
   const std::size_t at = r.output.find("rotary job: turn-around mode 0, ");
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(std::sscanf(r.output.c_str() + at,
-                        "rotary job: turn-around mode 0, %d blocks made, %d sent in %d layers", &made, &sent,
+                        "rotary job: turn-around mode 0, %d blocks made, %d sent, %d layers printed", &made, &sent,
                         &layers),
             3);
   EXPECT_GT(made, 0);
