@@ -874,6 +874,14 @@ class CCorvanePoc : public CDataProcessing {
   ActionStep BidirectionActionEnd(ActionThread& t);
   void BidirectionActionExit(ActionThread& t);
   bool ActionStart(ActionThread& t);
+  // Shared by the normal, test and bidirectional action threads (job/action_thread.cpp).
+  void RunActionGuarded(const char* szWhat, ActionThread& t, const std::function<bool()>& start,
+                        const std::function<void()>& loop, const std::function<void()>& exit);
+  bool ActionNextRecord(ActionThread& t);
+  __PRINT_PARAM PassPrintParam(const __PARAMS_PASS_INFO& r);
+  bool ActionAllocChannels(ActionThread& t);
+  void ActionExitVerdict(const ActionThread& t);
+  void ActionReleaseRing();
   void ActionLoop(ActionThread& t);
   bool ActionWaitShortBreak(ActionThread& t);
   ActionStep ActionCommand(ActionThread& t);

@@ -48,6 +48,23 @@ bool CCorvanePoc::ActionPause() {
   }
 }
 
+// A pass's board parameters; toward the origin side the start is corrected by the bidirectional
+// offset of the speed and resolution.
+__PRINT_PARAM CCorvanePoc::PassPrintParam(const __PARAMS_PASS_INFO& r) {
+  const __POC_PRINT_PARAM& c = stPocPrintParam;
+  __PRINT_PARAM param;
+  param.dwPass = static_cast<std::uint32_t>(r.nPassIndex);
+  param.wXResolutionFactor = POCGetHorCombinPrintXDPI();
+  param.wPrintDirection = r.wDirection == 0 ? 1 : 0;
+  param.dwColumns = r.nFireLen;
+  const int speedSlot = action::SpeedSlot(c.wXPrintSpeedIndex);
+  const int factorRow = std::min<int>(param.wXResolutionFactor, 5);
+  const int correction = c.nBiDirectionBase[speedSlot] + c.nBiDirection[factorRow][speedSlot];
+  param.dwStartPosition = static_cast<std::uint32_t>(
+      action::CorrectedStart(r.nDataStartOptic, param.wPrintDirection == 1, c.nPrinterOriginPos, correction));
+  return param;
+}
+
 CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
   __POC_PRINT_PARAM& c = stPocPrintParam;
   const __PARAMS_PASS_INFO& r = t.record;
@@ -68,16 +85,8 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
   if (CDrumlinVirtual* board = LinkedBoard()) board->ResetPrintState();
   Gate(m_nWriteEnable, 0);
   // 6. The pass parameters, toward the origin side corrected by the bidirectional offset.
-  __PRINT_PARAM param;
-  param.dwPass = static_cast<std::uint32_t>(r.nPassIndex);
-  param.wXResolutionFactor = POCGetHorCombinPrintXDPI();
-  param.wPrintDirection = r.wDirection == 0 ? 1 : 0;
-  param.dwColumns = r.nFireLen;
+  const __PRINT_PARAM param = PassPrintParam(r);
   const int speedSlot = action::SpeedSlot(c.wXPrintSpeedIndex);
-  const int factorRow = std::min<int>(param.wXResolutionFactor, 5);
-  const int correction = c.nBiDirectionBase[speedSlot] + c.nBiDirection[factorRow][speedSlot];
-  param.dwStartPosition = static_cast<std::uint32_t>(
-      action::CorrectedStart(r.nDataStartOptic, param.wPrintDirection == 1, c.nPrinterOriginPos, correction));
   POCSetPrintingParam(param, t.channels.get());
   // 7. The axes stand before the carriage moves.
   if (stTaskParam.ptdPrintType != PRINT_TYPE_NORMAL) {

@@ -72,22 +72,80 @@ void CCorvanePoc::DoThreadNormalPrintActionProcess() {
   }
   m_bIsEndActionProcessThread.store(0);
   ActionThread t;
+  RunActionGuarded(
+      "action thread", t, [&] { return ActionStart(t); }, [&] { ActionLoop(t); }, [&] { ActionExit(t); });
+}
+
+// The body, then the exit; a fault in either is logged and the exit still hands the printer back.
+void CCorvanePoc::RunActionGuarded(const char* szWhat, ActionThread& t, const std::function<bool()>& start,
+                                   const std::function<void()>& loop, const std::function<void()>& exit) {
   try {
-    if (ActionStart(t)) ActionLoop(t);
+    if (start()) loop();
   } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "action thread: unexpected fault");
+    PocLog(LOG_LEVEL_ERROR, "%s: unexpected fault", szWhat);
     t.code = pocerror::kActionThreadFault;
   }
   try {
-    ActionExit(t);
+    exit();
   } catch (...) {
-    // The exit must still hand the printer back.
-    PocLog(LOG_LEVEL_ERROR, "action thread: unexpected fault in its exit");
+    PocLog(LOG_LEVEL_ERROR, "%s: unexpected fault in its exit", szWhat);
     POCSetLastError(pocerror::kActionThreadFault);
     m_bJobActive.store(0);
     m_bIsEndActionProcessThread.store(1);
     POCSetPrinterStatus(PRINTER_STATUS_READY);
   }
+}
+
+// The next record with its channel shifts cleared; false when the block was bad (t.code) or the job
+// stopped, the process thread ending without its END record included (the cancel clean-up has run).
+bool CCorvanePoc::ActionNextRecord(ActionThread& t) {
+  std::fill_n(t.channels.get(), t.channelCount, 0);
+  const corvane::job::RingRead read = POCReadPassParamBlock(&t.record, &m_bIsEndDataProcessThread);
+  if (read == corvane::job::RingRead::kBadBlock) {
+    t.code = pocerror::kRingMagic;
+    return false;
+  }
+  if (read == corvane::job::RingRead::kStopped) {
+    POCCallBackCancelPrinting();
+    return false;
+  }
+  return true;
+}
+
+// The record's channel shifts, one per configured channel.
+bool CCorvanePoc::ActionAllocChannels(ActionThread& t) {
+  t.channelCount = stPocPrintParam.stVersionManagerParam.dwChannelCount;
+  t.channels.reset(new (std::nothrow) std::int32_t[std::max<std::uint32_t>(t.channelCount, 1)]);
+  if (!t.channels) {
+    t.code = pocerror::kRingMemory;
+    return false;
+  }
+  t.record.nChannelShift = t.channels.get();
+  return true;
+}
+
+// The first exit steps of every action thread: the code (without one a stop set by another thread
+// keeps the code that stopped it), the statistics, the progress byte.
+void CCorvanePoc::ActionExitVerdict(const ActionThread& t) {
+  if (t.code != 0) {
+    POCSetLastError(t.code);
+    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
+  } else if (!JobStopped()) {
+    POCSetLastError(0);
+  }
+  // A scheduler may already have taken the 6 (7): the job still ended complete.
+  if (CThornbyVirtual* stats = Statistics("EndStatistics")) {
+    const std::uint32_t s = POCGetPrinterStatus();
+    stats->EndStatistics(s == PRINTER_STATUS_JOB_DONE || s == PRINTER_STATUS_JOB_DONE_SEEN ? 1 : 0);
+  }
+  m_byPrintProgress.store(static_cast<std::uint8_t>(std::clamp(PrintProgress(), 0.0f, 255.0f)));
+}
+
+// The record ring is the feeding thread's to write until it and the write thread have ended.
+void CCorvanePoc::ActionReleaseRing() {
+  while (m_bIsEndDataProcessThread.load() != 1 || m_bIsEndWriteDataThread.load() != 1)
+    platform::clock::Sleep(action::kExitPollMs);
+  m_PassParamPool.UnInit();
 }
 
 // Start of the thread: working state, ink stack, drying outputs, the rotary axis, the record.
@@ -139,31 +197,14 @@ bool CCorvanePoc::ActionStart(ActionThread& t) {
                       0, 0);
     }
   }
-  t.channelCount = c.stVersionManagerParam.dwChannelCount;
-  t.channels.reset(new (std::nothrow) std::int32_t[std::max<std::uint32_t>(t.channelCount, 1)]);
-  if (!t.channels) {
-    t.code = pocerror::kRingMemory;
-    return false;
-  }
-  t.record.nChannelShift = t.channels.get();
-  return true;
+  return ActionAllocChannels(t);
 }
 
 // The main loop: a record, then its command, until the end command has run or the job stops.
 void CCorvanePoc::ActionLoop(ActionThread& t) {
   for (;;) {
     if (ActionStopped()) return;
-    std::fill_n(t.channels.get(), t.channelCount, 0);
-    const corvane::job::RingRead read = POCReadPassParamBlock(&t.record, &m_bIsEndDataProcessThread);
-    if (read == corvane::job::RingRead::kBadBlock) {
-      t.code = pocerror::kRingMagic;
-      return;
-    }
-    if (read == corvane::job::RingRead::kStopped) {
-      // The job stopped, or the process thread ended without its END record.
-      POCCallBackCancelPrinting();
-      return;
-    }
+    if (!ActionNextRecord(t)) return;
     ActionStep step = ActionStep::kAgain;
     while (step == ActionStep::kAgain) {
       if (!ActionWaitShortBreak(t)) return;
@@ -299,25 +340,11 @@ void CCorvanePoc::ActionFinalMediaRun(ActionThread& t) {
 void CCorvanePoc::ActionExit(ActionThread& t) {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const __TASK_PARAM_TO_PRINT& job = stTaskParam;
-  // 1. The code; without one a stop set by another thread keeps the code that stopped it.
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    POCSetLastError(0);
-  }
-  // 2. Statistics. A scheduler may already have taken the 6 (7): the job still ended complete.
-  if (CThornbyVirtual* stats = Statistics("EndStatistics")) {
-    const std::uint32_t s = POCGetPrinterStatus();
-    stats->EndStatistics(s == PRINTER_STATUS_JOB_DONE || s == PRINTER_STATUS_JOB_DONE_SEEN ? 1 : 0);
-  }
-  // 3. Progress byte, the gate open.
-  m_byPrintProgress.store(static_cast<std::uint8_t>(std::clamp(PrintProgress(), 0.0f, 255.0f)));
+  // 1-3. The code, statistics, progress byte; the gate open.
+  ActionExitVerdict(t);
   std::atomic_ref<std::int32_t>(m_nWriteEnable).store(1);
-  // 4. The ring is the process thread's to write until it and the write thread have ended.
-  while (m_bIsEndDataProcessThread.load() != 1 || m_bIsEndWriteDataThread.load() != 1)
-    platform::clock::Sleep(action::kExitPollMs);
-  m_PassParamPool.UnInit();
+  // 4.
+  ActionReleaseRing();
   // 5. Parking.
   JobParking(t);
   // 6. A completed job waits until the scheduler has taken it (7). The wait also ends when nobody can

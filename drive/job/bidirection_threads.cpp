@@ -170,36 +170,15 @@ void CCorvanePoc::DoThreadBidirectionPrintActionProcess() {
   m_bIsEndActionProcessThread.store(0);
   PocLog(kLogThread, "开始测试双向打印运动线程!");
   ActionThread t;
-  try {
-    if (ActionStart(t)) BidirectionActionLoop(t);
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "bidirectional action thread: unexpected fault");
-    t.code = pocerror::kActionThreadFault;
-  }
-  try {
-    BidirectionActionExit(t);
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "bidirectional action thread: unexpected fault in its exit");
-    POCSetLastError(pocerror::kActionThreadFault);
-    m_bJobActive.store(0);
-    m_bIsEndActionProcessThread.store(1);
-    POCSetPrinterStatus(PRINTER_STATUS_READY);
-  }
+  RunActionGuarded(
+      "bidirectional action thread", t, [&] { return ActionStart(t); }, [&] { BidirectionActionLoop(t); },
+      [&] { BidirectionActionExit(t); });
 }
 
 void CCorvanePoc::BidirectionActionLoop(ActionThread& t) {
   while (!t.finished) {
     if (ActionStopped()) return;
-    std::fill_n(t.channels.get(), t.channelCount, 0);
-    const job::RingRead read = POCReadPassParamBlock(&t.record, &m_bIsEndDataProcessThread);
-    if (read == job::RingRead::kBadBlock) {
-      t.code = pocerror::kRingMagic;
-      return;
-    }
-    if (read == job::RingRead::kStopped) {
-      POCCallBackCancelPrinting();
-      return;
-    }
+    if (!ActionNextRecord(t)) return;
     ActionStep step = ActionStep::kAgain;
     while (step == ActionStep::kAgain) {
       if (!ActionWaitShortBreak(t)) return;
@@ -226,19 +205,8 @@ CCorvanePoc::ActionStep CCorvanePoc::BidirectionActionEnd(ActionThread& t) {
 
 void CCorvanePoc::BidirectionActionExit(ActionThread& t) {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    POCSetLastError(0);
-  }
-  if (CThornbyVirtual* stats = Statistics("EndStatistics"))
-    stats->EndStatistics(POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE ? 1 : 0);
-  m_byPrintProgress.store(static_cast<std::uint8_t>(std::clamp(PrintProgress(), 0.0f, 255.0f)));
-  // The ring is the data thread's to write until it and the write thread have ended.
-  while (m_bIsEndDataProcessThread.load() != 1 || m_bIsEndWriteDataThread.load() != 1)
-    platform::clock::Sleep(action::kExitPollMs);
-  m_PassParamPool.UnInit();
+  ActionExitVerdict(t);
+  ActionReleaseRing();
   POCStartPrintSignal(0, 0);
   POCWaitMotoStop(kMotorX, kCarriageWaitSeconds);
   if (c.bUVLightEnalbe != 0 || c.stSignalParam.nLeftUVLightSignal != 0 ||

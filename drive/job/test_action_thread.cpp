@@ -49,21 +49,9 @@ void CCorvanePoc::DoThreadTestPrintActionProcess() {
   m_bIsEndActionProcessThread.store(0);
   pthread_setname_np(pthread_self(), "test action");
   TestActionThread t;
-  try {
-    if (TestActionStart(t)) TestActionLoop(t);
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "test action thread: unexpected fault");
-    t.code = pocerror::kActionThreadFault;
-  }
-  try {
-    TestActionExit(t);
-  } catch (...) {
-    PocLog(LOG_LEVEL_ERROR, "test action thread: unexpected fault in its exit");
-    POCSetLastError(pocerror::kActionThreadFault);
-    POCSetPrinterStatus(PRINTER_STATUS_READY);
-    m_bJobActive.store(0);
-    m_bIsEndActionProcessThread.store(1);
-  }
+  RunActionGuarded(
+      "test action thread", t, [&] { return TestActionStart(t); }, [&] { TestActionLoop(t); },
+      [&] { TestActionExit(t); });
 }
 
 bool CCorvanePoc::TestActionStart(TestActionThread& t) {
@@ -100,29 +88,13 @@ bool CCorvanePoc::TestActionStart(TestActionThread& t) {
                     Speed32(POCYMMtoPulse(c.dbYMoveSpeed[action::SpeedSlot(c.wXPrintSpeedIndex)], 1, 0)), 0,
                     0, 0);
   PocLog(kLogThread, "开始测试打印运动线程!");
-  t.channelCount = c.stVersionManagerParam.dwChannelCount;
-  t.channels.reset(new (std::nothrow) std::int32_t[std::max<std::uint32_t>(t.channelCount, 1)]);
-  if (!t.channels) {
-    t.code = pocerror::kRingMemory;
-    return false;
-  }
-  t.record.nChannelShift = t.channels.get();
-  return true;
+  return ActionAllocChannels(t);
 }
 
 void CCorvanePoc::TestActionLoop(TestActionThread& t) {
   for (;;) {
     if (ActionStopped()) return;
-    std::fill_n(t.channels.get(), t.channelCount, 0);
-    const corvane::job::RingRead read = POCReadPassParamBlock(&t.record, &m_bIsEndDataProcessThread);
-    if (read == corvane::job::RingRead::kBadBlock) {
-      t.code = pocerror::kRingMagic;
-      return;
-    }
-    if (read == corvane::job::RingRead::kStopped) {
-      POCCallBackCancelPrinting();
-      return;
-    }
+    if (!ActionNextRecord(t)) return;
     ActionStep step = ActionStep::kNext;
     switch (t.record.nCommand) {
       case COMMAND_BEGIN:
@@ -303,21 +275,10 @@ void CCorvanePoc::TestActionFinalMediaRun() {
 void CCorvanePoc::TestActionExit(TestActionThread& t) {
   const __POC_PRINT_PARAM& c = stPocPrintParam;
   const int type = c.nSpecialPrinterType;
-  // 1.
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    POCSetLastError(0);
-  }
-  // 2.
-  if (CThornbyVirtual* stats = Statistics("EndStatistics"))
-    stats->EndStatistics(POCGetPrinterStatus() == PRINTER_STATUS_JOB_DONE ? 1 : 0);
-  m_byPrintProgress.store(static_cast<std::uint8_t>(std::clamp(PrintProgress(), 0.0f, 255.0f)));
-  // 3. The ring is the data thread's to write until it and the write thread have ended.
-  while (m_bIsEndDataProcessThread.load() != 1 || m_bIsEndWriteDataThread.load() != 1)
-    platform::clock::Sleep(action::kExitPollMs);
-  m_PassParamPool.UnInit();
+  // 1, 2.
+  ActionExitVerdict(t);
+  // 3.
+  ActionReleaseRing();
   // 4, 5.
   POCStartPrintSignal(0, 0);
   if (type == kRotaryMachine) POCStopMotor(kMotorY, 3);

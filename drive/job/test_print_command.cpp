@@ -40,17 +40,9 @@ CCorvanePoc::ActionStep CCorvanePoc::TestActionPrint(TestActionThread& t) {
   if (CDrumlinVirtual* board = LinkedBoard()) board->ResetPrintState();
   if (ActionStopped() || !ActionPause() || !TestWaitForData()) return ActionStep::kLeave;
   // 4.
-  __PRINT_PARAM param;
-  param.dwPass = static_cast<std::uint32_t>(r.nPassIndex);
-  param.wXResolutionFactor = POCGetHorCombinPrintXDPI();
-  param.wPrintDirection = r.wDirection == 0 ? 1 : 0;
-  param.dwColumns = r.nFireLen;
+  const __PRINT_PARAM param = PassPrintParam(r);
   const int speedSlot = action::SpeedSlot(c.wXPrintSpeedIndex);
-  const int factorRow = std::min<int>(param.wXResolutionFactor, 5);
-  const int correction = c.nBiDirectionBase[speedSlot] + c.nBiDirection[factorRow][speedSlot];
-  r.nDataStartOptic = static_cast<std::int32_t>(
-      action::CorrectedStart(r.nDataStartOptic, param.wPrintDirection == 1, c.nPrinterOriginPos, correction));
-  param.dwStartPosition = static_cast<std::uint32_t>(r.nDataStartOptic);
+  r.nDataStartOptic = static_cast<std::int32_t>(param.dwStartPosition);
   POCSetPrintingParam(param, t.channels.get());
   // 5, 6.
   POCWaitMotoStop(type == kRotaryMachine ? kMotorX : kMotorY, kShortWaitSeconds);
