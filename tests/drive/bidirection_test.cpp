@@ -9,6 +9,7 @@
 
 #include "drive/job/bidirection_rules.h"
 #include "drive/motion/motion_rules.h"
+#include "failing_reader.h"
 #include "job_data_fixture.h"
 
 namespace {
@@ -89,19 +90,6 @@ TEST(BidirectionSplit, TheImagesKeepTheirLinesOfEveryPlaneAndClearTheRest) {
 
 // ----- Test jobs of the pair.
 
-// A print file served from memory; ReadColorRow fails while failReads is above 0 (counted down).
-class PatternReader : public dpfakes::FakeGarnock {
- public:
-  std::atomic<int> failReads{0};
-  int ReadColorRow(int line, void* dst, int colour) override {
-    if (failReads.load() > 0) {
-      failReads.fetch_sub(1);
-      return 0;
-    }
-    return FakeGarnock::ReadColorRow(line, dst, colour);
-  }
-};
-
 class BidirectionJobTest : public DataThreadsTest {
  protected:
   // A job of 1200 x 1440 pixels from memory. The file has twice the heads' Y resolution, so the pass
@@ -112,7 +100,7 @@ class BidirectionJobTest : public DataThreadsTest {
     std::vector<std::uint8_t> image(lineBytes * header_.dwHeight, 0);
     for (std::uint32_t y = 0; y < header_.dwHeight; y += 2)
       if (ink(y / 2)) std::memset(image.data() + y * lineBytes, 0x55, lineBytes);
-    auto reader = std::make_unique<PatternReader>();
+    auto reader = std::make_unique<corvanetest::FailingReader>();
     reader->SetImage(header_, std::move(image));
     reader_ = reader.get();
     Poc().m_pGarnock = std::move(reader);
@@ -137,7 +125,7 @@ class BidirectionJobTest : public DataThreadsTest {
     for (const std::string& l : LogTexts(corvane::motion::kLogGeneral)) n += l.rfind(start, 0) == 0;
     return n;
   }
-  PatternReader* reader_ = nullptr;
+  corvanetest::FailingReader* reader_ = nullptr;
 };
 
 // The pair reads one pass and prints it twice, the first time with image 1, then with image 2: a file

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "failing_reader.h"
 #include "job_data_fixture.h"
 
 namespace {
@@ -387,11 +388,10 @@ TEST_F(DataThreadsTest, ACancelAtAnyWaitEndsAllThreeAndReleasesBothRings) {
 // ----- The read thread over a reader of its own.
 
 // A job arriving in sections: the bytes stored so far are the test's; every section call is noted.
-class ArrivingReader : public dpfakes::FakeGarnock {
+class ArrivingReader : public corvanetest::FailingReader {
  public:
   std::atomic<std::uint64_t> stored{0};
-  std::atomic<int> failReads{0};  // ReadColorRow fails while this is above 0 (counted down)
-  std::function<void()> onOpen;   // runs as the job start opens the file, after its set-up
+  std::function<void()> onOpen;  // runs as the job start opens the file, after its set-up
   int OpenPrintFile(const char* path, int kind) override {
     if (onOpen) onOpen();
     return FakeGarnock::OpenPrintFile(path, kind);
@@ -412,13 +412,6 @@ class ArrivingReader : public dpfakes::FakeGarnock {
     Note("DeleteUsedSections", {line});
     std::lock_guard lock(m_);
     deleted.push_back(line);
-  }
-  int ReadColorRow(int line, void* dst, int colour) override {
-    if (failReads.load() > 0) {
-      failReads.fetch_sub(1);
-      return 0;
-    }
-    return FakeGarnock::ReadColorRow(line, dst, colour);
   }
   std::vector<std::string> Names() {
     std::lock_guard lock(m_);

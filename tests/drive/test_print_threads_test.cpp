@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "drive/job/test_action_rules.h"
 #include "drive/motion/motor_rules.h"
 #include "drive/printer_codes.h"
+#include "failing_reader.h"
 #include "fakes/fake_thornby.h"
 
 namespace testprintthreads {
@@ -216,9 +219,14 @@ class TestPrintJobTest : public corvanetest::CorvaneTest {
            p.m_bIsEndActionProcessThread.load() == 1 && p.POCGetPrinterStatus() == PRINTER_STATUS_READY &&
            p.m_bJobActive.load() == 0;
   }
+  // A test-made pattern's header and its image as a reader serves it (line-major colour rows).
+  struct Pattern {
+    _VUNT_Prn_Image_Info header;
+    std::vector<std::uint8_t> image;
+  };
   // A test-made pattern of the machine's colours in SpecialPRN/, each colour its own bytes.
-  void WritePattern(const std::string& name, std::uint32_t width, std::uint32_t lines, std::uint32_t bits = 2,
-                    std::uint32_t xDpi = 720) {
+  Pattern WritePattern(const std::string& name, std::uint32_t width, std::uint32_t lines,
+                       std::uint32_t bits = 2, std::uint32_t xDpi = 720) {
     _VUNT_Prn_Image_Info h;
     h.dwMagic = prn::kMagicVunt;
     h.dwXDpi = xDpi;
@@ -230,10 +238,13 @@ class TestPrintJobTest : public corvanetest::CorvaneTest {
     h.dwBytesPerLine = (width * bits + 7) / 8;
     std::string bytes(prn::kLargestHeader, '\0');
     bytes.resize(prn::EncodeHeader(1, h, reinterpret_cast<std::uint8_t*>(bytes.data())));
+    const std::size_t headerBytes = bytes.size();
     for (std::uint32_t y = 0; y < lines; ++y)
       for (std::uint32_t c = 0; c < h.dwColorNum; ++c)
         bytes.append(h.dwBytesPerLine, static_cast<char>(0x11 * (c + 1)));
     folder_.Write("SpecialPRN/" + name, bytes);
+    return {h,
+            std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(headerBytes), bytes.end())};
   }
   std::size_t Logs(int level, const std::string& text) { return CountLog(level, text); }
 
@@ -348,13 +359,16 @@ class TestDataThreadTest : public TestPrintJobTest {
     std::lock_guard lock(m_);
     return records_;
   }
+  // beforeStart sees the pattern once it is written, before the job starts.
   std::vector<__PARAMS_PASS_INFO> RunPattern(std::uint32_t width, std::uint32_t lines, std::uint32_t bits = 2,
-                                             __PRINT_TYPE_DEFINED type = PTD_HEAD_STATUS) {
+                                             __PRINT_TYPE_DEFINED type = PTD_HEAD_STATUS,
+                                             const std::function<void(Pattern)>& beforeStart = {}) {
     {
       std::lock_guard lock(m_);
       records_.clear();
     }
-    WritePattern("pattern.prn", width, lines, bits);
+    Pattern pattern = WritePattern("pattern.prn", width, lines, bits);
+    if (beforeStart) beforeStart(std::move(pattern));
     EXPECT_EQ(Poc().POCPrintTask("pattern.prn", type, 1, 1), 1);
     EXPECT_TRUE(Eventually([&] { return Ended(); }));
     return Records();
@@ -419,6 +433,58 @@ TEST_F(TestDataThreadTest, AOneBitPatternIsWidenedForTwoBitHeads) {
   EXPECT_EQ(narrow[1].nDataLength, wide[1].nDataLength);
   EXPECT_EQ(narrow[1].nFireLen, wide[1].nFireLen);
   EXPECT_TRUE(poc_->Errors().empty());
+}
+
+// Failed reads count over the whole job, not per pass: six, each in a pass of its own, are retried
+// and the pattern prints every pass; the seventh posts 10036 once and ends the job.
+TEST_F(TestDataThreadTest, SixFailedReadsOverTheJobAreRetriedTheSeventhEndsItWith10036) {
+  constexpr std::uint32_t kWidth = 256, kLines = 4800, kLineRead = 10014;
+  corvanetest::FailingReader* reader = nullptr;
+  auto serve = [&](int failures, int every) {
+    return [&reader, this, failures, every](Pattern p) {
+      auto r = std::make_unique<corvanetest::FailingReader>();
+      r->SetImage(p.header, std::move(p.image));
+      r->failReads.store(failures);
+      r->failEvery.store(every);
+      reader = r.get();
+      Poc().m_pGarnock = std::move(r);
+    };
+  };
+  auto prints = [](const std::vector<__PARAMS_PASS_INFO>& records) {
+    std::vector<int> out;
+    for (const __PARAMS_PASS_INFO& r : records)
+      if (r.nCommand == COMMAND_PRINT) out.push_back(r.nPassIndex);
+    return out;
+  };
+  const auto clean = prints(RunPattern(kWidth, kLines, 2, PTD_HEAD_STATUS, serve(0, 0)));
+  ASSERT_GE(clean.size(), 8u);
+  ASSERT_EQ(clean.size(), static_cast<std::size_t>(Poc().nTotalPasses.load()));
+  // Seven failures spaced over the job's rows, each gap longer than a pass: every retry reads its
+  // pass whole, so no pass sees more than one failure.
+  const int every = reader->RowsRead() / 8;
+  ASSERT_GT(every, reader->RowsRead() / static_cast<int>(clean.size()));
+
+  poc_->ClearTrace();
+  const auto six = prints(RunPattern(kWidth, kLines, 2, PTD_HEAD_STATUS, serve(6, every)));
+  EXPECT_EQ(reader->failReads.load(), 0) << "all six failed";
+  EXPECT_EQ(six, clean);
+  // Each failed row posts the line-read code; none posts the timeout.
+  EXPECT_EQ(poc_->Errors(), std::vector<std::uint32_t>(6, kLineRead));
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 1}));
+
+  poc_->ClearTrace();
+  const auto records = RunPattern(kWidth, kLines, 2, PTD_HEAD_STATUS, serve(7, every));
+  EXPECT_EQ(reader->failReads.load(), 0);
+  std::vector<std::uint32_t> errors(7, kLineRead);
+  errors.push_back(pocerror::kPrintFileDataTimeout);
+  EXPECT_EQ(poc_->Errors(), errors);
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 4, 1}));
+  ASSERT_FALSE(records.empty());
+  EXPECT_NE(records.back().nCommand, COMMAND_END);
+  const auto seven = prints(records);
+  ASSERT_LT(seven.size(), clean.size());
+  EXPECT_EQ(seven,
+            std::vector<int>(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(seven.size())));
 }
 
 // ----- The print command on records the test writes.
