@@ -234,8 +234,8 @@ int CCorvanePoc::WriteBlockToBoard(const std::uint8_t* pData, std::uint32_t dwLe
   if (code != 0) {
     POCSetLastError(code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (done) {
-    POCSetLastError(0);
+  } else if (done && !JobStopped()) {
+    POCSetLastError(0);  // a block done after another thread stopped the job keeps that job's code
   }
   return result;
 }
