@@ -168,10 +168,14 @@ void StepOffsetFollowsTheJobsPassMode(ParamBarTest& t) {
   EXPECT_EQ(table[4], before);
   // A pass mode outside the table (it comes from the job) changes nothing and shows 0.
   const std::vector<std::int32_t> copy(std::begin(table), std::end(table));
+  // The job's record changes only while no job runs, as a job start writes it: the panel reads it then.
+  t.At(PRINTER_STATUS_READY);
   t.Poc().stTaskParam.nPassMode = 33;
   t.At(PRINTER_STATUS_PRINTING);
   t.Frame().ExecuteCommand(36001);
+  t.At(PRINTER_STATUS_READY);
   t.Poc().stTaskParam.nPassMode = -1;
+  t.At(PRINTER_STATUS_PRINTING);
   t.Frame().ExecuteCommand(36004);
   t.Pass();
   EXPECT_TRUE(std::equal(copy.begin(), copy.end(), std::begin(table)));
