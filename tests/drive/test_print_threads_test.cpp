@@ -585,8 +585,9 @@ TEST_F(TestPrintCommandTest, AShortRunIsMovedOnAndTheCounterDecides) {
     EXPECT_EQ(poc_->Errors(), row.errors);
     EXPECT_EQ(Poc().m_ullPrintedDataBytes.load(), row.bytes);
     EXPECT_EQ(Poc().m_nPrintedPass.load(), row.printed);
+    // The raster mark reaches the log a little after the job's end.
+    ASSERT_TRUE(Eventually([&] { return !ShortRasters().empty(); }));
     const std::vector<int> rasters = ShortRasters();
-    ASSERT_FALSE(rasters.empty());
     // The mark: the pass's start and its columns (no lamp margin, no dot repeat).
     const std::int64_t gap = start + columns - rasters.back() + 1;
     EXPECT_GE(gap, 30);
