@@ -110,18 +110,10 @@ class ActionTest : public corvanetest::CorvaneTest {
   }
 
   void SetUp() override {
-    folder_.CopyFromDefault("SpecialPRN");  // the real reader's ink-saving patterns
     poc_ = &MakePoc<TracedPoc>();
-    ReadConfiguration();
-    Connect();
-    ASSERT_EQ(Poc().InitGarnock(), 1);
+    PrepareWholeJobs();
     Poc().m_pThornby = std::make_unique<dpfakes::FakeThornby>();
-    Board().SetAutoConsume(true);
-    __POC_PRINT_PARAM& c = Config();
-    c.nJumpWhitePrintMode = 0;
-    c.nFirstJumpWhiteMode = 0;
-    c.bEdgeEclosionPrintEnable = 0;
-    c.nPowerFailureRecoveryPrintingMode = 0;
+    PlainPassRecords();
     poc_->m_bIsXRepositionOut.store(1);
     poc_->m_bYRepositionExit.store(1);
     poc_->ClearTrace();

@@ -126,6 +126,24 @@ class CorvaneTest : public ::testing::Test {
     poc.POCReadMoveYStepPulse();  // optional file
   }
 
+  // Whole jobs on the simulated board: the configuration read, connected, the reader loaded and the
+  // board taking every block it is sent.
+  void PrepareWholeJobs() {
+    folder_.CopyFromDefault("SpecialPRN");  // the real reader's ink-saving patterns
+    ReadConfiguration();
+    Connect();
+    ASSERT_EQ(Poc().InitGarnock(), 1);
+    Board().SetAutoConsume(true);
+  }
+  // Each pass as the file has it: no skip-blank, edge feathering or power-failure records.
+  void PlainPassRecords() {
+    __POC_PRINT_PARAM& c = Config();
+    c.nJumpWhitePrintMode = 0;
+    c.nFirstJumpWhiteMode = 0;
+    c.bEdgeEclosionPrintEnable = 0;
+    c.nPowerFailureRecoveryPrintingMode = 0;
+  }
+
   // Drumlin.so over the simulated board, opened and connected; connected flag 1, status 1.
   void Connect() {
     CCorvanePoc& poc = Poc();

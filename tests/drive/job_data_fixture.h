@@ -46,17 +46,9 @@ class DataThreadsTest : public corvanetest::CorvaneTest {
   ~DataThreadsTest() override { DestroyPoc(); }
 
   void SetUp() override {
-    folder_.CopyFromDefault("SpecialPRN");  // the real reader's ink-saving patterns
-    ReadConfiguration();
-    Connect();
-    ASSERT_EQ(Poc().InitGarnock(), 1);
+    PrepareWholeJobs();
     Poc().m_pThornby = std::make_unique<dpfakes::FakeThornby>();
-    Board().SetAutoConsume(true);
-    __POC_PRINT_PARAM& c = Config();
-    c.nJumpWhitePrintMode = 0;
-    c.nFirstJumpWhiteMode = 0;
-    c.bEdgeEclosionPrintEnable = 0;
-    c.nPowerFailureRecoveryPrintingMode = 0;
+    PlainPassRecords();
   }
 
   // A print file of width x lines in the machine's colours at 720 dpi; blank lines [from, to) hold 0.

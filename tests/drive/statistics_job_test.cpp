@@ -106,20 +106,13 @@ class StatisticsJobTest : public corvanetest::CorvaneTest {
 
   void SetUp() override {
     MakePoc<EagerlyTakenPoc>();
-    folder_.CopyFromDefault("SpecialPRN");
     folder_.CopyFromDefault("Record");  // the shipped empty result file: a fresh machine counts
-    ReadConfiguration();
-    Connect();
-    ASSERT_EQ(Poc().InitGarnock(), 1);
+    PrepareWholeJobs();
     ASSERT_EQ(Poc().InitRavelinProc(), 1);  // Thornby.so of the program folder, by its factory
     ASSERT_NE(Poc().m_pThornby, nullptr);
-    Board().SetAutoConsume(true);
     __POC_PRINT_PARAM& c = Config();
     ASSERT_NE(c.stVersionManagerParam.wHeadType, 0);  // the plug-in sets its drop volumes
-    c.nJumpWhitePrintMode = 0;
-    c.nFirstJumpWhiteMode = 0;
-    c.bEdgeEclosionPrintEnable = 0;  // feathering would thin the dots at the band edges
-    c.nPowerFailureRecoveryPrintingMode = 0;
+    PlainPassRecords();  // feathering, for one, would thin the dots at the band edges
     Poc().m_bIsXRepositionOut.store(1);
     Poc().m_bYRepositionExit.store(1);
 

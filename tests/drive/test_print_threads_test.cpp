@@ -197,13 +197,9 @@ class TracedTestPoc : public CCorvanePoc {
 class TestPrintJobTest : public corvanetest::CorvaneTest {
  protected:
   void SetUp() override {
-    folder_.CopyFromDefault("SpecialPRN");
     poc_ = &MakePoc<TracedTestPoc>();
-    ReadConfiguration();
-    Connect();
-    ASSERT_EQ(Poc().InitGarnock(), 1);
+    PrepareWholeJobs();
     Poc().m_pThornby = std::make_unique<dpfakes::FakeThornby>();
-    Board().SetAutoConsume(true);
     poc_->board = &Board();
     poc_->m_bIsXRepositionOut.store(1);
     poc_->ClearTrace();
