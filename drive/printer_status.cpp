@@ -128,10 +128,15 @@ int CCorvanePoc::POCGetPrintDoneNum() {
 
 void CCorvanePoc::POCSetIsGetPrintDoneNum(int bValue) { m_bIsGetPrintDoneNum.store(bValue); }
 
+// The panel thread reads the job's pass mode while a job start may write the record.
 int CCorvanePoc::POCGetJobPassMode() {
-  return In(POCGetPrinterStatus(), {2, 3, 19, 20}) ? stTaskParam.nPassMode : 0;
+  return In(POCGetPrinterStatus(), {2, 3, 19, 20})
+             ? std::atomic_ref<std::int32_t>(stTaskParam.nPassMode).load()
+             : 0;
 }
 
 int CCorvanePoc::POCGetPrintPassMode() {
-  return Connected() && In(POCGetPrinterStatus(), {2, 3}) ? stTaskParam.nPassMode : 0;
+  return Connected() && In(POCGetPrinterStatus(), {2, 3})
+             ? std::atomic_ref<std::int32_t>(stTaskParam.nPassMode).load()
+             : 0;
 }

@@ -144,7 +144,7 @@ void YMarginKeepsItsSignWhileOffAndIsClampedWhenOn(ParamBarTest& t) {
 
 void StepOffsetFollowsTheJobsPassMode(ParamBarTest& t) {
   auto& table = t.Config().nPassStepOffset;
-  t.Poc().stTaskParam.nPassMode = 4;
+  ParamBarTest::Shared(t.Poc().stTaskParam.nPassMode).store(4);
   const int before = table[4];
   t.At(PRINTER_STATUS_PRINTING);
   EXPECT_TRUE(t.Enabled(36001));
@@ -168,13 +168,13 @@ void StepOffsetFollowsTheJobsPassMode(ParamBarTest& t) {
   EXPECT_EQ(table[4], before);
   // A pass mode outside the table (it comes from the job) changes nothing and shows 0.
   const std::vector<std::int32_t> copy(std::begin(table), std::end(table));
-  // The job's record changes only while no job runs, as a job start writes it: the panel reads it then.
+  // Stored while no job runs, as a job start stores it; the panel thread may read it meanwhile.
   t.At(PRINTER_STATUS_READY);
-  t.Poc().stTaskParam.nPassMode = 33;
+  ParamBarTest::Shared(t.Poc().stTaskParam.nPassMode).store(33);
   t.At(PRINTER_STATUS_PRINTING);
   t.Frame().ExecuteCommand(36001);
   t.At(PRINTER_STATUS_READY);
-  t.Poc().stTaskParam.nPassMode = -1;
+  ParamBarTest::Shared(t.Poc().stTaskParam.nPassMode).store(-1);
   t.At(PRINTER_STATUS_PRINTING);
   t.Frame().ExecuteCommand(36004);
   t.Pass();
