@@ -460,7 +460,9 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     __PRINT_TASK_INFO t = Task(r.printType);
     if (r.rotate != 0) {  // the rotation reads the file itself
       const std::string path = Folder() + "/job.prn";
-      testsupport::PrnFileWriter(1, Header(t)).WriteWhole(path);
+      _VUNT_Prn_Image_Info h = Header(t);
+      h.dwMagic = prn::kMagicVunt;  // without it the file reads as another dialect, which the rotation refuses
+      testsupport::PrnFileWriter(1, h).WriteWhole(path);
       std::snprintf(t.stTaskParam.szPrnFilePath, sizeof t.stTaskParam.szPrnFilePath, "%s", path.c_str());
     }
     ASSERT_EQ(poc.POCPrintImage(&t), 1) << poc.POCGetLastError();
@@ -474,6 +476,7 @@ TEST_F(JobStartTest, EachJobGetsTheThreadSetOfItsRow) {
     EXPECT_EQ(JobBodiesRunning(), r.bodies);
     gate.Release();
     ASSERT_TRUE(Eventually([&] { return JobEnded(); }));
+    EXPECT_EQ(poc.POCGetLastError(), 0u);
   }
 }
 
