@@ -845,7 +845,8 @@ class CCorvanePoc : public CDataProcessing {
   };
   void PassInks(const PassWork& w);
   void PassDots(PassWork& w);
-  int PassSlots(const PassWork& w);
+  // The head split and ink statistics spread over run's shares when it is given.
+  int PassSlots(const PassWork& w, const ShareRunner* run = nullptr);
   corvane::job::BlockRuleJob BlockRuleJobOf(const corvane::job::LayerValues& layers) const;
   corvane::job::LayerValues JobLayerValues();
   corvane::job::ResumeState JobResumeState() const;

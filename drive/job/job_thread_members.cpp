@@ -171,12 +171,12 @@ void CCorvanePoc::PassDots(PassWork& w) {
 }
 
 // The pass into the heads' slots: 0, or the pass processor's code.
-int CCorvanePoc::PassSlots(const PassWork& w) {
+int CCorvanePoc::PassSlots(const PassWork& w, const ShareRunner* run) {
   const bool bar = nColorBarSides != 0;
   nColorBarStepBase = static_cast<std::int32_t>(w.stepBase);
-  return ProcessingOnePassData(w.scratch, w.data, nullptr, w.slots, w.barOut, w.width,
-                               bar ? w.barRowBytes : w.rowBytes, w.rows, w.OutPixels(bar), 0, 0, 0,
-                               w.firstLineShift, w.reverse, w.passNumber);
+  return ProcessingOnePassDataOnShares(run != nullptr ? *run : ShareRunner(), w.scratch, w.data, w.slots,
+                                       w.barOut, w.width, bar ? w.barRowBytes : w.rowBytes, w.rows,
+                                       w.OutPixels(bar), 0, w.firstLineShift, w.reverse, w.passNumber);
 }
 
 bool CCorvanePoc::JobPassShape(PassShape& s, bool bOffNozzle) {

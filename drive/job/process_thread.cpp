@@ -134,6 +134,17 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
   if (!t.writer.Start("job process w") || !t.dirHelper.Start("job process d"))
     PocLog(LOG_LEVEL_ERROR, "process thread: no helper thread; its work runs on the process thread");
   PrepareDirectionSlots();
+  t.shareRunner = [&t](const std::function<void(int, int)>& task) {
+    t.dirHelper.Submit([&task] {
+      task(1, 2);
+      return 0;
+    });
+    struct Join {
+      Helper& helper;
+      ~Join() { helper.Wait(); }
+    } join{t.dirHelper};
+    task(0, 2);
+  };
   // The helpers fault in the buffers every printed pass writes while the first pass is read; the
   // direction helper, which the first pass waits for, also clears the others that come from the job
   // before. The board buffer is not used before the block writer's first wait.
@@ -264,7 +275,7 @@ bool CCorvanePoc::ProcessPass(ProcessThread& t) {
     if (!((jumpOn && t.blank != 0) || t.skip != 0)) {
       std::uint8_t** rows = t.slots.data();
       if (!t.offNozzle) {
-        const int r = PassSlots(w);
+        const int r = PassSlots(w, &t.shareRunner);
         if (r != 0) {
           t.code = static_cast<std::uint32_t>(r);
           return false;
