@@ -409,7 +409,9 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
       if (dirOut != nullptr)
         ProcessingWriteBoardData(dirOut, board, static_cast<int>(m_nRegionColumns), 0,
                                  static_cast<int>(m_nRegionColumns));
-      if (POCWritePassDataBlock(board, length, nullptr, pass) == 0) return 1;
+      // The sum while the laid-out block is still in the caches.
+      const std::uint32_t sum = job::BlockWordSum(board, length);
+      if (POCWritePassDataBlock(board, length, nullptr, pass, &sum) == 0) return 1;
       PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
              static_cast<long>(pass), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
              static_cast<long>(length));
