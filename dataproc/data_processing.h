@@ -140,6 +140,9 @@ class CDataProcessing : public CBasicPrintVirtual {
                       std::uint32_t dwRowsPerPlane, std::uint8_t* pbyPass, int nBaseLine,
                       const std::uint32_t* pdwChannelOffset, std::uint32_t dwPixels, int nSubPass,
                       int* pbBlankPass, int bReverse);
+  // Bytes from the pass's start that the last ReadOnePassData wrote whole (0 when it left a row of a
+  // plane as it was): a pass that lies within them need not be cleared before the next such read.
+  std::uint64_t ReadFilledBytes() const { return m_qwReadFilledBytes; }
   // The start step of pass nPassIndex (into *pnLine, which also holds the fallback) and its X phase.
   int POCReadDataYOffset(int* pnLine, int nPassIndex, int* pnRemainder);
   int _POCHorJumpWhiteCheck(const std::uint8_t* data, int channels, int lines, int bytesPerLine,
@@ -371,6 +374,16 @@ class CDataProcessing : public CBasicPrintVirtual {
                             std::uint8_t* pbyColorBarOut, std::uint32_t dwImagePixels,
                             std::uint32_t dwRowBytes, int nRowsPerPlane, std::uint32_t dwOutPixels,
                             int unused1, int unused2, int d, int e, int bReverse, int nPassNumber);
+  // Runs task(share, shares) for every share and returns once all have run; each share takes its own
+  // channels, so a caller with a helper thread may run a share there.
+  using ShareRunner = std::function<void(const std::function<void(int share, int shares)>& task)>;
+  // ProcessingOnePassData with the head split and the ink statistics spread over the runner's shares,
+  // for a caller that does not read the pass after it: where every slot takes its own split block,
+  // the blocks are not copied back into the pass.
+  int ProcessingOnePassDataOnShares(const ShareRunner& run, void* pScratch, std::uint8_t* pbyPass,
+                                    std::uint8_t** ppbyOut, std::uint8_t* pbyColorBarOut,
+                                    std::uint32_t dwImagePixels, std::uint32_t dwRowBytes, int nRowsPerPlane,
+                                    std::uint32_t dwOutPixels, int d, int e, int bReverse, int nPassNumber);
 
   // Job start, in this order: merge mode, Epson mode change, real pass count, nozzle adjustment.
   void POCInitDoubleHeadMergeMode(int unused, int nYDpi, __PRINT_TYPE_DEFINED ptdPrintType, int unused2);
@@ -402,9 +415,13 @@ class CDataProcessing : public CBasicPrintVirtual {
   int _POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, std::uint32_t dwOutPixels,
                    int nPassNumber);
   int _POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut, std::uint32_t dwRowBytes,
-                    std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse, int nPassNumber);
-  // Hands each channel's whole block of the split pass to the statistics plug-in.
-  void _POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes);
+                    std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse, int nPassNumber,
+                    const ShareRunner* pRun = nullptr, bool* pbCounted = nullptr);
+  // With a runner (ProcessingOnePassDataOnShares), *pbCounted tells whether the statistics counted
+  // the split already.
+  // Hands each channel's whole block of the split pass (of channels [first, end), -1: all) to the
+  // statistics plug-in.
+  void _POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, int nFirst = 0, int nEnd = -1);
   // Service hook: called as each stage of ProcessingOnePassData starts, with its number (1 to 9);
   // a 0 answer to stage 3 fails the colour bar as a refused work allocation would. Null: no hook.
   std::function<int(int stage)> m_fnStageObserver;
@@ -418,6 +435,7 @@ class CDataProcessing : public CBasicPrintVirtual {
  private:
   // The rows of a plane the head split reads must lie inside the pass; logged once per object.
   std::atomic<bool> m_bPartColorRefusedLogged{false};
+  std::uint64_t m_qwReadFilledBytes = 0;  // the reading thread's own
   std::atomic<bool> m_bNozzlesAdjustRefusedLogged{false};
 
   // ===== Pass direction, closed nozzles, cone printing and the board layout (pass_direction.cpp,

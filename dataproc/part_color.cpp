@@ -2,6 +2,7 @@
 // every board slot takes the block of its kind's plane and head row, or is cleared.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -56,7 +57,7 @@ bool SharedBuffer(std::uint8_t* const* buffers, std::size_t n, std::size_t i) {
 
 int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut, std::uint32_t dwRowBytes,
                                    std::uint32_t dwOutPixels, std::uint32_t dwImagePixels, int bReverse,
-                                   int nPassNumber) {
+                                   int nPassNumber, const ShareRunner* pRun, bool* pbCounted) {
   const __POC_PRINT_PARAM& cfg = stPocPrintParam;
   const __VERSION_MANAGER_PARAM& v = cfg.stVersionManagerParam;
   const std::size_t N = v.wNozzlesPerRow, H = wHeadsPerColor;
@@ -100,25 +101,14 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
     default:
       break;
   }
-  (m_HeadPartColor.*model)(pbyPass, ppbyOut, dwRowBytes, dwOutPixels, dwImagePixels, v.wNozzlesPerRow,
-                           wHeadsPerColor, channels, bDoubleHeadMerge, bReverse, nPassNumber, v.wBitsPerDot,
-                           wNozzleDPI, nHeadRowMode, v.wResolutionY);
-
-  // 2. The split blocks back into the pass, one after another, the rest of the split area cleared.
-  // Every slot's buffer is written whole below, so only split buffers beyond the slots are cleared.
   const std::size_t copied =
       nChannelsPerGroup > 0 ? std::min(H * static_cast<std::size_t>(nChannelsPerGroup), splitBuffers) : 0;
   const bool stream = block * splitBuffers >= dataproc::kStreamBytes;
-  for (std::size_t k = 0; k < splitBuffers; ++k) {
-    if (k < copied && ppbyOut[k] != nullptr)
-      dataproc::CopyBytes(pbyPass + k * block, ppbyOut[k], block, stream);
-    else
-      std::memset(pbyPass + k * block, 0, block);
-  }
+  const bool dumps = !m_DumpVolume.Root().empty();
   const std::uint32_t slots = v.dwChannelCount;
-  for (std::size_t k = slots; k < splitBuffers; ++k) clearOut(k);
+  const std::size_t outBuffers = std::max<std::size_t>(splitBuffers, slots);
 
-  // 3. Each board slot takes its data.
+  // 3a. The block each board slot takes (-1: none); the split does not change it.
   const int type = static_cast<int>(stTaskParam.ptdPrintType);
   if (type == 14 && pChannelOrder) {
     auto empty = [&](std::uint32_t from, std::uint32_t to) {
@@ -140,12 +130,10 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
   const int colourPlanes = std::max(channels - spots, 0);
   const bool tx4Group180 = v.wHeadType == 259 && cfg.wHeadGroupNums == 4 && v.wResolutionY == 180;
   std::array<std::array<int, kMaxHeadRows>, 12> copies{};  // next copy per kind and head row
-  std::vector<bool> blockUsed(static_cast<std::size_t>(channels) * H, false);
-  const bool dumps = !m_DumpVolume.Root().empty();
-
+  std::vector<std::int64_t> takes(slots, -1);
+  std::vector<bool> drops(slots, false), blockUsed(static_cast<std::size_t>(channels) * H, false);
   for (std::uint32_t i = 0; i < slots; ++i) {
-    std::uint8_t* dst = ppbyOut[i];
-    if (dst == nullptr) continue;
+    if (ppbyOut[i] == nullptr) continue;
     const int kind = kinds != nullptr ? kinds[i] : kKindEmpty;
     const int row = pwColorParity ? pwColorParity[i] : 0;
     const bool enabled = cfg.bColorChannelSwitch == nullptr || cfg.bColorChannelSwitch[i] != 0;
@@ -176,23 +164,92 @@ int CDataProcessing::_POCPartColor(std::uint8_t* pbyPass, std::uint8_t** ppbyOut
       plane = -1;
     if (plane >= 0 && plane < channels && static_cast<std::size_t>(row) < H) {
       const std::size_t b = static_cast<std::size_t>(plane) * H + static_cast<std::size_t>(row);
-      // A slot that takes its own split block finds it in its buffer already (step 2 copied that
-      // buffer into the pass), unless another slot shares the buffer: a whole pass copy saved.
-      if (b != i || b >= copied || SharedBuffer(ppbyOut, std::max<std::size_t>(splitBuffers, slots), i))
-        dataproc::CopyBytes(dst, pbyPass + b * block, block, stream);
-      if (tx4Group180 && cfg.nEpson4HSelectMode == 6 && blockUsed[b]) DropSmallDots(dst, block);
+      takes[i] = static_cast<std::int64_t>(b);
+      drops[i] = tx4Group180 && cfg.nEpson4HSelectMode == 6 && blockUsed[b];
       blockUsed[b] = true;
-    } else {
-      std::memset(dst, 0, block);
-    }
-    if (dumps) {
-      char name[96];
-      std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp", nPassNumber,
-                    i);
-      _POCTestSaveDib(name, dst, dataproc::DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot),
-                      static_cast<int>(N), v.wBitsPerDot, 0, 4);
     }
   }
+  // A slot that takes its own split block finds it in its buffer already, unless another slot
+  // shares the buffer.
+  const auto ownBlock = [&](std::size_t i) {
+    return takes[i] == static_cast<std::int64_t>(i) && i < copied && !SharedBuffer(ppbyOut, outBuffers, i);
+  };
+
+  // 2. The split blocks go back into the pass, one after another, the rest of the split area cleared
+  // (every slot's buffer is written whole below, so only split buffers beyond the slots are cleared).
+  // Not for a caller that leaves the pass unread where each block a slot copies stays in a buffer of
+  // its own slot that keeps it: the slots then copy from there, and the statistics count each
+  // channel's buffers, where they lie one after another as the channel's block.
+  const bool count = m_pThornby != nullptr;
+  bool inPlace = pRun != nullptr && !dumps && !m_fnStageObserver && copied == splitBuffers &&
+                 (!count || H * block <= static_cast<std::size_t>(INT_MAX));
+  for (std::size_t i = 0; i < slots && inPlace; ++i) {
+    if (ppbyOut[i] == nullptr || takes[i] < 0 || ownBlock(i)) continue;
+    const auto b = static_cast<std::size_t>(takes[i]);
+    inPlace = b < slots && ppbyOut[b] != nullptr && ownBlock(b);
+  }
+  for (std::size_t k = 0; k < splitBuffers && count && inPlace; ++k)
+    inPlace = ppbyOut[k] != nullptr && ppbyOut[k] == ppbyOut[k - k % H] + (k % H) * block;
+  if (pbCounted != nullptr) *pbCounted = inPlace && count;
+  // Channels [first, end): the model's split, then the blocks into the pass or counted. A channel
+  // touches only its own blocks and buffers.
+  const auto splitChannels = [&](int first, int end) {
+    if (first >= end) return;
+    const std::size_t k0 = static_cast<std::size_t>(first) * H, k1 = static_cast<std::size_t>(end) * H;
+    (m_HeadPartColor.*model)(pbyPass + k0 * block, ppbyOut + k0, dwRowBytes, dwOutPixels, dwImagePixels,
+                             v.wNozzlesPerRow, wHeadsPerColor, end - first, bDoubleHeadMerge, bReverse,
+                             nPassNumber, v.wBitsPerDot, wNozzleDPI, nHeadRowMode, v.wResolutionY);
+    if (inPlace) {
+      for (int c = first; c < end && count; ++c)
+        m_pThornby->StartRavelin(ppbyOut[static_cast<std::size_t>(c) * H], static_cast<int>(H * block), c);
+      return;
+    }
+    for (std::size_t k = k0; k < k1; ++k) {
+      if (k < copied && ppbyOut[k] != nullptr)
+        dataproc::CopyBytes(pbyPass + k * block, ppbyOut[k], block, stream);
+      else
+        std::memset(pbyPass + k * block, 0, block);
+    }
+    if (stream) dataproc::StreamFence();
+  };
+  // 3b. Slots [first, end) take their data: each writes only its own buffer.
+  const auto fillSlots = [&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+      std::uint8_t* dst = ppbyOut[i];
+      if (dst == nullptr) continue;
+      if (takes[i] >= 0) {
+        const auto b = static_cast<std::size_t>(takes[i]);
+        if (!ownBlock(i)) dataproc::CopyBytes(dst, inPlace ? ppbyOut[b] : pbyPass + b * block, block, stream);
+        if (drops[i]) DropSmallDots(dst, block);
+      } else {
+        std::memset(dst, 0, block);
+      }
+      if (dumps) {
+        char name[96];
+        std::snprintf(name, sizeof name, "e:\\pemrix\\FillPart\\Fill_Part_Color_%02d_%ucolor.bmp",
+                      nPassNumber, static_cast<unsigned>(i));
+        _POCTestSaveDib(name, dst, dataproc::DumpPixels(dwOutPixels, dwRowBytes, v.wBitsPerDot),
+                        static_cast<int>(N), v.wBitsPerDot, 0, 4);
+      }
+    }
+    if (stream) dataproc::StreamFence();
+  };
+  // Shares only where no two buffers are one (the later channel's or slot's bytes win there) and no
+  // dump names a buffer by its place in the whole pass.
+  bool shared = pRun != nullptr && *pRun && !dumps;
+  for (std::size_t k = 0; k < outBuffers && shared; ++k)
+    shared = ppbyOut[k] == nullptr || !SharedBuffer(ppbyOut, outBuffers, k);
+  if (shared && channels > 1)
+    (*pRun)([&](int share, int shares) {
+      splitChannels(channels * share / shares, channels * (share + 1) / shares);
+    });
+  else
+    splitChannels(0, channels);
+  for (std::size_t k = slots; k < splitBuffers; ++k) clearOut(k);
+  if (shared)
+    (*pRun)([&](int share, int shares) { fillSlots(slots * share / shares, slots * (share + 1) / shares); });
+  else
+    fillSlots(0, slots);
 
   if (stream) dataproc::StreamFence();
   if (type == 1) _POCCloseData(ppbyOut, dwRowBytes, dwOutPixels);

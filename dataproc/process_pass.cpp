@@ -38,6 +38,16 @@ int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass
                                            std::uint32_t dwImagePixels, std::uint32_t dwRowBytes,
                                            int nRowsPerPlane, std::uint32_t dwOutPixels, int, int, int d,
                                            int e, int bReverse, int nPassNumber) {
+  return ProcessingOnePassDataOnShares(nullptr, pScratch, pbyPass, ppbyOut, pbyColorBarOut, dwImagePixels,
+                                       dwRowBytes, nRowsPerPlane, dwOutPixels, d, e, bReverse, nPassNumber);
+}
+
+int CDataProcessing::ProcessingOnePassDataOnShares(const ShareRunner& run, void* pScratch,
+                                                   std::uint8_t* pbyPass, std::uint8_t** ppbyOut,
+                                                   std::uint8_t* pbyColorBarOut, std::uint32_t dwImagePixels,
+                                                   std::uint32_t dwRowBytes, int nRowsPerPlane,
+                                                   std::uint32_t dwOutPixels, int d, int e, int bReverse,
+                                                   int nPassNumber) {
   if (pbyPass == nullptr || ppbyOut == nullptr || nRowsPerPlane <= 0 || dwRowBytes == 0 ||
       (nColorBarSides != 0 && pbyColorBarOut == nullptr)) {
     dataproc::Log(m_pLogger, "ProcessingOnePassData: pass %d has no buffers or no rows", nPassNumber);
@@ -74,9 +84,18 @@ int CDataProcessing::ProcessingOnePassData(void* pScratch, std::uint8_t* pbyPass
       static_cast<std::int64_t>(stPocPrintParam.stVersionManagerParam.wNozzlesPerRow) * wHeadsPerColor;
   if (planeRows == nRowsPerPlane) {
     stage(8);
-    _POCPartColor(pass, ppbyOut, dwRowBytes, dwOutPixels, dwImagePixels, bReverse, nPassNumber);
+    bool counted = false;
+    _POCPartColor(pass, ppbyOut, dwRowBytes, dwOutPixels, dwImagePixels, bReverse, nPassNumber,
+                  run ? &run : nullptr, &counted);
     stage(9);
-    _POCInkStatistics(pass, dwRowBytes);
+    if (run && m_pThornby && !counted) {
+      const int channels = nChannelNum;
+      run([&](int share, int shares) {
+        _POCInkStatistics(pass, dwRowBytes, channels * share / shares, channels * (share + 1) / shares);
+      });
+    } else if (!counted) {
+      _POCInkStatistics(pass, dwRowBytes);
+    }
   } else {
     // Blank slots rather than the previous pass's data.
     const std::size_t block =
@@ -248,12 +267,14 @@ int CDataProcessing::_POCMoveData(std::uint8_t* pbyPass, std::uint32_t dwRowByte
   return 1;
 }
 
-void CDataProcessing::_POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes) {
+void CDataProcessing::_POCInkStatistics(std::uint8_t* pbyPass, std::uint32_t dwRowBytes, int nFirst,
+                                        int nEnd) {
   if (!m_pThornby || pbyPass == nullptr) return;
   const std::uint64_t block =
       static_cast<std::uint64_t>(stPocPrintParam.stVersionManagerParam.wNozzlesPerRow) * wHeadsPerColor *
       dwRowBytes;
   if (block == 0 || block > static_cast<std::uint64_t>(INT_MAX)) return;
-  for (int i = 0; i < nChannelNum; ++i)
+  const int end = nEnd < 0 ? nChannelNum : std::min(nEnd, nChannelNum);
+  for (int i = std::max(nFirst, 0); i < end; ++i)
     m_pThornby->StartRavelin(pbyPass + static_cast<std::size_t>(i) * block, static_cast<int>(block), i);
 }

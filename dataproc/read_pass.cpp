@@ -162,6 +162,7 @@ struct CDataProcessing::ReadContext {
   int rowStep = 1;    // plane rows per step
   int mergeStep = 0;  // 0 outside merge mode, else the step k grows by
   std::int64_t closeRows = 0;
+  bool filled = true;   // every row of every plane read so far was written
   bool direct = false;  // rows may be read straight into the plane
   bool oneCopy = false;
   std::uint32_t seamlessLines = 0;
@@ -542,6 +543,11 @@ void CDataProcessing::ReadChannel(ReadContext& x, int j, std::uint8_t** pos, std
     return;
   }
   std::memset(plane + static_cast<std::size_t>(x.closeRows) * lb, 0, static_cast<std::size_t>(clear) * lb);
+  // The rows below write one after the other from the cleared ones on, every row whole.
+  if (x.closeRows != 0 || firstDst != clear || x.rowStep != 1 || x.mergeStep != 0 ||
+      std::int64_t{x.firstRow} > std::int64_t{x.endRow} ||
+      firstDst + (x.endRow - x.firstRow) < x.rowsPerPlane)
+    x.filled = false;
 
   std::int64_t dstRow = firstDst;
   pos[j] = plane + static_cast<std::size_t>(std::min(dstRow, rpp)) * lb;
@@ -656,6 +662,7 @@ int CDataProcessing::ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyC
                                      const std::uint32_t* pdwChannelOffset, std::uint32_t dwPixels,
                                      int nSubPass, int* pbBlankPass, int bReverse) {
   if (pbBlankPass != nullptr) *pbBlankPass = 1;
+  m_qwReadFilledBytes = 0;
   if (pbyLine == nullptr || ppbyChannelPos == nullptr || ppbyChannelStart == nullptr || pbyPass == nullptr ||
       pdwChannelOffset == nullptr || pbBlankPass == nullptr || nSubPass < 0 || nSubPass > 4) {
     dataproc::Log(m_pLogger, "ReadOnePassData: missing buffer or sub-pass %d", nSubPass);
@@ -701,6 +708,7 @@ int CDataProcessing::ReadOnePassData(std::uint8_t* pbyLine, std::uint8_t** ppbyC
                     x.bpp, 0, 4);
   }
   UpdatePrintedCopies(x);
+  if (x.filled) m_qwReadFilledBytes = x.g.planeBytes * static_cast<std::uint64_t>(std::max(x.channels, 0));
   return 1;
 }
 

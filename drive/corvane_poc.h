@@ -550,8 +550,9 @@ class CCorvanePoc : public CDataProcessing {
   // length raised to the transfer unit) and the data, zero-padded. 0 when the status is 1, 4 or 5 (or
   // the object shuts down) first. pdwBoardAddress, when given, gets the block's board address;
   // nPassNumber, when not negative, is the header's pass count (a block written after its pass).
+  // pdwSum, when given, is the block's word sum (BlockWordSum), for the write thread to take.
   int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress,
-                            int nPassNumber = -1);
+                            int nPassNumber = -1, const std::uint32_t* pdwSum = nullptr);
   // Where the board places the next pass-data block.
   std::uint32_t POCPassDataBoardAddress() const;
   // The readers: wait in 50 ms steps for a whole header, then for its body. kStopped on status 1, 4 or
@@ -690,10 +691,14 @@ class CCorvanePoc : public CDataProcessing {
     bool completes = true;
     std::int32_t subBlockAfter = 0;
   };
-  std::mutex m_BlockBooksMutex;  // protects m_qBlockBooks
+  std::mutex m_BlockBooksMutex;  // protects m_qBlockBooks and m_qBlockSums
   std::deque<BlockBook> m_qBlockBooks;
   void PushBlockBook(BlockBook book);
   bool TakeBlockBook(BlockBook& book);
+  // Word sums of blocks, taken as they were written into the pass-data ring, by the ring's byte count
+  // at their header (block writer; write thread).
+  std::deque<std::pair<std::uint64_t, std::uint32_t>> m_qBlockSums;
+  bool TakeBlockSum(std::uint64_t qwAt, std::uint32_t& dwSum);
   // Passes whose data the write thread has delivered, and the index of its next block of a pass sent
   // in several blocks (write thread; action thread).
   std::atomic<std::int32_t> m_nPassesWritten{0};
@@ -845,7 +850,8 @@ class CCorvanePoc : public CDataProcessing {
   };
   void PassInks(const PassWork& w);
   void PassDots(PassWork& w);
-  int PassSlots(const PassWork& w);
+  // The head split and ink statistics spread over run's shares when it is given.
+  int PassSlots(const PassWork& w, const ShareRunner* run = nullptr);
   corvane::job::BlockRuleJob BlockRuleJobOf(const corvane::job::LayerValues& layers) const;
   corvane::job::LayerValues JobLayerValues();
   corvane::job::ResumeState JobResumeState() const;

@@ -120,6 +120,7 @@ void CCorvanePoc::ResetJobThreadCounters() {
   m_qwRotateBytesSent.store(0);
   std::lock_guard lock(m_BlockBooksMutex);
   m_qBlockBooks.clear();
+  m_qBlockSums.clear();
 }
 
 void CCorvanePoc::PushBlockBook(BlockBook book) {
@@ -132,6 +133,16 @@ bool CCorvanePoc::TakeBlockBook(BlockBook& book) {
   if (m_qBlockBooks.empty()) return false;
   book = m_qBlockBooks.front();
   m_qBlockBooks.pop_front();
+  return true;
+}
+
+bool CCorvanePoc::TakeBlockSum(std::uint64_t qwAt, std::uint32_t& dwSum) {
+  std::lock_guard lock(m_BlockBooksMutex);
+  // Sums of blocks before this one (a ring that started over) are of no use any more.
+  while (!m_qBlockSums.empty() && m_qBlockSums.front().first < qwAt) m_qBlockSums.pop_front();
+  if (m_qBlockSums.empty() || m_qBlockSums.front().first != qwAt) return false;
+  dwSum = m_qBlockSums.front().second;
+  m_qBlockSums.pop_front();
   return true;
 }
 
@@ -171,12 +182,12 @@ void CCorvanePoc::PassDots(PassWork& w) {
 }
 
 // The pass into the heads' slots: 0, or the pass processor's code.
-int CCorvanePoc::PassSlots(const PassWork& w) {
+int CCorvanePoc::PassSlots(const PassWork& w, const ShareRunner* run) {
   const bool bar = nColorBarSides != 0;
   nColorBarStepBase = static_cast<std::int32_t>(w.stepBase);
-  return ProcessingOnePassData(w.scratch, w.data, nullptr, w.slots, w.barOut, w.width,
-                               bar ? w.barRowBytes : w.rowBytes, w.rows, w.OutPixels(bar), 0, 0, 0,
-                               w.firstLineShift, w.reverse, w.passNumber);
+  return ProcessingOnePassDataOnShares(run != nullptr ? *run : ShareRunner(), w.scratch, w.data, w.slots,
+                                       w.barOut, w.width, bar ? w.barRowBytes : w.rowBytes, w.rows,
+                                       w.OutPixels(bar), 0, w.firstLineShift, w.reverse, w.passNumber);
 }
 
 bool CCorvanePoc::JobPassShape(PassShape& s, bool bOffNozzle) {

@@ -53,7 +53,8 @@ int CCorvanePoc::POCWritePassParamBlock(const __PARAMS_PASS_INFO* pRecord, std::
 }
 
 int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
-                                       std::uint32_t* pdwBoardAddress, int nPassNumber) {
+                                       std::uint32_t* pdwBoardAddress, int nPassNumber,
+                                       const std::uint32_t* pdwSum) {
   CBufferPoolManager& ring = m_PassDataPool;
   const std::uint64_t size = ring.GetPoolSize();
   const std::uint64_t length = dataproc::AlignedBlockLength(dwBytes, stPocPrintParam.nUSBVersion);
@@ -75,6 +76,11 @@ int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
   header.dwBoardAddress = POCPassDataBoardAddress();
   header.dwLength = static_cast<std::uint32_t>(length);
   if (pdwBoardAddress != nullptr) *pdwBoardAddress = header.dwBoardAddress;
+  if (pdwSum != nullptr) {
+    // Before the block: the write thread may take it as soon as it is in the ring.
+    std::lock_guard lock(m_BlockBooksMutex);
+    m_qBlockSums.emplace_back(ring.GetWriteDataCount(), *pdwSum);
+  }
   if (ring.DataWrite(&header, sizeof header) == 0) return 0;
   if (dwBytes != 0 && ring.DataWrite(pData, dwBytes) == 0) return 0;
   for (std::uint64_t left = length - dwBytes; left > 0;) {

@@ -67,6 +67,8 @@ void CCorvanePoc::POCSetProcessNormalDataParam(
     while (m_PassDataPool.GetReadDataCount() != m_PassDataPool.GetWriteDataCount() && !JobStopped())
       platform::clock::Sleep(kRingDrainStepMs);
     m_PassDataPool.Restart();
+    std::lock_guard lock(m_BlockBooksMutex);
+    m_qBlockSums.clear();  // their byte counts start over too
   }
   r.dwBoardAddress = type == kDirectionMachine ? 0 : static_cast<std::int32_t>(POCPassDataBoardAddress());
   r.nPrintOriginPulse = r.nRunOriginPulse = POCXMMtoPulse(s.origin);

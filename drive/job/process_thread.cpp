@@ -134,20 +134,33 @@ bool CCorvanePoc::ProcessSetUp(ProcessThread& t) {
   if (!t.writer.Start("job process w") || !t.dirHelper.Start("job process d"))
     PocLog(LOG_LEVEL_ERROR, "process thread: no helper thread; its work runs on the process thread");
   PrepareDirectionSlots();
-  // The helpers fault in the buffers every printed pass writes while the first pass is read; the
-  // direction helper, which the first pass waits for, also clears the others that come from the job
-  // before. The board buffer is not used before the block writer's first wait.
-  std::vector<hugepages::Buffer*> clears = {&t.slotData, &t.dirOut[0], &t.dirOut[1]};
-  for (hugepages::Buffer* b : {&t.scratch, &t.barOut})
-    if (std::find(kept.begin(), kept.end(), b) != kept.end()) clears.push_back(b);
-  t.dirHelper.Submit([clears] {
-    for (hugepages::Buffer* b : clears) std::memset(b->data(), 0, b->size());
-    return 0;
-  });
-  t.writer.Submit([&t] {
-    std::memset(t.board.data(), 0, t.board.size());
-    return 0;
-  });
+  t.shareRunner = [&t](const std::function<void(int, int)>& task) {
+    t.dirHelper.Submit([&task] {
+      task(1, 2);
+      return 0;
+    });
+    struct Join {
+      Helper& helper;
+      ~Join() { helper.Wait(); }
+    } join{t.dirHelper};
+    task(0, 2);
+  };
+  // The helpers fault in the new buffers every printed pass writes while the first pass is read (the
+  // board buffer is not used before the block writer's first wait); those of the job before come
+  // cleared from its end.
+  std::vector<hugepages::Buffer*> faults;
+  for (hugepages::Buffer* b : {&t.slotData, &t.dirOut[0], &t.dirOut[1]})
+    if (std::find(kept.begin(), kept.end(), b) == kept.end()) faults.push_back(b);
+  if (!faults.empty())
+    t.dirHelper.Submit([faults] {
+      for (hugepages::Buffer* b : faults) std::memset(b->data(), 0, b->size());
+      return 0;
+    });
+  if (std::find(kept.begin(), kept.end(), &t.board) == kept.end())
+    t.writer.Submit([&t] {
+      std::memset(t.board.data(), 0, t.board.size());
+      return 0;
+    });
 
   // BEGIN.
   t.directionMode = nPrintDirection;
@@ -264,7 +277,7 @@ bool CCorvanePoc::ProcessPass(ProcessThread& t) {
     if (!((jumpOn && t.blank != 0) || t.skip != 0)) {
       std::uint8_t** rows = t.slots.data();
       if (!t.offNozzle) {
-        const int r = PassSlots(w);
+        const int r = PassSlots(w, &t.shareRunner);
         if (r != 0) {
           t.code = static_cast<std::uint32_t>(r);
           return false;
@@ -396,7 +409,9 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
       if (dirOut != nullptr)
         ProcessingWriteBoardData(dirOut, board, static_cast<int>(m_nRegionColumns), 0,
                                  static_cast<int>(m_nRegionColumns));
-      if (POCWritePassDataBlock(board, length, nullptr, pass) == 0) return 1;
+      // The sum while the laid-out block is still in the caches.
+      const std::uint32_t sum = job::BlockWordSum(board, length);
+      if (POCWritePassDataBlock(board, length, nullptr, pass, &sum) == 0) return 1;
       PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
              static_cast<long>(pass), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
              static_cast<long>(length));
@@ -489,8 +504,22 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
 }
 
 void CCorvanePoc::ProcessEnd(ProcessThread& t) {
-  t.writer.Stop();
-  t.dirHelper.Stop();
+  // The buffers this job wrote go back cleared, as the next job's new ones would be, on the helpers
+  // while this thread ends.
+  t.writer.Wait();
+  t.dirHelper.Wait();
+  std::vector<hugepages::Buffer*> written[2] = {{&t.board, &t.dirOut[0]}, {&t.dirOut[1], &t.slotData}};
+  if (nColorBarSides != 0) written[1].push_back(&t.barOut);
+  if (bCloseNozzleByGroup == 1) written[0].push_back(&t.scratch);  // the white split's
+  const auto clear = [](const std::vector<hugepages::Buffer*>& buffers) {
+    return [buffers] {
+      for (hugepages::Buffer* b : buffers)
+        if (b->size() != 0) std::memset(b->data(), 0, b->size());
+      return 0;
+    };
+  };
+  t.writer.Submit(clear(written[0]));
+  t.dirHelper.Submit(clear(written[1]));
   if (t.code != 0) {
     POCSetLastError(t.code);
     POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
@@ -504,6 +533,8 @@ void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   t.record = t.deferred = nullptr;
   delete[] t.bitBuffer;
   t.bitBuffer = nullptr;
+  t.writer.Stop();
+  t.dirHelper.Stop();
   const auto passBytes = static_cast<std::size_t>(t.passBytes);
   m_KeptJobBuffers.Give(std::move(m_pbyHandOverPass), passBytes);
   m_KeptJobBuffers.Give(std::move(t.pass), passBytes);

@@ -165,6 +165,8 @@ struct CCorvanePoc::ProcessThread : PassShape {
   int runPending = 0, skipped = 0, deferredFlag = 0, passHeld = 0, yMoveState = 0;
   double ySum1 = 0, ySum2 = 0;
   PassWork work;
+  // The head split's shares: the second on the direction helper.
+  ShareRunner shareRunner;
   const char* endLine = "结束正常打印数据处理线程!";  // a variant's own end line
   // Last, so that they end before the buffers they use go: the block writer lays each uncropped block
   // out and writes it to the ring beside the next pass; the direction helper packs every second slot.

@@ -178,7 +178,13 @@ bool CCorvanePoc::ReadPass(ReadThread& t) {
   }
   t.processed = POCIsCurProcessData() != 0;
   if (t.processed) {
-    std::memset(t.pass.get(), 0, static_cast<std::size_t>(t.passBytes));
+    // Only what the last read did not write is cleared first; a read that writes less than the one
+    // before it is done again on a cleared pass.
+    bool cleared = t.parts > 1 || t.passFilled == 0;
+    if (cleared)
+      std::memset(t.pass.get(), 0, static_cast<std::size_t>(t.passBytes));
+    else if (t.passFilled < t.passBytes)
+      std::memset(t.pass.get() + t.passFilled, 0, static_cast<std::size_t>(t.passBytes - t.passFilled));
     const auto rows = static_cast<std::uint32_t>(std::max(t.rows, 0));
     const int reverse = t.backPrint ? 1 : 0;
     if (!t.failuresOverJob) t.failures = 0;
@@ -197,7 +203,18 @@ bool CCorvanePoc::ReadPass(ReadThread& t) {
                                &t.blank[k], reverse) != 0;
         }
       }
-      if (ok) break;
+      if (ok) {
+        const std::uint64_t filled = t.parts == 1 ? ReadFilledBytes() : 0;
+        if (filled != 0 && (cleared || filled >= t.passFilled)) {
+          t.passFilled = filled;
+          break;
+        }
+        t.passFilled = 0;
+        if (cleared) break;
+        std::memset(t.pass.get(), 0, static_cast<std::size_t>(t.passBytes));
+        cleared = true;
+        continue;
+      }
       if (++t.failures >= kReadAttempts) {
         PocLog(LOG_LEVEL_ERROR, "read thread: pass %d not read in %d attempts", m_nPassesDelivered.load() + 1,
                kReadAttempts);

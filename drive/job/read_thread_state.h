@@ -33,6 +33,8 @@ struct CCorvanePoc::ReadThread : PassShape {
   bool failuresOverJob = false;
   int layerRun = 0;
   bool processed = true;
+  // Bytes from the pass's start the last read wrote whole; the rest of the pass was cleared.
+  std::uint64_t passFilled = 0;
   bool backPrint = false;  // this layer run is read bottom-up
   // The off-nozzle twin processes the pass here: scratch, slot rows, colour bar output, widening.
   std::vector<std::uint8_t> scratch, slotData, barOut;

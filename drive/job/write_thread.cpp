@@ -1,8 +1,8 @@
 // The write thread of a job and the board write: each data block goes from where it lies in the
-// pass-data ring, its word sum taken there, to the board ring at the address its header names;
-// the board's received length and sum are read back after every transfer and a failed transfer is
-// tried again. The passes it counts let the action thread wait until the board holds the pass it
-// prints (POCWaitWriteDataToBoard).
+// pass-data ring to the board ring at the address its header names, with the word sum the block
+// writer took (or one taken there); the board's received length and sum are read back after every
+// transfer and a failed transfer is tried again. The passes it counts let the action thread wait
+// until the board holds the pass it prints (POCWaitWriteDataToBoard).
 #include <pthread.h>
 
 #include <algorithm>
@@ -62,6 +62,7 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
         if (!skip) {
           __PASS_DATA_HEADER h;
           CBufferPoolManager::InPlace view;
+          const std::uint64_t at = m_PassDataPool.GetReadDataCount();  // where the header lies
           const job::RingRead read = POCPeekPassDataBlock(&h, &view, t.capacity, &m_bIsEndDataProcessThread);
           const auto t0 = std::chrono::steady_clock::now();  // busy from the block's arrival on
           if (read == job::RingRead::kBadBlock) {
@@ -90,9 +91,11 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
               view.CopyTo(t.block.get(), h.dwLength);
               data = t.block.get();
             }
+            // The block writer's sum of the block, else the block's here.
+            std::uint32_t sum = 0;
+            if (!TakeBlockSum(at, sum)) sum = job::BlockWordSum(data, h.dwLength);
             result = WriteBlockToBoard(data, h.dwLength, h.dwBoardAddress,
-                                       static_cast<std::uint16_t>(m_nSubBlockWritten.load()),
-                                       job::BlockWordSum(data, h.dwLength));
+                                       static_cast<std::uint16_t>(m_nSubBlockWritten.load()), sum);
           }
           m_qwWriteBusyUs.fetch_add(static_cast<std::uint64_t>(
               std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "dataproc/data_processing.h"
@@ -479,6 +480,65 @@ TEST(ProcessOnePass, InkStatisticsReceiveEachChannelsWholeBlock) {
       want.insert(want.end(), slot.begin(), slot.end());
     }
     EXPECT_EQ(calls[static_cast<std::size_t>(c)].data, want);
+  }
+}
+
+// The head split and the statistics on shares leave the slots and the counted blocks of one run,
+// whichever share runs first, for slot maps where each slot takes its own block, where every slot
+// copies one block, a mix with cleared slots, and two slots on one buffer (no shares there). The
+// slot buffers lie one after another, as the process thread's do.
+TEST(ProcessOnePass, OnSharesTheSlotsAndTheCountedBlocksAreThoseOfOneRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> kinds;
+    std::vector<std::uint16_t> rows;
+    bool aliased;
+  };
+  const Case cases[] = {
+      {"own blocks", {0, 0, 1, 1, 2, 2}, {0, 1, 0, 1, 0, 1}, false},
+      {"one block everywhere", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, false},
+      {"mixed", {0, 10, 2, 1, 0, 2}, {0, 1, 1, 0, 1, 0}, false},
+      {"aliased", {0, 0, 1, 1, 2, 2}, {0, 1, 0, 1, 0, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::uint8_t>> slots[2];
+    std::vector<dpfakes::FakeThornby::RavelinCall> calls[2];
+    for (int run = 0; run < 2; ++run) {
+      Machine m(4, 2, 3, 6);
+      for (int i = 0; i < 6; ++i) {
+        m.dp.pChannelOrder[i] = c.kinds[static_cast<std::size_t>(i)];
+        m.dp.pwColorParity[i] = c.rows[static_cast<std::size_t>(i)];
+      }
+      std::vector<std::uint8_t> slotData(6 * m.Block(), kUntouchedPlane);
+      for (std::size_t i = 0; i < 6; ++i) m.ptrs[i] = slotData.data() + i * m.Block();
+      if (c.aliased) m.ptrs[5] = m.ptrs[4];
+      int shareRuns = 0;
+      const CDataProcessing::ShareRunner later = [&](const std::function<void(int, int)>& task) {
+        task(1, 2);
+        task(0, 2);
+        ++shareRuns;
+      };
+      const int r = run == 0 ? m.Run()
+                             : m.dp.ProcessingOnePassDataOnShares(
+                                   later, m.scratch.data(), m.pass.data(), m.ptrs.data(), m.bar.data(),
+                                   m.pixels, m.rowBytes, m.Rows(), m.pixels, 0, m.Rows(), 0, 0);
+      ASSERT_EQ(r, 0);
+      if (run == 1) {
+        EXPECT_GT(shareRuns, 0);
+      }
+      for (std::size_t i = 0; i < 6; ++i) slots[run].emplace_back(m.ptrs[i], m.ptrs[i] + m.Block());
+      calls[run] = m.stats->RavelinCalls();
+      std::sort(calls[run].begin(), calls[run].end(),
+                [](const auto& a, const auto& b) { return a.channel < b.channel; });
+    }
+    EXPECT_EQ(slots[1], slots[0]);
+    ASSERT_EQ(calls[1].size(), calls[0].size());
+    for (std::size_t k = 0; k < calls[0].size(); ++k) {
+      EXPECT_EQ(calls[1][k].channel, calls[0][k].channel);
+      EXPECT_EQ(calls[1][k].length, calls[0][k].length);
+      EXPECT_EQ(calls[1][k].data, calls[0][k].data) << "channel " << calls[0][k].channel;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // checks, and the refusals that keep every write inside the pass buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dataproc/row_ops.h"
@@ -302,6 +303,48 @@ TEST_F(ReadPassTest, TwoRowHeadsInterleaveTheirSubPasses) {
               FileRow(header_, static_cast<std::uint32_t>(10 + i - 3), 0, c.g.lineBytes));
   }
   EXPECT_EQ(b.RowVec(0, 1), std::vector<std::uint8_t>(b.g.lineBytes, 0));  // 2 × first row cleared
+}
+
+// The bytes a read reports as written whole are the same whatever the pass held before; a read that
+// leaves rows as they were reports none.
+TEST_F(ReadPassTest, TheBytesReportedWrittenWholeDoNotDependOnWhatThePassHeld) {
+  OpenJob(64, 40, 3, 2);
+  struct Case {
+    const char* what;
+    std::uint32_t firstRow, endRow;
+    int subPass, headRowMode, closeStart;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"every row", 0, 8, 0, 0, 0, true},        {"a lead-in", 3, 8, 0, 0, 0, true},
+      {"rows left below", 0, 6, 0, 0, 0, false}, {"closed rows", 0, 7, 0, 0, 1, false},
+      {"a sub-pass", 1, 4, 1, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dp_.nHeadRowMode = c.headRowMode;
+    dp_.wCloseNozzleStart = static_cast<std::uint16_t>(c.closeStart);
+    const dataproc::PassGeometry g = dp_.POCGetPassGeometry(64, 8);
+    std::vector<std::uint8_t> passes[2];
+    std::uint64_t filled[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      std::vector<std::uint8_t> line(g.lineScratchBytes, 0);
+      std::vector<std::uint8_t*> pos(g.pointerSlots), start(g.pointerSlots);
+      std::vector<std::uint32_t> offsets(g.channelOffsetEntries, 0);
+      passes[k].assign(g.passBufferBytes, k == 0 ? 0xAA : 0x55);
+      int blank = 0;
+      ASSERT_EQ(dp_.ReadOnePassData(line.data(), pos.data(), start.data(), c.firstRow, 0, c.endRow, 8,
+                                    passes[k].data(), 10, offsets.data(), 64, c.subPass, &blank, 0),
+                1);
+      filled[k] = dp_.ReadFilledBytes();
+    }
+    EXPECT_EQ(filled[0], filled[1]);
+    EXPECT_EQ(filled[0], c.whole ? 3 * g.planeBytes : 0);
+    const auto n = static_cast<std::ptrdiff_t>(filled[0]);
+    EXPECT_TRUE(std::equal(passes[0].begin(), passes[0].begin() + n, passes[1].begin()));
+  }
+  dp_.nHeadRowMode = 0;
+  dp_.wCloseNozzleStart = 0;
 }
 
 TEST_F(ReadPassTest, RefusesWhatWouldWriteOutsideThePassBuffer) {
