@@ -491,13 +491,11 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
 void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   t.writer.Stop();
   t.dirHelper.Stop();
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    // A thread that stopped with the job leaves the code that stopped it.
-    POCSetLastError(0);
-  }
+  // A thread that stopped with the job leaves the code that stopped it.
+  if (t.code != 0)
+    JobStopWithError(t.code);
+  else
+    JobClearErrorUnlessStopped();
   // The hand-over passes are the read thread's until it has ended.
   while (m_bIsEndReadDataProcessThread.load() != 1) platform::clock::Sleep(kExitWaitMs);
   POCFreeParamsPassInfoMemory(t.record, t.deferred);
