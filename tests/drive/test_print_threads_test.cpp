@@ -316,6 +316,7 @@ TEST_F(TestPrintJobTest, HeadStatusPrintsBeginEveryPassAndEndThenHomesAndIsReady
   EXPECT_GT(poc.nTotalPasses.load(), 1);
   ASSERT_TRUE(WaitForLog(0x4000, "结束测试打印运动线程!"));
   EXPECT_EQ(poc.m_nPrintedPass.load(), poc.nTotalPasses.load());
+  EXPECT_EQ(poc.m_nPassesWritten.load(), poc.nTotalPasses.load());  // one block per pass
   EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_BEGIN!"), 1u);
   EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!"),
             static_cast<std::size_t>(poc.nTotalPasses.load()));
@@ -390,6 +391,34 @@ TEST_F(TestPrintJobTest, ALinkLostBetweenRotaryPrintsStartsNoMore) {
   EXPECT_EQ(poc_->Indexes(), (std::vector<int>{1}));
   EXPECT_TRUE(
       WaitForLog(LOG_LEVEL_ERROR, std::string("test print ") + kHeadStatus + ": prints 2 to 4 not started"));
+}
+
+// The object turns but the board fires nothing: the rotary pass's wait for its columns still ends on
+// a cancel (5, then 1, no error), and on a lost link.
+TEST_F(TestPrintJobTest, ARotaryPassWhoseColumnsNeverComeEndsOnACancelOrALostLink) {
+  CCorvanePoc& poc = Poc();
+  RotaryMachine();
+  Config().stVersionManagerParam.wHeadType = 513;  // one print
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancel" : "lost link");
+    poc_->ClearTrace();
+    const std::size_t passes = Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!");
+    Board().InjectFault(boardsim::Fault::kNoColumns, 1);
+    ASSERT_EQ(poc.POCPrintHeadStatus(), 1);
+    ASSERT_TRUE(WaitForLog(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!", passes + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pass waits for its columns
+    ASSERT_EQ(poc.m_nPrintedPass.load(), 0);
+    if (cancel)
+      poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    else
+      poc.POCSetInitPrinterStatus(0);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+    EXPECT_EQ(poc_->Trace().back(), 1);
+    if (cancel) {
+      EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 5, 1}));
+      EXPECT_EQ(poc.POCGetLastError(), 0u);
+    }
+  }
 }
 
 // The board write holds blocks back from the ring's last 8 MiB until the first pass has printed: the
