@@ -747,6 +747,15 @@ class CCorvanePoc : public CDataProcessing {
   CThornbyVirtual* Statistics(const char* szOperation);
   // Status 1, 4 or 5, or the object shuts down: every job wait ends.
   bool JobStopped();
+
+ public:
+  // A job thread's verdict at its end: its code with status 4, or the clear of a thread that ended
+  // with the job still running. One lock for both, so no clear lands between a code and its 4.
+  void JobStopWithError(std::uint32_t dwCode);
+  void JobClearErrorUnlessStopped();
+
+ private:
+  std::mutex m_JobVerdictLock;  // protects the pair of last error and status 4 at a job thread's end
   // The job threads' counters back to their start, before the threads of a job run.
   void ResetJobThreadCounters();
   // Thread steps (job/read_thread.cpp, job/process_thread.cpp, job/write_thread.cpp).
@@ -1361,6 +1370,8 @@ class CCorvanePoc : public CDataProcessing {
   bool TestPrintReady();
   int StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, int nValue, int nRotaryPrints,
                      std::int32_t* pnPassCount = nullptr);
+  // Between the rotary machine's prints: true at status 1, false once the link or the object goes.
+  bool WaitReadyForNextPrint();
 
  public:
   // Stand-ins (neighbour_stubs.cpp): each answers as the operation does with the board not connected.

@@ -49,6 +49,17 @@ std::uint32_t CCorvanePoc::POCSetLastError(std::uint32_t code) {
   return previous;
 }
 
+void CCorvanePoc::JobStopWithError(std::uint32_t dwCode) {
+  std::lock_guard lock(m_JobVerdictLock);
+  POCSetLastError(dwCode);
+  POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
+}
+
+void CCorvanePoc::JobClearErrorUnlessStopped() {
+  std::lock_guard lock(m_JobVerdictLock);
+  if (!JobStopped()) POCSetLastError(0);
+}
+
 int CCorvanePoc::POCSetInitPrinterStatus(int nStatus) {
   m_nInitPrinterStatus.store(nStatus);
   return 1;

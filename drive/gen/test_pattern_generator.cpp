@@ -1,6 +1,7 @@
 // Build-time generator of the calibration patterns: writes a small 2-bit pattern of our own into
 // <program folder>/SpecialPRN/ under every file name the entry operations ask for on the machine
-// set-up of the given data folder, so that no pattern is kept in the source tree. The content is
+// set-up of the given data folder (and its head-status file for Ricoh heads), so that no pattern is
+// kept in the source tree. The content is
 // deterministic: each colour plane its own stripe period and dot level, over a few passes.
 #include <algorithm>
 #include <cstdint>
@@ -92,6 +93,12 @@ int main(int argc, char** argv) {
     files.insert(corvane::testprint::TestFileName(c, 8, corvane::testprint::PatternName(c, 8, passes)));
   for (int head = 1; head <= 3; ++head)
     files.insert(corvane::testprint::TestFileName(c, 14, corvane::testprint::PatternName(c, 14, head)));
+  // The rotary machine's head-status print on Ricoh heads, on the same layout.
+  for (std::uint16_t ricoh : {std::uint16_t{513}, std::uint16_t{514}}) {
+    __POC_PRINT_PARAM r = c;
+    r.stVersionManagerParam.wHeadType = ricoh;
+    files.insert(corvane::testprint::TestFileName(r, 1, corvane::testprint::PatternName(r, 1, 0)));
+  }
   const std::vector<std::uint8_t> pattern = Pattern(c);
   config.PCFFreeConfigFile();
   std::error_code ec;

@@ -127,12 +127,10 @@ bool CCorvanePoc::ActionAllocChannels(ActionThread& t) {
 // The first exit steps of every action thread: the code (without one a stop set by another thread
 // keeps the code that stopped it), the statistics, the progress byte.
 void CCorvanePoc::ActionExitVerdict(const ActionThread& t) {
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    POCSetLastError(0);
-  }
+  if (t.code != 0)
+    JobStopWithError(t.code);
+  else
+    JobClearErrorUnlessStopped();
   // A scheduler may already have taken the 6 (7): the job still ended complete.
   if (CThornbyVirtual* stats = Statistics("EndStatistics")) {
     const std::uint32_t s = POCGetPrinterStatus();

@@ -520,13 +520,11 @@ void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   };
   t.writer.Submit(clear(written[0]));
   t.dirHelper.Submit(clear(written[1]));
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    // A thread that stopped with the job leaves the code that stopped it.
-    POCSetLastError(0);
-  }
+  // A thread that stopped with the job leaves the code that stopped it.
+  if (t.code != 0)
+    JobStopWithError(t.code);
+  else
+    JobClearErrorUnlessStopped();
   // The hand-over passes are the read thread's until it has ended.
   while (m_bIsEndReadDataProcessThread.load() != 1) platform::clock::Sleep(kExitWaitMs);
   POCFreeParamsPassInfoMemory(t.record, t.deferred);

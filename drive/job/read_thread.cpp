@@ -345,13 +345,11 @@ bool CCorvanePoc::ReadOffNozzleProcess(ReadThread& t) {
 }
 
 void CCorvanePoc::ReadEnd(ReadThread& t) {
-  if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (!JobStopped()) {
-    // A thread that stopped with the job leaves the code that stopped it.
-    POCSetLastError(0);
-  }
+  // A thread that stopped with the job leaves the code that stopped it.
+  if (t.code != 0)
+    JobStopWithError(t.code);
+  else
+    JobClearErrorUnlessStopped();
   pMirrorLineBuf.reset();
   m_KeptJobBuffers.Give(std::move(t.pass), static_cast<std::size_t>(t.passBytes));
   delete[] t.bitBuffer;

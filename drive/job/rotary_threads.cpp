@@ -340,11 +340,10 @@ void CCorvanePoc::DoThreadNormalPrintWriteData17() {
     code = pocerror::kWriteThreadFault;
   }
   if (code != 0) {
-    POCSetLastError(code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
+    JobStopWithError(code);
   } else {
     nTotalPasses.store(_POCGetPassCounts());
-    if (!JobStopped()) POCSetLastError(0);
+    JobClearErrorUnlessStopped();
   }
   while (m_bIsEndDataProcessThread.load() != 1) platform::clock::Sleep(kExitWaitMs);
   m_PassDataPool.UnInit();

@@ -247,6 +247,11 @@ Return CarriageReturn(bool towardEnd, bool afterClean, std::int64_t start, std::
   return r;
 }
 
+PassSpan TestPassSpan(int flashTankMode, std::uint32_t dwFCBStartPos, double xStart, double widthMM) {
+  const double origin = flashTankMode != 0 ? static_cast<double>(dwFCBStartPos) : xStart;
+  return {origin, origin + widthMM};
+}
+
 std::int64_t ShortRunGap(bool towardEnd, std::int64_t raster, std::int64_t start, std::int64_t needed,
                          std::int64_t margin) {
   if (towardEnd) {

@@ -74,6 +74,15 @@ struct Return {
 Return CarriageReturn(bool towardEnd, bool afterClean, std::int64_t start, std::int64_t goal,
                       std::int64_t runUps);
 
+// Where a test pass runs, in mm: from the flash tank's start under any flash-tank mode, else from the
+// job's X start; the print width on from there.
+struct PassSpan {
+  double origin = 0;
+  double end = 0;
+  bool operator==(const PassSpan&) const = default;
+};
+PassSpan TestPassSpan(int flashTankMode, std::uint32_t dwFCBStartPos, double xStart, double widthMM);
+
 // R1 of the short-run recovery: 0 when the carriage covered the pass, else the raster units still
 // needed (one past the mark).
 std::int64_t ShortRunGap(bool towardEnd, std::int64_t raster, std::int64_t start, std::int64_t needed,

@@ -13,6 +13,7 @@
 #include "drive/job/job_thread_rules.h"
 #include "drive/job/process_thread_state.h"
 #include "drive/job/read_thread_state.h"
+#include "drive/job/test_action_rules.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ bool CCorvanePoc::TestDataRecordAndBlock(ProcessThread& t) {
       job::NormalDataLength(ver.wBitsPerDot, ver.wNozzlesPerRow, static_cast<int>(ver.dwChannelCount), width,
                             c.nUSBVersion),
       0x7FFFFFFFu));
-  const double originMM = nFlashTankMode != 0 ? static_cast<double>(c.dwFCBStartPos) : dbXStartPosition;
+  const corvane::testaction::PassSpan span =
+      corvane::testaction::TestPassSpan(nFlashTankMode, c.dwFCBStartPos, dbXStartPosition, t.printWidthMM);
   __PARAMS_PASS_INFO& r = *t.record;
   const std::uint32_t channels = ver.dwChannelCount;
   for (std::uint32_t i = 0; i < channels && r.nChannelShift != nullptr; ++i)
@@ -87,8 +89,8 @@ bool CCorvanePoc::TestDataRecordAndBlock(ProcessThread& t) {
   r.nPassIndex = pass;
   r.nCommand = COMMAND_PRINT;
   r.dwBoardAddress = static_cast<std::int32_t>(POCPassDataBoardAddress());
-  r.nPrintOriginPulse = r.nRunOriginPulse = POCXMMtoPulse(originMM);
-  r.nPrintEndPulse = r.nRunEndPulse = POCXMMtoPulse(originMM + t.printWidthMM);
+  r.nPrintOriginPulse = r.nRunOriginPulse = POCXMMtoPulse(span.origin);
+  r.nPrintEndPulse = r.nRunEndPulse = POCXMMtoPulse(span.end);
   r.nFireLen = width;
   r.nDataLength = static_cast<std::int32_t>(length);
   r.dbYOffsetPulse = t.yOffset;

@@ -129,11 +129,10 @@ void CCorvanePoc::DoThreadNormalPrintWriteData() {
     t.code = pocerror::kWriteThreadFault;
   }
   if (t.code != 0) {
-    POCSetLastError(t.code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
+    JobStopWithError(t.code);
   } else {
     nTotalPasses.store(_POCGetPassCounts());
-    if (!JobStopped()) POCSetLastError(0);  // a stopped job keeps the code that stopped it
+    JobClearErrorUnlessStopped();  // a stopped job keeps the code that stopped it
   }
   m_KeptJobBuffers.Give(std::move(t.block), t.capacity);
   // The ring is the process thread's to write until it has ended.
@@ -234,12 +233,10 @@ int CCorvanePoc::WriteBlockToBoard(const std::uint8_t* pData, std::uint32_t dwLe
     }
     platform::clock::Sleep(kAttemptPauseMs);
   }
-  if (code != 0) {
-    POCSetLastError(code);
-    POCSetPrinterStatus(PRINTER_STATUS_ERROR_STOP);
-  } else if (done && !JobStopped()) {
-    POCSetLastError(0);  // a block done after another thread stopped the job keeps that job's code
-  }
+  if (code != 0)
+    JobStopWithError(code);
+  else if (done)
+    JobClearErrorUnlessStopped();  // a block done after another thread stopped the job keeps its code
   return result;
 }
 

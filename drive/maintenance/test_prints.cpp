@@ -40,17 +40,23 @@ int CCorvanePoc::StartTestPrint(__PRINT_TYPE_DEFINED ptdPrintType, int nValue, i
     return 1;
   }
   for (int k = 1; k <= nRotaryPrints; ++k) {
-    // Each print's threads end with status 1; a lost link or the shutdown never gives it.
-    while (k > 1 && POCGetPrinterStatus() != PRINTER_STATUS_READY) {
-      if (!Connected() || m_bIsExitSoft.load() != 0) {
-        PocLog(LOG_LEVEL_ERROR, "test print %s: prints %d to %d not started", file.c_str(), k, nRotaryPrints);
-        return 1;
-      }
-      platform::clock::Sleep(kReadyPollMs);
+    if (k > 1 && !WaitReadyForNextPrint()) {
+      PocLog(LOG_LEVEL_ERROR, "test print %s: prints %d to %d not started", file.c_str(), k, nRotaryPrints);
+      return 1;
     }
     POCPrintTask(file, ptdPrintType, kUnread, k);
   }
   return 1;
+}
+
+// Each print's threads end with status 1; a lost link or the shutdown never gives it. The link is
+// asked first: a print that ends ready after the link went must not start the next one.
+bool CCorvanePoc::WaitReadyForNextPrint() {
+  for (;;) {
+    if (!Connected() || m_bIsExitSoft.load() != 0) return false;
+    if (POCGetPrinterStatus() == PRINTER_STATUS_READY) return true;
+    platform::clock::Sleep(kReadyPollMs);
+  }
 }
 
 int CCorvanePoc::POCPrintHeadStatus() {

@@ -422,7 +422,8 @@ std::uint32_t Board::ColumnsCovered(const Motor& m) const {
   if (!m.endless && m.length > 0) {
     columns = left * std::min(m.pulsesRun, m.length) / m.length;
   } else {
-    columns = static_cast<std::uint64_t>(static_cast<double>(m.pulsesRun) / config_.xGearRate);
+    const std::uint64_t pulses = m.pulsesRun - std::min(m.pulsesRun, pass_.pulsesAtArm);
+    columns = static_cast<std::uint64_t>(static_cast<double>(pulses) / config_.xGearRate);
   }
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(before + columns, pass_.columns));
 }
@@ -444,10 +445,14 @@ void Board::ArmPass() {
   pass_.firesNothing = TakeFault(Fault::kNoColumns);
   Set32(reg::kColumnsPrinted, 0);
   regs_[reg::kState] |= 0x10;
-  // A rotary layer starts its rotation from the carriage raster before its start signal: the turning
-  // axis carries the pass.
-  if (yTurnsFromRaster_ && motors_[static_cast<std::size_t>(MotorId::kY)].running)
+  // The turning axis carries a pass armed while it turns: a rotary layer starts its rotation from the
+  // carriage raster before its start signal; a rotary machine's object turns without end through all
+  // its passes, each counted from its own arm.
+  const Motor& y = motors_[static_cast<std::size_t>(MotorId::kY)];
+  if (y.running && (yTurnsFromRaster_ || y.endless)) {
     pass_.printRun = MotorId::kY;
+    if (!yTurnsFromRaster_) pass_.pulsesAtArm = y.pulsesRun;
+  }
   const std::uint32_t sum = ring_.Sum(pass_.address, std::min<std::uint64_t>(pass_.length, ring_.Size()));
   Set32(reg::kDdrLength, pass_.length);
   Set32(reg::kDdrSum, sum);

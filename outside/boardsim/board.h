@@ -260,6 +260,7 @@ class Board {
     bool firesNothing = false;        // an injected fault holds the column counter at 0
     std::uint32_t columnsBefore = 0;  // fired by the runs of the pass cut short before this one
     std::optional<MotorId> printRun;  // the run that carries the pass
+    std::uint64_t pulsesAtArm = 0;    // of an endless turn that was running when the pass was armed
   };
 
   double Now() const;

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,6 +112,19 @@ TEST(TestPrintSteps, BeforeAndAfterThePassByPattern) {
   }
 }
 
+// A test job never has a flash-tank mode (job set-up gives one to normal prints only), so the data
+// thread's rule is shown on its own: any mode runs from the tank's start, whatever its value.
+TEST(TestPrintSteps, APassRunsFromTheFlashTankUnderAnyMode) {
+  struct Row {
+    int mode;
+    ta::PassSpan span;
+  };
+  for (const Row& r : {Row{0, {12.5, 62.5}}, Row{1, {30, 80}}, Row{2, {30, 80}}, Row{-1, {30, 80}}}) {
+    SCOPED_TRACE(r.mode);
+    EXPECT_EQ(ta::TestPassSpan(r.mode, 30, 12.5, 50), r.span);
+  }
+}
+
 TEST(TestPrintSteps, CarriageRulesOfThePrintCommand) {
   // 30 units short of the mark moves 31; beyond it nothing.
   EXPECT_EQ(ta::ShortRunGap(true, 1970, 1000, 1000, 0), 31);
@@ -143,12 +159,15 @@ TEST(TestPrintSteps, CarriageRulesOfThePrintCommand) {
 
 // ----- Whole test prints on the simulated board.
 
-// The printer object with its statuses in order, and where the carriage stood when each was set.
+// The printer object with its statuses in order, where the carriage stood when each was set and the
+// print index of each start (status 2). Two hooks force an order: the link lost as a job reaches 6,
+// and a finishing block's clear of the last error right after a thread posted its code.
 class TracedTestPoc : public CCorvanePoc {
  public:
   ~TracedTestPoc() {
     m_bIsExitSoft.store(1);
     m_ThreadOwner.CloseAndJoin();
+    if (clear_.valid()) clear_.wait();
   }
   int POCSetPrinterStatus(std::uint32_t status) override {
     if (board != nullptr) {
@@ -157,7 +176,10 @@ class TracedTestPoc : public CCorvanePoc {
         trace_.push_back(static_cast<int>(status));
         carriage_.push_back(board->Read32(simreg::kMotorX + simreg::kMotorPosition));
       }
+      // Set on the job start's thread, which wrote the task's index just before.
+      if (status == PRINTER_STATUS_PRINTING) indexes_.push_back(stTaskParam.nReCurPrintTimes);
     }
+    if (status == PRINTER_STATUS_JOB_DONE && loseLinkAtJobDone.exchange(false)) POCSetInitPrinterStatus(0);
     return CCorvanePoc::POCSetPrinterStatus(status);
   }
   std::uint32_t POCSetLastError(std::uint32_t code) override {
@@ -165,7 +187,22 @@ class TracedTestPoc : public CCorvanePoc {
       std::lock_guard lock(m_);
       errors_.push_back(code);
     }
-    return CCorvanePoc::POCSetLastError(code);
+    const std::uint32_t previous = CCorvanePoc::POCSetLastError(code);
+    std::uint32_t armed = code;
+    if (code != 0 && clearAfterCode.compare_exchange_strong(armed, 0)) {
+      // Another thread's finishing block clears now, before this thread's status 4 can follow; it is
+      // given time to land (it must not, but nothing waits for it to be refused).
+      clear_ = std::async(std::launch::async, [this] { JobClearErrorUnlessStopped(); });
+      clear_.wait_for(std::chrono::milliseconds(200));
+    }
+    return previous;
+  }
+  void WaitForClear() {
+    if (clear_.valid()) clear_.wait();
+  }
+  std::vector<int> Indexes() {
+    std::lock_guard lock(m_);
+    return indexes_;
   }
   std::vector<int> Trace() {
     std::lock_guard lock(m_);
@@ -184,12 +221,17 @@ class TracedTestPoc : public CCorvanePoc {
     trace_.clear();
     carriage_.clear();
     errors_.clear();
+    indexes_.clear();
   }
   boardsim::Board* board = nullptr;  // set before any thread runs
+  std::atomic<bool> loseLinkAtJobDone{false};
+  std::atomic<std::uint32_t> clearAfterCode{0};
 
  private:
-  std::mutex m_;  // protects the three lists
+  std::future<void> clear_;  // the forced clear; started and waited by the thread posting the code
+  std::mutex m_;             // protects the four lists
   std::vector<int> trace_;
+  std::vector<int> indexes_;
   std::vector<std::uint32_t> carriage_;
   std::vector<std::uint32_t> errors_;
 };
@@ -220,7 +262,8 @@ class TestPrintJobTest : public corvanetest::CorvaneTest {
     _VUNT_Prn_Image_Info header;
     std::vector<std::uint8_t> image;
   };
-  // A test-made pattern of the machine's colours in SpecialPRN/, each colour its own bytes.
+  // A test-made pattern of the machine's colours in SpecialPRN/, each colour its own bytes (fill_'s
+  // when set).
   Pattern WritePattern(const std::string& name, std::uint32_t width, std::uint32_t lines,
                        std::uint32_t bits = 2, std::uint32_t xDpi = 720) {
     _VUNT_Prn_Image_Info h;
@@ -237,14 +280,23 @@ class TestPrintJobTest : public corvanetest::CorvaneTest {
     const std::size_t headerBytes = bytes.size();
     for (std::uint32_t y = 0; y < lines; ++y)
       for (std::uint32_t c = 0; c < h.dwColorNum; ++c)
-        bytes.append(h.dwBytesPerLine, static_cast<char>(0x11 * (c + 1)));
+        bytes.append(h.dwBytesPerLine, static_cast<char>(c < fill_.size() ? fill_[c] : 0x11 * (c + 1)));
     folder_.Write("SpecialPRN/" + name, bytes);
     return {h,
             std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(headerBytes), bytes.end())};
   }
   std::size_t Logs(int level, const std::string& text) { return CountLog(level, text); }
+  // The rotary machine with a 20 mm object: the media axis turns it without end, and fires a pass's
+  // columns only as it turns.
+  void RotaryMachine() {
+    Config().nSpecialPrinterType = kRotaryMachine;
+    Config().stSignalPrintParam17.dbObjectDiameter = 20;
+    Board().SetLimits(boardsim::MotorId::kY, boardsim::MotorLimits{0, 0, 0, false});
+    Board().SetMotorTimeScale(1.0);
+  }
 
   TracedTestPoc* poc_ = nullptr;
+  std::vector<std::uint8_t> fill_;
 };
 
 constexpr const char* kHeadStatus = "HeadStatus_EPSON_DX5_R80016u_2g_4c.prn";
@@ -264,6 +316,7 @@ TEST_F(TestPrintJobTest, HeadStatusPrintsBeginEveryPassAndEndThenHomesAndIsReady
   EXPECT_GT(poc.nTotalPasses.load(), 1);
   ASSERT_TRUE(WaitForLog(0x4000, "结束测试打印运动线程!"));
   EXPECT_EQ(poc.m_nPrintedPass.load(), poc.nTotalPasses.load());
+  EXPECT_EQ(poc.m_nPassesWritten.load(), poc.nTotalPasses.load());  // one block per pass
   EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_BEGIN!"), 1u);
   EXPECT_EQ(Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!"),
             static_cast<std::size_t>(poc.nTotalPasses.load()));
@@ -287,6 +340,85 @@ TEST_F(TestPrintJobTest, ACancelMidPatternEndsReadyAfterHomingWithNoError) {
   EXPECT_TRUE(poc_->Errors().empty());
   EXPECT_EQ(poc.POCGetLastError(), 0u);
   EXPECT_EQ(poc_->Carriage().back(), 0u);
+}
+
+// The rotary machine prints its calibrations once per index, from the generated patterns: each print
+// starts (2) only after the one before has handed the printer back (1), as the trace's order shows.
+TEST_F(TestPrintJobTest, RotaryMachinePrintsEachIndexOnceTheOneBeforeEndedReady) {
+  CCorvanePoc& poc = Poc();
+  RotaryMachine();
+  struct Row {
+    const char* what;
+    std::uint16_t headType;
+    int (*op)(CCorvanePoc&);
+    int prints;
+  };
+  const Row rows[] = {
+      {"head status, Epson", 257, [](CCorvanePoc& p) { return p.POCPrintHeadStatus(); }, 4},
+      {"head status, Ricoh", 513, [](CCorvanePoc& p) { return p.POCPrintHeadStatus(); }, 1},
+      {"head vertical", 257, [](CCorvanePoc& p) { return p.POCPrintHeadVerticalCalibration(); }, 4},
+      {"bidirection", 257, [](CCorvanePoc& p) { return p.POCPrintBidirectionCalibation(); }, 3},
+      {"step", 257, [](CCorvanePoc& p) { return p.POCPrintStepCalibration(3); }, 1},
+      {"circumference", 257, [](CCorvanePoc& p) { return p.POCPrintCircumferenceCalibration(); }, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    poc_->ClearTrace();
+    Config().stVersionManagerParam.wHeadType = row.headType;
+    EXPECT_EQ(row.op(poc), 1);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+    std::vector<int> trace, indexes;
+    for (int k = 1; k <= row.prints; ++k) {
+      trace.insert(trace.end(), {2, 6, 1});
+      indexes.push_back(k);
+    }
+    EXPECT_EQ(poc_->Trace(), trace);
+    EXPECT_EQ(poc_->Indexes(), indexes);
+    EXPECT_EQ(poc_->Errors(), std::vector<std::uint32_t>{});
+  }
+  EXPECT_EQ(poc.m_nCalibrationPassCount, 3);
+}
+
+// A link lost while the first print ends: the entry operation gives the caller back at once and
+// starts none of the other three, saying so.
+TEST_F(TestPrintJobTest, ALinkLostBetweenRotaryPrintsStartsNoMore) {
+  CCorvanePoc& poc = Poc();
+  RotaryMachine();
+  poc_->loseLinkAtJobDone.store(true);
+  EXPECT_EQ(poc.POCPrintHeadStatus(), 1);
+  ASSERT_TRUE(Eventually([&] { return Ended(); }));
+  EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 6, 1}));
+  EXPECT_EQ(poc_->Indexes(), (std::vector<int>{1}));
+  EXPECT_TRUE(
+      WaitForLog(LOG_LEVEL_ERROR, std::string("test print ") + kHeadStatus + ": prints 2 to 4 not started"));
+}
+
+// The object turns but the board fires nothing: the rotary pass's wait for its columns still ends on
+// a cancel (5, then 1, no error), and on a lost link.
+TEST_F(TestPrintJobTest, ARotaryPassWhoseColumnsNeverComeEndsOnACancelOrALostLink) {
+  CCorvanePoc& poc = Poc();
+  RotaryMachine();
+  Config().stVersionManagerParam.wHeadType = 513;  // one print
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancel" : "lost link");
+    poc_->ClearTrace();
+    const std::size_t passes = Logs(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!");
+    Board().InjectFault(boardsim::Fault::kNoColumns, 1);
+    ASSERT_EQ(poc.POCPrintHeadStatus(), 1);
+    ASSERT_TRUE(WaitForLog(0x1, "DoThreadTestPrintActionProcess COMMAND_PRINT!", passes + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pass waits for its columns
+    ASSERT_EQ(poc.m_nPrintedPass.load(), 0);
+    if (cancel)
+      poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+    else
+      poc.POCSetInitPrinterStatus(0);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+    EXPECT_EQ(poc_->Trace().back(), 1);
+    if (cancel) {
+      EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 5, 1}));
+      EXPECT_EQ(poc.POCGetLastError(), 0u);
+    }
+  }
 }
 
 // The board write holds blocks back from the ring's last 8 MiB until the first pass has printed: the
@@ -421,13 +553,27 @@ TEST_F(TestDataThreadTest, DirectionModeTwoAlternatesEveryOtherModeKeepsOneDirec
   }
 }
 
+// A 1-bit pattern reaches the board as the 2-bit pattern of the same dots, each at level 1 (the
+// transformation mode 0).
 TEST_F(TestDataThreadTest, AOneBitPatternIsWidenedForTwoBitHeads) {
   ASSERT_EQ(Config().stVersionManagerParam.wBitsPerDot, 2);
-  const auto wide = RunPattern(256, 8, 2);
-  const auto narrow = RunPattern(256, 8, 1);
-  ASSERT_EQ(Commands(narrow), Commands(wide));
-  EXPECT_EQ(narrow[1].nDataLength, wide[1].nDataLength);
-  EXPECT_EQ(narrow[1].nFireLen, wide[1].nFireLen);
+  ASSERT_EQ(Config().nBitTransformationMode, 0);
+  auto blocks = [this](const std::vector<__PARAMS_PASS_INFO>& records) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const __PARAMS_PASS_INFO& r : records)
+      if (r.nCommand == COMMAND_PRINT)
+        out.push_back(Board().RingBytes(static_cast<std::uint32_t>(r.dwBoardAddress),
+                                        static_cast<std::size_t>(r.nDataLength)));
+    return out;
+  };
+  // Colour c's bytes are 0x11 * (c + 1): one nibble's dots twice over.
+  const auto narrow = blocks(RunPattern(256, 8, 1));
+  ASSERT_EQ(narrow.size(), 1u);
+  EXPECT_NE(std::count(narrow[0].begin(), narrow[0].end(), 0), static_cast<std::ptrdiff_t>(narrow[0].size()));
+  fill_ = {0x01, 0x04, 0x05, 0x10};  // nibbles 1 to 4 at two bits a dot
+  EXPECT_EQ(blocks(RunPattern(256, 8, 2)), narrow);
+  fill_ = {0x03, 0x0C, 0x0F, 0x30};  // the same dots at level 3: not what the widening gives
+  EXPECT_NE(blocks(RunPattern(256, 8, 2)), narrow);
   EXPECT_TRUE(poc_->Errors().empty());
 }
 
@@ -600,13 +746,51 @@ TEST_F(TestPrintCommandTest, AShortRunIsMovedOnAndTheCounterDecides) {
   }
 }
 
+// A finishing block of another thread clears the last error right after the code is posted: the
+// code still reaches the job's end, since its status 4 comes with it.
 TEST_F(TestPrintCommandTest, ACarriageBeyondThePassStartEndsWith10006) {
   __PARAMS_PASS_INFO r = Print(1, 2000, 500);
   r.nDataStartOptic = 100;  // the carriage stands at about 1990
+  poc_->clearAfterCode.store(10006);
   Run({r}, 1);
+  poc_->WaitForClear();
+  EXPECT_EQ(poc_->clearAfterCode.load(), 0u) << "the clear was forced";
   EXPECT_EQ(poc_->Errors(), (std::vector<std::uint32_t>{10006}));
   EXPECT_EQ(poc_->Trace(), (std::vector<int>{2, 4, 1}));
+  EXPECT_EQ(Poc().POCGetLastError(), 10006u);
   EXPECT_EQ(Poc().m_nPrintedPass.load(), 0);
+}
+
+// The bidirection pattern prints at the job's print speed and never steps the media; every other
+// pattern prints at the test speed and steps between its passes.
+TEST_F(TestPrintCommandTest, BidirectionPrintsAtThePrintSpeedWithoutMediaSteps) {
+  __POC_PRINT_PARAM& c = Config();
+  c.dbXMoveSpeedTest = 100;
+  std::fill(std::begin(c.dbXMoveSpeed), std::end(c.dbXMoveSpeed), 300.0);
+  std::vector<std::size_t> mediaRuns;
+  for (__PRINT_TYPE_DEFINED type : {PTD_HEAD_STATUS, PTD_BIDIRECTION}) {
+    SCOPED_TRACE(type);
+    Board().ClearRecord();
+    Poc().stTaskParam.ptdPrintType = type;
+    Run({Print(1, 2000, 500), Print(2, 2000, 500)}, 2);
+    mediaRuns.push_back(corvanetest::StartedRuns(Board().Record(), simreg::kMotorY).size());
+  }
+  // The one step between the two passes is all that differs.
+  EXPECT_EQ(mediaRuns[0], mediaRuns[1] + 1);
+  // Each printing move's speed, in the order of the passes (the lines reach the log a little later).
+  auto speeds = [this] {
+    std::vector<unsigned> out;
+    for (const std::string& l : LogTexts(0x1)) {
+      unsigned dir = 0, speed = 0, run = 0;
+      if (std::sscanf(l.c_str(), "终点：nRunDir = %X，speed = %X,RunLength = %X", &dir, &speed, &run) == 3)
+        out.push_back(speed);
+    }
+    return out;
+  };
+  ASSERT_TRUE(Eventually([&] { return speeds().size() >= 4; }));
+  const auto test = static_cast<unsigned>(Poc().POCXMMtoPulse(100));
+  const auto print = static_cast<unsigned>(Poc().POCXMMtoPulse(300));
+  EXPECT_EQ(speeds(), (std::vector<unsigned>{test, test, print, print}));
 }
 
 // The pass that reaches 100 % steps no media, cleans nothing and makes no return, but its statistics

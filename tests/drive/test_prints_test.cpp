@@ -1,6 +1,6 @@
 // The calibration prints' entry operations and POCPrintTask on the simulated board: the refusals
 // (10021), a missing or short pattern starting nothing, the task record a pattern gets, and the
-// print counts of the rotary machine.
+// pattern names of the entry operations and the generated patterns they find.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,11 +38,6 @@ class TestPrintsTest : public CorvaneTest {
     bytes.resize(prn::EncodeHeader(1, h, reinterpret_cast<std::uint8_t*>(bytes.data())));
     bytes.append(std::size_t{h.dwBytesPerLine} * h.dwColorNum * lines, '\x55');
     folder_.Write("SpecialPRN/" + name, bytes);
-  }
-  std::size_t OpenFailures() {
-    std::size_t n = 0;
-    for (const std::string& t : LogTexts(LOG_LEVEL_ERROR)) n += t.rfind("test print: cannot open", 0) == 0;
-    return n;
   }
 };
 
@@ -111,35 +106,6 @@ TEST_F(TestPrintsTest, APatternBecomesATaskRecordOfItsPrintType) {
   }));
 }
 
-TEST_F(TestPrintsTest, RotaryMachinePrintCounts) {
-  Connect();
-  CCorvanePoc& poc = Poc();
-  poc.stPocPrintParam.nSpecialPrinterType = 17;
-  struct Case {
-    const char* what;
-    std::uint16_t headType;
-    int (*op)(CCorvanePoc&);
-    std::size_t prints;
-  };
-  const std::vector<Case> cases = {
-      {"head status, Epson", 257, [](CCorvanePoc& p) { return p.POCPrintHeadStatus(); }, 4},
-      {"head status, Ricoh", 513, [](CCorvanePoc& p) { return p.POCPrintHeadStatus(); }, 1},
-      {"step", 257, [](CCorvanePoc& p) { return p.POCPrintStepCalibration(3); }, 1},
-      {"circumference", 257, [](CCorvanePoc& p) { return p.POCPrintCircumferenceCalibration(); }, 1},
-      {"head vertical", 257, [](CCorvanePoc& p) { return p.POCPrintHeadVerticalCalibration(); }, 4},
-      {"bidirection", 257, [](CCorvanePoc& p) { return p.POCPrintBidirectionCalibation(); }, 3},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    poc.stPocPrintParam.stVersionManagerParam.wHeadType = k.headType;
-    const std::size_t before = OpenFailures();
-    EXPECT_EQ(k.op(poc), 1);
-    EXPECT_TRUE(Eventually([&] { return OpenFailures() >= before + k.prints; }));
-    EXPECT_EQ(OpenFailures(), before + k.prints);
-  }
-  EXPECT_EQ(poc.m_nCalibrationPassCount, 2);
-}
-
 TEST_F(TestPrintsTest, PatternNamesOfTheEntryOperations) {
   Connect();
   CCorvanePoc& poc = Poc();
@@ -186,6 +152,8 @@ TEST_F(TestPrintsTest, TheDefaultSetUpFindsItsGeneratedPatterns) {
   for (int head = 1; head <= 3; ++head)
     names.push_back(Poc().POCMakeTestFileName(PTD_BETWEEN_NOZZLES_VERTICAL,
                                               corvane::testprint::PatternName(c, 14, head)));
+  for (const char* ricoh : {"RICOH_G5I", "RICOH_GH2220"})
+    names.push_back(std::string("HeadStatus_") + ricoh + "16u_2g_4c.prn");
   EXPECT_EQ(names.front(), kDefaultHeadStatus);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
