@@ -3,14 +3,16 @@
 // moves lasting what the board's motor model gives them and the board command library pausing 5 ms
 // of process time between chunks. Figures per job: its wall time beside the time the motions alone
 // take (the board's motion record), the carriage's standstills between its runs, the action thread's
-// waits for pass data after the first pass by cause (gate: the block processed but not on the board;
-// ring: the pass not processed yet) and the write thread's lead in passes at each pass start after the
-// first. Times are wall time; at a clock scale s every process-clock time is divided by s.
-// range(0) is the clock scale (1: real time), range(1) the write-data mode (0: the default set-up, no
-// flow control; 1: the board command library's flow control with the write-enable gate).
-// Beside it in the same run: the single-thread pass pipeline of machine A, per pass.
+// waits for pass data after the first pass by cause (gate: the block in the pass-data ring but not on
+// the board yet; ring: a ring empty, the pass not processed yet) and the write thread's lead in passes at
+// each pass start after the first. Times are wall time; at a clock scale s every process-clock time is
+// divided by s. range(0) is the clock scale (1: real time), range(1) the write-data mode (0: the default
+// set-up, no flow control; 1: the board command library's flow control with the write-enable gate). Beside it
+// in the same run: the single-thread pass pipeline of machine A, per pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
