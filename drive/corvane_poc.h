@@ -715,6 +715,22 @@ class CCorvanePoc : public CDataProcessing {
   std::atomic<std::int32_t> m_bJobActive{0};
   // The last printed pass of the job (action thread; write thread and main program read).
   std::atomic<std::int32_t> m_nPrintedPass{0};
+  // The passes whose print command waited for data once the job's first pass was printed, by cause:
+  // the block in the pass-data ring but not yet on the board (held at the write-enable gate or still
+  // in its transfer), or a ring empty (the pass's record or block not processed yet); and the write
+  // thread's lead in passes over the action thread at each pass start after the first. Reset when the
+  // action thread starts, logged at its end (action thread; tests and the benchmark read them).
+  struct DataWaits {
+    std::int32_t gateWaits = 0, ringWaits = 0;
+    std::uint64_t waitMs = 0;  // process-clock ms the waits took
+    std::int32_t leadMin = 0, leadMax = 0, leadSamples = 0;
+    double leadMean = 0;
+  };
+  DataWaits JobDataWaits() const;
+  std::atomic<std::int32_t> m_nDataWaitsGate{0}, m_nDataWaitsRing{0};
+  std::atomic<std::uint64_t> m_qwDataWaitMs{0};
+  std::atomic<std::int32_t> m_nLeadMin{0}, m_nLeadMax{0}, m_nLeadSamples{0};
+  std::atomic<std::int64_t> m_llLeadSum{0};
   // The action thread's pass counter of a type-17 job (action thread; the PRINT writer restarts the
   // pass-data ring unless it is 1).
   std::atomic<std::int32_t> m_nType17PassCounter{0};
@@ -893,6 +909,10 @@ class CCorvanePoc : public CDataProcessing {
   void RunActionGuarded(const char* szWhat, ActionThread& t, const std::function<bool()>& start,
                         const std::function<void()>& loop, const std::function<void()>& exit);
   bool ActionNextRecord(ActionThread& t);
+  // The books of JobDataWaits (job/action_thread.cpp).
+  void ActionResetDataWaits();
+  void ActionSampleLead();
+  void ActionCountDataWait(bool bInRing, std::uint64_t qwMs);
   __PRINT_PARAM PassPrintParam(const __PARAMS_PASS_INFO& r);
   bool ActionAllocChannels(ActionThread& t);
   void ActionExitVerdict(const ActionThread& t);

@@ -78,10 +78,21 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionPrint(ActionThread& t) {
   if (m_bJumpWhiteMoveXPending.load() != 0 || r.bContinuePass == 1)
     POCLastPassJumpWhiteMoveX(static_cast<std::uint16_t>(r.wDirection), r.nPrintOriginPulse, r.nPrintEndPulse,
                               t.runUpOrigin, t.runUpEnd, static_cast<std::uint32_t>(r.bContinuePass));
-  // 4, 5.
+  // 4, 5. Once the first pass is printed, every wait here is the data path holding the carriage.
+  const bool counted = m_bFirstPassPrinted.load() != 0;
+  const int written = m_nPassesWritten.load(), printed = m_nPrintedPass.load();
+  const bool onBoard = written > printed || (written == printed && r.nSubBlock < m_nSubBlockWritten.load());
+  const bool inRing = m_PassDataPool.GetWriteDataCount() > m_PassDataPool.GetReadDataCount();
+  if (counted) ActionSampleLead();
+  const std::uint64_t waitFrom = platform::clock::TickCount64();
   if (POCWaitWriteDataToBoard(static_cast<std::uint32_t>(r.nPassIndex),
                               static_cast<std::uint32_t>(r.nSubBlock)) == 0)
     return ActionStep::kLeave;
+  if (counted && (t.recordWaited || !onBoard))
+    ActionCountDataWait(!t.recordWaited && inRing,
+                        t.recordWaitMs + (onBoard ? 0 : platform::clock::TickCount64() - waitFrom));
+  t.recordWaited = false;
+  t.recordWaitMs = 0;
   if (CDrumlinVirtual* board = LinkedBoard()) board->ResetPrintState();
   Gate(m_nWriteEnable, 0);
   // 6. The pass parameters, toward the origin side corrected by the bidirectional offset.

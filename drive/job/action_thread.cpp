@@ -14,6 +14,7 @@
 #include "common/log_client.h"
 #include "drive/corvane_poc.h"
 #include "drive/job/action_rules.h"
+#include "drive/job/pass_record_form.h"
 #include "drive/motion/motion_rules.h"
 #include "drive/motion/motor_rules.h"
 #include "drive/printer_codes.h"
@@ -61,6 +62,45 @@ void CCorvanePoc::SetPrintProgress(float fPercent) {
 
 float CCorvanePoc::PrintProgress() { return std::atomic_ref<float>(stPocPrintParam.fPrintProgress).load(); }
 
+void CCorvanePoc::ActionResetDataWaits() {
+  m_nDataWaitsGate.store(0);
+  m_nDataWaitsRing.store(0);
+  m_qwDataWaitMs.store(0);
+  m_nLeadMin.store(0);
+  m_nLeadMax.store(0);
+  m_nLeadSamples.store(0);
+  m_llLeadSum.store(0);
+}
+
+// Passes on the board that the action thread has not printed yet.
+void CCorvanePoc::ActionSampleLead() {
+  const std::int32_t lead = m_nPassesWritten.load() - m_nPrintedPass.load();
+  const bool first = m_nLeadSamples.load() == 0;
+  if (first || lead < m_nLeadMin.load()) m_nLeadMin.store(lead);
+  if (first || lead > m_nLeadMax.load()) m_nLeadMax.store(lead);
+  m_llLeadSum.fetch_add(lead);
+  m_nLeadSamples.fetch_add(1);
+}
+
+void CCorvanePoc::ActionCountDataWait(bool bInRing, std::uint64_t qwMs) {
+  (bInRing ? m_nDataWaitsGate : m_nDataWaitsRing).fetch_add(1);
+  m_qwDataWaitMs.fetch_add(qwMs);
+}
+
+CCorvanePoc::DataWaits CCorvanePoc::JobDataWaits() const {
+  DataWaits w;
+  w.gateWaits = m_nDataWaitsGate.load();
+  w.ringWaits = m_nDataWaitsRing.load();
+  w.waitMs = m_qwDataWaitMs.load();
+  w.leadSamples = m_nLeadSamples.load();
+  if (w.leadSamples > 0) {
+    w.leadMin = m_nLeadMin.load();
+    w.leadMax = m_nLeadMax.load();
+    w.leadMean = static_cast<double>(m_llLeadSum.load()) / w.leadSamples;
+  }
+  return w;
+}
+
 // ----- The thread.
 
 void CCorvanePoc::DoThreadNormalPrintActionProcess() {
@@ -71,6 +111,7 @@ void CCorvanePoc::DoThreadNormalPrintActionProcess() {
     return;
   }
   m_bIsEndActionProcessThread.store(0);
+  ActionResetDataWaits();
   ActionThread t;
   RunActionGuarded(
       "action thread", t, [&] { return ActionStart(t); }, [&] { ActionLoop(t); }, [&] { ActionExit(t); });
@@ -100,7 +141,14 @@ void CCorvanePoc::RunActionGuarded(const char* szWhat, ActionThread& t, const st
 // stopped, the process thread ending without its END record included (the cancel clean-up has run).
 bool CCorvanePoc::ActionNextRecord(ActionThread& t) {
   std::fill_n(t.channels.get(), t.channelCount, 0);
+  // A record not yet in the ring: its pass was not processed yet.
+  t.recordWaited =
+      m_bFirstPassPrinted.load() != 0 &&
+      !corvane::job::HeaderPresent(m_PassParamPool.GetWriteDataCount(), m_PassParamPool.GetReadDataCount(),
+                                   m_PassParamPool.GetPoolSize(), sizeof(__PASS_PARAM_HEADER));
+  const std::uint64_t t0 = t.recordWaited ? platform::clock::TickCount64() : 0;
   const corvane::job::RingRead read = POCReadPassParamBlock(&t.record, &m_bIsEndDataProcessThread);
+  t.recordWaitMs = t.recordWaited ? platform::clock::TickCount64() - t0 : 0;
   if (read == corvane::job::RingRead::kBadBlock) {
     t.code = pocerror::kRingMagic;
     return false;
@@ -366,6 +414,12 @@ void CCorvanePoc::ActionExit(ActionThread& t) {
   if (!platform::SetProcessPriority(platform::ProcessPriority::kNormal))
     PocLog(LOG_LEVEL_ERROR, "normal priority refused (error %u)", platform::LastError());
   PocLog(kLogEnd, "End DoThreadNormalPrintActionProcess!");
+  const DataWaits w = JobDataWaits();
+  PocLog(kLogGeneral,
+         "action thread: data waits after the first pass: gate %d, empty ring %d, %llu ms; write thread "
+         "lead over %d passes: min %d, mean %.2f, max %d",
+         w.gateWaits, w.ringWaits, static_cast<unsigned long long>(w.waitMs), w.leadSamples, w.leadMin,
+         w.leadMean, w.leadMax);
   // 8. The final status.
   auto waitFlag = [&](const std::atomic<std::int32_t>& flag) {
     while (flag.load() != 1 && m_bIsExitSoft.load() == 0) platform::clock::Sleep(action::kDoneWaitMs);

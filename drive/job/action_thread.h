@@ -25,4 +25,8 @@ struct CCorvanePoc::ActionThread {
   int baseStep = 0;
   int headYDistances[3] = {};
   int speedLimitState = 0;  // POCReadPrintSpeedLimit's look-up state: read once, on the first pass
+  // The process-clock ms the current record kept the thread waiting after the job's first pass (0: it
+  // was in the ring), counted with the pass's data wait.
+  std::uint64_t recordWaitMs = 0;
+  bool recordWaited = false;
 };

@@ -319,6 +319,7 @@ void Board::FinishMotor(MotorId id, double t) {
   m.pulsesRun = m.pulses0 + d;
   m.position = m.pos0 + m.dir * static_cast<std::int64_t>(d);
   m.running = false;
+  MotionEnded(id, t);
   m.endedAtLimit = toLimit <= remaining;
   if (pass_.armed && pass_.printRun == id) {
     if (m.cut > 0 && !m.endedAtLimit) {
@@ -341,6 +342,7 @@ void Board::StartMotor(MotorId id, double t) {
   const double acc = regs_[m.base + reg::kMotorAccel];
   const double ramp = Get32(m.base + reg::kMotorRamp);
   const std::uint32_t length = Get32(m.base + reg::kMotorLength);
+  MotionStarted(id, m.running, t);
   // The host derives the ramp as sqrt(acc × 65536) × 5e7 / speed; the speed comes back the same way.
   m.speed = (acc > 0 && ramp > 0) ? std::sqrt(acc * 65536.0) * 5e7 / ramp : config_.defaultSpeed;
   // Every axis alike: the bit set runs toward the min limit (the counter goes down).
@@ -375,11 +377,57 @@ void Board::StopMotor(MotorId id, double t) {
   if (!m.running) return;
   AdvanceMotor(m, t);
   m.running = false;
+  MotionEnded(id, t);
   m.endedAtLimit = false;
   if (pass_.armed && pass_.printRun == id) {
     Set32(reg::kColumnsPrinted, ColumnsCovered(m));
     CompletePass(t, false);
   }
+}
+
+bool Board::AnyMotorRunning() const {
+  return std::any_of(motors_.begin(), motors_.end(), [](const Motor& m) { return m.running; });
+}
+
+// Called before the motor's running flag is set.
+void Board::MotionStarted(MotorId id, bool wasRunning, double t) {
+  ++motion_.runs;
+  if (!AnyMotorRunning()) movingSince_ = t;
+  if (id != MotorId::kX) return;
+  ++motion_.carriageRuns;
+  if (wasRunning) return;  // a new run loaded over a running one goes on without a standstill
+  carriageSince_ = t;
+  if (carriageStoppedAt_ >= 0) {
+    const double idle = t - carriageStoppedAt_;
+    motion_.carriageIdleMs += idle;
+    motion_.longestCarriageIdleMs = std::max(motion_.longestCarriageIdleMs, idle);
+  }
+}
+
+// Called once the motor's running flag is clear.
+void Board::MotionEnded(MotorId id, double t) {
+  if (!AnyMotorRunning()) motion_.movingMs += t - movingSince_;
+  if (id != MotorId::kX) return;
+  motion_.carriageRunMs += t - carriageSince_;
+  carriageStoppedAt_ = t;
+}
+
+MotionRecord Board::Motion() {
+  std::lock_guard lock(mutex_);
+  UpdateLocked();
+  MotionRecord r = motion_;
+  const double now = Now();
+  if (AnyMotorRunning()) r.movingMs += now - movingSince_;
+  if (motors_[static_cast<std::size_t>(MotorId::kX)].running) r.carriageRunMs += now - carriageSince_;
+  return r;
+}
+
+void Board::ClearMotion() {
+  std::lock_guard lock(mutex_);
+  UpdateLocked();
+  motion_ = MotionRecord{};
+  movingSince_ = carriageSince_ = Now();
+  carriageStoppedAt_ = -1;
 }
 
 void Board::UpdateLocked() {

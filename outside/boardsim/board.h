@@ -126,6 +126,18 @@ struct HostAction {
   std::uint32_t ringOffset = 0;
 };
 
+// What the motors did since the record was last cleared, in process-clock ms by the motor model:
+// the time the motions alone take, and the carriage's standstills between its runs (where a host that
+// waits for data shows).
+struct MotionRecord {
+  double movingMs = 0;  // some motor ran; overlapping runs count once
+  std::uint64_t runs = 0;
+  std::uint64_t carriageRuns = 0;
+  double carriageRunMs = 0;
+  double carriageIdleMs = 0;  // from the end of one carriage run to the start of the next
+  double longestCarriageIdleMs = 0;
+};
+
 struct RegisterWrite {
   std::uint16_t reg;
   std::uint16_t value;
@@ -200,6 +212,8 @@ class Board {
 
   std::vector<HostAction> Record();
   void ClearRecord();
+  MotionRecord Motion();
+  void ClearMotion();
   std::vector<std::uint8_t> RingBytes(std::uint64_t offset, std::size_t n);
   std::vector<std::uint8_t> FlashBytes(std::uint32_t address, std::size_t n);
   std::vector<std::uint8_t> EepromBytes(std::uint32_t address, std::size_t n);
@@ -270,6 +284,9 @@ class Board {
   void FinishMotor(MotorId id, double t);
   void StartMotor(MotorId id, double t);
   void StopMotor(MotorId id, double t);
+  void MotionStarted(MotorId id, bool wasRunning, double t);
+  void MotionEnded(MotorId id, double t);
+  bool AnyMotorRunning() const;
   void PublishLocked();
   void PublishMotor(const Motor& m);
   void CountColumnsLocked();
@@ -343,6 +360,10 @@ class Board {
   double linkReturnAt_ = -1;  // >= 0: a short break ends then
   std::uint64_t linkGeneration_ = 0;
   std::deque<HostAction> record_;
+  MotionRecord motion_;
+  double movingSince_ = 0;
+  double carriageSince_ = 0;
+  double carriageStoppedAt_ = -1;  // < 0: no carriage run ended since the record was cleared
 };
 
 }  // namespace boardsim

@@ -21,6 +21,7 @@
 #include "drive/job/pass_record_form.h"
 #include "drive/motion/motion_rules.h"
 #include "drive/printer_codes.h"
+#include "failing_reader.h"
 #include "fakes/fake_thornby.h"
 #include "support/prn_file_writer.h"
 #include "ui/application.h"
@@ -284,6 +285,20 @@ class ActionTest : public corvanetest::CorvaneTest {
 };
 
 using Trace = std::vector<int>;
+
+// A print file served from memory whose one row read, the holdAt-th, takes holdFor of wall time.
+class StallingReader : public corvanetest::FailingReader {
+ public:
+  int holdAt = 0;
+  std::chrono::milliseconds holdFor{0};
+  int ReadColorRow(int line, void* dst, int colour) override {
+    if (++reads_ == holdAt) std::this_thread::sleep_for(holdFor);
+    return FailingReader::ReadColorRow(line, dst, colour);
+  }
+
+ private:
+  std::atomic<int> reads_{0};
+};
 
 // ----- Whole jobs: the final-status table.
 
@@ -1166,6 +1181,72 @@ TEST_F(ActionTest, TypeEighteenPrintsOnAnEndlessMediaRunUntilTheJobsColumns) {
   const std::vector<corvanetest::BoardRun> y = YRuns();
   ASSERT_FALSE(y.empty());
   EXPECT_EQ(y.front().length, 0xFFFFFFFFu);
+}
+
+// ----- The data path against the carriage.
+
+TEST_F(ActionTest, APassHeldBackOnTheDataPathCountsAsAWaitOfItsCause) {
+  MakeTask(600, 1800, 1);
+  const _VUNT_Prn_Image_Info h = *reinterpret_cast<const _VUNT_Prn_Image_Info*>(task_.byPrnFileHeader);
+  auto reader = std::make_unique<StallingReader>();
+  reader->SetImage(
+      h, std::vector<std::uint8_t>(std::uint64_t{h.dwColorNum} * h.dwBytesPerLine * h.dwHeight, 0x5A));
+  // Halfway through the rows the reader stalls for seconds of process time: the passes processed by
+  // then print, the next one's record is not in the ring.
+  reader->holdAt = static_cast<int>(h.dwHeight * h.dwColorNum / 2);
+  reader->holdFor = std::chrono::milliseconds(300);
+  Poc().m_pGarnock = std::move(reader);
+  RunJob();
+  ASSERT_TRUE(poc_->Errors().empty());
+  const int passes = poc_->m_nPrintedPass.load();
+  ASSERT_GE(passes, 4);
+  CCorvanePoc::DataWaits w = poc_->JobDataWaits();
+  EXPECT_GE(w.ringWaits, 1);
+  EXPECT_GT(w.waitMs, 0u);
+  EXPECT_EQ(w.leadSamples, passes - 1);
+  // The job's end logs its figures once.
+  const std::string line = "action thread: data waits after the first pass: gate " +
+                           std::to_string(w.gateWaits) + ", empty ring " + std::to_string(w.ringWaits) +
+                           ", " + std::to_string(w.waitMs) + " ms;";
+  EXPECT_TRUE(Eventually([&] { return LogsStartingWith(1, line) == 1; }));
+
+  // Every block's transfer fails four times before it lands (50 ms apart, one short of the job's
+  // end): the blocks wait in the ring while the carriage waits for them.
+  std::atomic<bool> stop{false};
+  std::thread failing([&] {
+    const auto until = [&](auto pred) {
+      while (!stop.load() && !pred()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    while (!stop.load()) {
+      Board().InjectFault(boardsim::Fault::kBulkFail, 4);
+      until([&] { return Board().PendingFaults(boardsim::Fault::kBulkFail) == 0; });
+      // The block that took the last failure lands next; the next block takes the next four.
+      const int written = poc_->m_nPassesWritten.load();
+      until([&] { return poc_->m_nPassesWritten.load() != written; });
+    }
+  });
+  RunJob();
+  stop.store(true);
+  failing.join();
+  while (Board().ConsumeFault(boardsim::Fault::kBulkFail)) {
+  }
+  EXPECT_EQ(poc_->Errors(), std::vector<std::uint32_t>{});
+  w = poc_->JobDataWaits();
+  EXPECT_GE(w.gateWaits, 1);
+  EXPECT_EQ(w.leadMin, 0);  // the passes that waited had nothing ahead on the board
+}
+
+TEST_F(ActionTest, ANormalJobsDataWaitsAreReadAndLoggedOnceAtItsEnd) {
+  MakeTask(1200, 1800, 4);
+  RunJob();
+  const CCorvanePoc::DataWaits w = poc_->JobDataWaits();
+  const int passes = poc_->m_nPrintedPass.load();
+  ASSERT_GT(passes, 1);
+  EXPECT_EQ(w.leadSamples, passes - 1);
+  EXPECT_LE(w.leadMin, w.leadMean);
+  EXPECT_LE(w.leadMean, w.leadMax);
+  EXPECT_TRUE(Eventually(
+      [&] { return LogsStartingWith(1, "action thread: data waits after the first pass:") == 1; }));
 }
 
 }  // namespace

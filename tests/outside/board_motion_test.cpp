@@ -213,4 +213,35 @@ TEST_F(Motion, CarriageRasterIsLatchedFromThePulsePosition) {
   EXPECT_EQ(b.Read32(reg::kXRaster), 10000u);
 }
 
+TEST_F(Motion, TheMotionRecordSumsTheMovingTimeOnceAndTheCarriagesStandstillsBetweenRuns) {
+  Board b;
+  Advance(100);
+  b.ClearMotion();
+  // X 500 ms; 300 ms later X 250 ms with a Y run of 1 s from its start; a stop cuts a last X run.
+  simtest::MotorRun(b, kX, false, 10000, 1000, 20000);
+  Advance(800);
+  simtest::MotorRun(b, kX, false, 5000, 1000, 20000);
+  simtest::MotorRun(b, reg::kMotorY, false, 10000, 1000, 10000);
+  Advance(1200);
+  simtest::MotorRun(b, kX, true, 10000, 1000, 20000);
+  Advance(100);
+  simtest::Pulse(b, kX, 1u << 1);
+  Advance(1000);
+  const boardsim::MotionRecord r = b.Motion();
+  EXPECT_NEAR(r.movingMs, 500 + 1000 + 100, 2);
+  EXPECT_EQ(r.runs, 4u);
+  EXPECT_EQ(r.carriageRuns, 3u);
+  EXPECT_NEAR(r.carriageRunMs, 500 + 250 + 100, 2);
+  EXPECT_NEAR(r.carriageIdleMs, 300 + 950, 2);
+  EXPECT_NEAR(r.longestCarriageIdleMs, 950, 2);
+  // A run under way counts up to the present; a cleared record starts from nothing.
+  simtest::MotorRun(b, kX, false, 10000, 1000, 20000);
+  Advance(100);
+  EXPECT_NEAR(b.Motion().movingMs, 1700, 2);
+  b.ClearMotion();
+  Advance(100);
+  EXPECT_NEAR(b.Motion().carriageRunMs, 100, 2);
+  EXPECT_EQ(b.Motion().carriageIdleMs, 0);
+}
+
 }  // namespace
