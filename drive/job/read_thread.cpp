@@ -176,7 +176,8 @@ bool CCorvanePoc::ReadPass(ReadThread& t) {
     t.yLine[k] = t.interpolation;
     POCReadDataYOffset(&t.yLine[k], t.interpolation % band, &t.phase[k]);
   }
-  t.processed = POCIsCurProcessData() != 0;
+  // Decided by this thread's own count: the process thread may still be on the pass before.
+  t.processed = job::IsCurProcessData(JobResumeState(), m_nPassesDelivered.load(std::memory_order_relaxed));
   if (t.processed) {
     std::memset(t.pass.get(), 0, static_cast<std::size_t>(t.passBytes));
     const auto rows = static_cast<std::uint32_t>(std::max(t.rows, 0));
