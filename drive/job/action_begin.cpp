@@ -9,6 +9,7 @@
 #include "drive/corvane_poc.h"
 #include "drive/job/action_rules.h"
 #include "drive/job/action_thread.h"
+#include "drive/job/job_thread_rules.h"
 #include "drive/motion/motion_rules.h"
 #include "drive/motion/motor_rules.h"
 #include "drive/printer_codes.h"
@@ -45,7 +46,9 @@ CCorvanePoc::ActionStep CCorvanePoc::ActionBegin(ActionThread& t) {
   else
     PocLog(kLogGeneral, "动作处理,打印前板卡运行的时间失败");
   const int type = stPocPrintParam.nSpecialPrinterType;
-  m_nPrintedPass.store(0);
+  // The data wait holds a pass until the write thread counts more passes than are printed; the passes
+  // that a resumed job skips count as written, so they count as printed too.
+  m_nPrintedPass.store(static_cast<std::int32_t>(corvane::job::ResumedPassesPrinted(JobResumeState())));
   POCStopMotor(kMotorX, 0);
   if (type != kRotaryMachine) POCStopMotor(kMotorY, 3);
   if (ActionStopped()) return ActionStep::kLeave;

@@ -108,6 +108,10 @@ bool ResumeForcesBlank(const ResumeState& r, std::int64_t consumed) {
   return r.resume && consumed <= r.resumePass - 1 && r.yMarginShown && r.yMarginJob;
 }
 
+std::int64_t ResumedPassesPrinted(const ResumeState& r) {
+  return r.resume && !(r.yMarginShown && r.yMarginJob) ? std::max<std::int64_t>(r.resumePass, 0) : 0;
+}
+
 bool JumpWhiteNeedsScan(bool readBlank, bool leading, int mode) {
   return !readBlank && !(!leading && mode == 0);
 }

@@ -78,6 +78,9 @@ struct ResumeState {
 bool IsCurProcessData(const ResumeState& r, std::int64_t passesConsumed);
 // The resumed job's passes below the resume pass count as blank while the Y-margin feature is on.
 bool ResumeForcesBlank(const ResumeState& r, std::int64_t passesConsumed);
+// The passes of a resumed job that count as printed at its begin: those below the resume pass that the
+// write thread counts as written without sending them (none while the Y-margin feature is on).
+std::int64_t ResumedPassesPrinted(const ResumeState& r);
 
 // POCCalculateJumpWhite: readBlank is the read side's flag, leading the leading-skip state, mode the
 // skip-blank mode; scan is the whole-pass blank test (asked only when JumpWhiteNeedsScan).

@@ -176,7 +176,8 @@ bool CCorvanePoc::ReadPass(ReadThread& t) {
     t.yLine[k] = t.interpolation;
     POCReadDataYOffset(&t.yLine[k], t.interpolation % band, &t.phase[k]);
   }
-  t.processed = POCIsCurProcessData() != 0;
+  // Decided by this thread's own count: the process thread may still be on the pass before.
+  t.processed = job::IsCurProcessData(JobResumeState(), m_nPassesDelivered.load(std::memory_order_relaxed));
   if (t.processed) {
     // Only what the last read did not write is cleared first; a read that writes less than the one
     // before it is done again on a cleared pass.

@@ -297,9 +297,11 @@ void CPrintTaskListForm::StartWaitingTask() {
   if (chosen < 0) return;
 
   __PRINT_TASK_INFO* task = m_arrPrintTasks[chosen].get();
-  ShowTaskInViews(task, chosen, 0);
+  // Shown once it is printing: while the operator's pick of a row holds the ticks' refresh off, the
+  // views would otherwise keep the waiting state it leaves.
   task->nTaskState = TASK_PRINTING;
   task->tmStartPrintTime = tasklist::NowSeconds();
+  ShowTaskInViews(task, chosen, 0);
   std::atomic_ref<float>(m_pPrintParam->fPrintProgress).store(0);
   task->stTaskParam.nReCurPrintTimes = 1;
   task->stTaskParam.dwCyclePrintCurPrintTimes = 1;
@@ -307,6 +309,7 @@ void CPrintTaskListForm::StartWaitingTask() {
   // The reason is the print-drive object's last error, which the main window shows.
   task->nTaskState = TASK_ERROR;
   task->fPrintProgress = 0;
+  if (m_pStatusView != nullptr) m_pStatusView->SetTask(task);
   SendWaitingTasksBack(task);
 }
 

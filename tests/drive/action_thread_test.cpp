@@ -23,6 +23,7 @@
 #include "drive/printer_codes.h"
 #include "failing_reader.h"
 #include "fakes/fake_thornby.h"
+#include "support/pass_log.h"
 #include "support/prn_file_writer.h"
 #include "ui/application.h"
 #include "ui/headless.h"
@@ -1247,6 +1248,64 @@ TEST_F(ActionTest, ANormalJobsDataWaitsAreReadAndLoggedOnceAtItsEnd) {
   EXPECT_LE(w.leadMean, w.leadMax);
   EXPECT_TRUE(Eventually(
       [&] { return LogsStartingWith(1, "action thread: data waits after the first pass:") == 1; }));
+// ----- Resume after a power failure.
+
+// A job resumed after its stored pass fires exactly the uninterrupted job's passes from the next one
+// on. The passes before the resume count as written at once, while the first resumed pass's data comes
+// late (its first transfers fail): the pass must still wait for it. And the read thread, a pass ahead
+// of the process thread, must read that pass from the file rather than leave it out with the others.
+TEST_F(ActionTest, AResumedJobFiresTheUninterruptedJobsPassesAfterItsStoredPass) {
+  // The bus's board in place of the fixture's: the same, but every pass it ends is logged.
+  const fs::path passLog = fs::path(Folder()) / "passes.bin";
+  DestroyPoc();
+  boardsim::Detach(front_);
+  boardsim::BoardConfig config;
+  config.motorTimeScale = 0;
+  config.passLog = passLog;
+  board_ = std::make_shared<boardsim::Board>(config);
+  front_ = std::make_shared<boardsim::UsbFront>(board_, boardsim::UsbVariant::kUsb3, std::string());
+  boardsim::Attach(front_);
+
+  struct Row {
+    int passMode, stored;
+  };
+  // In 4-pass mode each pass shares three quarters of its rows with the one before; pass 2 is still
+  // in the lead-in.
+  const Row rows[] = {{1, 2}, {4, 1}, {4, 5}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "pass mode " << r.passMode << ", stored pass " << r.stored);
+    DestroyPoc();
+    SetUp();
+    Board().SetAutoConsume(false);  // the board fires from where the pass record says, nowhere else
+    MakeTask(600, 1200, r.passMode);
+    fs::remove(passLog);
+    RunJob();
+    const std::vector<testsupport::FiredPass> whole = testsupport::ReadPassLog(passLog);
+    ASSERT_GT(whole.size(), static_cast<std::size_t>(r.stored) + 1);
+
+    DestroyPoc();
+    SetUp();
+    Board().SetAutoConsume(false);
+    Config().nPowerFailureRecoveryPrintingMode = 1;
+    ASSERT_EQ(poc_->POCWritePowerFailureRecoveryPrintingFileInformation(task_.stTaskParam), 1);
+    ASSERT_EQ(
+        poc_->POCWritePowerFailureRecoveryPrintingPrintInformation(r.stored, PRINTER_STATUS_PRINTING, 0), 1);
+    Face().AnswerMessageBox(ui::IDOK, "检测到上次未打印完成");
+    Board().InjectFault(boardsim::Fault::kBulkFail, 4);
+    fs::remove(passLog);
+    RunJob();
+    EXPECT_TRUE(poc_->Errors().empty());
+    const std::vector<testsupport::FiredPass> resumed = testsupport::ReadPassLog(passLog);
+    ASSERT_EQ(resumed.size(), whole.size() - static_cast<std::size_t>(r.stored));
+    for (std::size_t i = 0; i < resumed.size(); ++i) {
+      const testsupport::FiredPass& want = whole[i + static_cast<std::size_t>(r.stored)];
+      SCOPED_TRACE(::testing::Message() << "pass " << i + 1 + r.stored);
+      EXPECT_EQ(resumed[i].columns, want.columns);
+      EXPECT_EQ(resumed[i].length, want.length);
+      EXPECT_EQ(testsupport::BytesDiffer(resumed[i], want), "");
+    }
+  }
+  fs::remove(passLog);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The passes a simulated board logged (PassLog=1), and the same job printed by the print-drive library
-// alone on a board of this process, to hold the main program's passes against. Header only: the suites
+// The same job printed by the print-drive library alone on a board of this process, to hold the main
+// program's passes (support/pass_log.h) against. Header only: the suites
 // that include it link the print-drive library and the simulated board.
 #pragma once
 
@@ -17,27 +17,9 @@
 #include "drive/cli/config_chain.h"
 #include "drive/cli/sim_session.h"
 #include "outside/boardsim/selector.h"
+#include "support/pass_log.h"
 
 namespace testsupport {
-
-struct FiredPass {
-  std::uint32_t address = 0, length = 0, columns = 0;
-  std::vector<std::uint8_t> bytes;
-  bool operator==(const FiredPass&) const = default;
-};
-
-inline std::vector<FiredPass> ReadPassLog(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<FiredPass> passes;
-  FiredPass p;
-  while (in.read(reinterpret_cast<char*>(&p.address), 4) && in.read(reinterpret_cast<char*>(&p.length), 4) &&
-         in.read(reinterpret_cast<char*>(&p.columns), 4)) {
-    p.bytes.resize(p.length);
-    if (!in.read(reinterpret_cast<char*>(p.bytes.data()), p.length)) break;
-    passes.push_back(p);
-  }
-  return passes;
-}
 
 // The job as the print-drive library alone prints it from its job record on the board that the
 // program folder's config/boardsim.ini selects, the scheduler's part played here. False when it never

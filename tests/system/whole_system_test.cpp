@@ -5,7 +5,6 @@
 // library alone, from the job record the main program stored at the job's start, on a board of its
 // own: the route through the mailslot, the task list and the scheduler must hand the board exactly
 // the job side's passes, none lost, none twice.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +22,10 @@
 #include "mainapp/tasklist/history_file.h"
 #include "platform/named_mutex.h"
 #include "statistics/ravelin_result_file.h"
+#include "support/child_process.h"
 #include "support/lone_job.h"
 #include "support/temp_program_folder.h"
+#include "system_scratch.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ constexpr const char* kBoardSim =
 
 using testsupport::FiredPass;
 using testsupport::ReadPassLog;
+using testsupport::WallWait;
 
 // A log file's text: every byte after the first two of each record is stored inverted.
 std::string LogText(const fs::path& path) {
@@ -68,16 +70,6 @@ void SetKey(const fs::path& ini, const std::string& key, const std::string& valu
   std::ofstream(ini, std::ios::binary | std::ios::trunc) << out;
 }
 
-template <typename Pred>
-bool WallWait(Pred pred, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // Every file below the folders a run writes to (and the samples), with size and time, to tell whether
 // anything was written there.
 std::set<std::string> Snapshot(const fs::path& bin) {
@@ -92,28 +84,16 @@ std::set<std::string> Snapshot(const fs::path& bin) {
   return files;
 }
 
-class WholeSystem : public ::testing::Test {
+class WholeSystem : private systemtest::ScratchTmpDir, public ::testing::Test {
  protected:
   WholeSystem() {
-    // Its print data and logs stay in the build tree, not in the machine's temporary folder.
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr) oldTmp_ = tmp;
-    fs::create_directories(PC_SYSTEM_SCRATCH);
-    ::setenv("TMPDIR", PC_SYSTEM_SCRATCH, 1);
     folder_ = std::make_unique<testsupport::TempProgramFolder>();
     platform::SetIpcNamespace("system-" + std::to_string(::getpid()));
   }
   ~WholeSystem() override {
-    if (child_ > 0) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
+    testsupport::KillProgram(child_);
     platform::ClearIpcNamespace();
     folder_.reset();
-    if (oldTmp_.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", oldTmp_.c_str(), 1);
   }
 
   const testsupport::TempProgramFolder& Folder() const { return *folder_; }
@@ -124,27 +104,11 @@ class WholeSystem : public ::testing::Test {
   }
   fs::path Bin() const { return testsupport::DefaultProgramFolder(); }
 
-  pid_t Spawn(const fs::path& program, std::vector<std::string> args) {
-    const std::string output = (Folder() / "output.txt").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      std::vector<char*> argv;
-      std::string path = program.string();
-      argv.push_back(path.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      ::dup2(out, 1), ::dup2(out, 2);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
+  pid_t Spawn(const fs::path& program, const std::vector<std::string>& args) {
+    return testsupport::SpawnProgram(program, args, Folder() / "output.txt");
   }
-  int Run(const fs::path& program, std::vector<std::string> args) {
-    const pid_t pid = Spawn(program, std::move(args));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int Run(const fs::path& program, const std::vector<std::string>& args) {
+    return testsupport::RunProgram(program, args, Folder() / "output.txt");
   }
 
   // The program folder of the default machine with job intake on, received jobs printed at once, the
@@ -166,7 +130,6 @@ class WholeSystem : public ::testing::Test {
   }
 
   std::unique_ptr<testsupport::TempProgramFolder> folder_;
-  std::string oldTmp_;
   pid_t child_ = -1;
 };
 

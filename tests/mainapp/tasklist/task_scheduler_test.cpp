@@ -123,6 +123,20 @@ TEST_F(SchedulerTest, AnErrorStopOrARefusedStartFailsTheTaskAndSendsTheWaitingBa
   }
 }
 
+// The operator's pick of a row holds the scheduler's view refresh off for a while: a task it starts
+// must show its new state at once, not the waiting it leaves.
+TEST_F(SchedulerTest, AStartedTaskShowsItsNewStateInTheStatusView) {
+  for (const int answer : {1, 0}) {
+    SCOPED_TRACE(answer == 1 ? "started" : "refused");
+    ClearLists();
+    view->answer = answer;
+    Add(Header("shown.prn"));
+    StartPrinting({0});
+    EXPECT_EQ(status.state, answer == 1 ? TASK_PRINTING : TASK_ERROR);
+    EXPECT_EQ(status.task, view->PrintTasks()[0].get());
+  }
+}
+
 TEST_F(SchedulerTest, APausedTaskFollowsThePrinter) {
   struct Case {
     std::uint32_t status;

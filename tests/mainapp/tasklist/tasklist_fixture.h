@@ -84,9 +84,11 @@ class RecStatusView : public CTaskStatusForm {
  public:
   void SetTask(__PRINT_TASK_INFO* t) override {
     task = t;
+    if (t != nullptr) state = t->nTaskState;
     ++calls;
   }
   __PRINT_TASK_INFO* task = nullptr;
+  int state = -1;  // the state of the task last shown
   int calls = 0;
 };
 class RecSetView : public CMainSetForm {
