@@ -1248,6 +1248,8 @@ TEST_F(ActionTest, ANormalJobsDataWaitsAreReadAndLoggedOnceAtItsEnd) {
   EXPECT_LE(w.leadMean, w.leadMax);
   EXPECT_TRUE(Eventually(
       [&] { return LogsStartingWith(1, "action thread: data waits after the first pass:") == 1; }));
+}
+
 // ----- Resume after a power failure.
 
 // A job resumed after its stored pass fires exactly the uninterrupted job's passes from the next one
