@@ -40,7 +40,7 @@ namespace soak {
 namespace fs = std::filesystem;
 
 constexpr const char* kBoardSim =
-    "[BoardSim]\nUsb=3.0\nMotorTimeScale=0\nClockScale=20\nPassLog=1\nKeepMemories=0\n";
+    "[BoardSim]\nUsb=3.0\nMotorTimeScale=1\nClockScale=20\nPassLog=1\nKeepMemories=0\n";
 // The board's transfers per block of the samples (a pass of 4442112 bytes in chunks of 0x160000): the
 // board's length and sum faults hit single transfers, the host reads both back once per block.
 constexpr int kTransfersPerBlock = 4;
@@ -59,6 +59,7 @@ struct Scenario {
   // (the job's data is on the board long before its first pass ends).
   bool onData = false;
   bool perBlock = false;  // the count is of blocks sent again: times the transfers of a block
+  bool holds = false;     // the job stands still between the lines
 };
 
 // Fewer than five failures in a row are retried away; five stop the job with that kind's code. A pulled
@@ -76,7 +77,14 @@ const std::vector<Scenario>& Scenarios() {
       {"five wrong sums read back", {"WrongSum 5"}, End::kFailed, 10046, 0, true, true},
       {"two failed pointer reads", {"PointerReadFail 2"}, End::kDone, 0, 0, true},
       {"a stuck read pointer", {"StuckReadPointer 1", "StuckReadPointer 0"}, End::kDone, 0, 400},
-      {"pause and resume on the keypad", {"PressKey 0x20", "PressKey 0x20"}, End::kDone, 0, 600},
+      {"pause and resume on the keypad",
+       {"PressKey 0x20", "PressKey 0x20"},
+       End::kDone,
+       0,
+       600,
+       false,
+       false,
+       true},
       {"cancel on the keypad", {"PressKey 0x21"}, End::kCancelled},
       {"the cable pulled and returned", {"PullCable", "ReturnCable"}, End::kCancelled, 0, 1000},
   };
@@ -368,6 +376,7 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
         const int count = std::stoi(line.substr(gap + 1)) * (run.scenario->perBlock ? kTransfersPerBlock : 1);
         Control("AfterBulk " + std::to_string(block * kTransfersPerBlock) + " " + line.substr(0, gap) + " " +
                 std::to_string(count));
+        std::cout << "  block " << block + 1 << ": " << line.substr(0, gap) << " " << count << "\n";
       }
     }
     ASSERT_TRUE(Until([&] { return RunToEnd(Bin() / "jobsend", {job.string()}) == 0; }))
@@ -380,7 +389,16 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
       ASSERT_TRUE(Until([&] { return PassCount(passLog) >= at || jobEnds() > endsBefore; }))
           << Output() << watchdog_->Stacks();
       for (std::size_t k = 0; k < run.scenario->lines.size(); ++k) {
-        if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs));
+        if (k > 0) {
+          // A paused job fires no pass and does not end until it is resumed.
+          std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs / 2));
+          const std::size_t held = PassCount(passLog);
+          std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs / 2));
+          if (run.scenario->holds) {
+            EXPECT_EQ(PassCount(passLog), held);
+            EXPECT_EQ(jobEnds(), endsBefore);
+          }
+        }
         Control(run.scenario->lines[k]);
       }
     }
