@@ -333,8 +333,7 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
                                  ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
                                  : std::random_device{}();
   const char* jobsText = std::getenv("PC_SOAK_JOBS");
-  const int jobs = jobsText != nullptr ? std::atoi(jobsText) : PC_SOAK_JOBS;
-  std::cout << "soak seed " << seed << " (PC_SOAK_SEED repeats it), " << jobs << " jobs\n";
+  int jobs = jobsText != nullptr ? std::atoi(jobsText) : PC_SOAK_JOBS;  // 0: each scenario once
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
 
@@ -345,9 +344,11 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
     if (only == nullptr || std::string(s.name).find(only) != std::string::npos) plan.push_back(&s);
   ASSERT_FALSE(plan.empty());
   const std::vector<const Scenario*> drawn = plan;
+  if (jobs <= 0) jobs = static_cast<int>(plan.size());
   while (static_cast<int>(plan.size()) < jobs) plan.push_back(drawn[random() % drawn.size()]);
   std::shuffle(plan.begin(), plan.end(), random);
   plan.resize(jobs);
+  std::cout << "soak seed " << seed << " (PC_SOAK_SEED repeats it), " << jobs << " jobs" << std::endl;
 
   PrepareFolder();
   child_ = Start(Bin() / "Lumvex", {"--headless"});
@@ -361,7 +362,7 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
   };
 
   std::vector<JobRun> runs;
-  long baseThreads = -1, baseRss = -1;
+  long baseThreads = -1, midRss = -1;
   for (int i = 0; i < jobs; ++i) {
     JobRun run{plan[i], kSamples[random() % std::size(kSamples)], {}};
     SCOPED_TRACE(::testing::Message() << "job " << i + 1 << " (" << run.scenario->name << ")");
@@ -415,12 +416,14 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
     if (history.size() > historyBefore) run.state = history.back().nTaskState;
     run.passes = Digests(passLog);
     fs::remove(passLog);
+    const long rss = ProcStatus(child_, "VmRSS");
+    if (i == jobs / 2) midRss = rss;
     std::cout << "job " << i + 1 << ": " << run.scenario->name << ": task state " << run.state << ", "
-              << run.passes.size() << " passes" << std::endl;
-    if (i == 2) baseRss = ProcStatus(child_, "VmRSS");
+              << run.passes.size() << " passes, VmRSS " << rss << " KiB" << std::endl;
     runs.push_back(std::move(run));
   }
   const long lastRss = ProcStatus(child_, "VmRSS");
+  std::cout << "threads between jobs " << baseThreads << std::endl;
 
   // Closed as its close box closes it.
   watchdog_->Arm(60'000);
@@ -436,10 +439,10 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
   watchdog_.reset();
   EXPECT_TRUE(Until([] { return !platform::NamedMutex::Exists(LOG_SERVER_MUTEX_NAME); }));
 
-  // Memory: the job buffers are kept from one job to the next, so after the first jobs it stays.
-  if (baseRss > 0) {
-    EXPECT_LT(lastRss, baseRss + baseRss / 4 + 32 * 1024) << "VmRSS in KiB, after job 3: " << baseRss;
-  }
+  // Memory: the job buffers are kept from one job to the next, so once the first jobs have printed
+  // the program stays as large as it is (the sanitizer tree's exit finds smaller leaks).
+  EXPECT_LT(lastRss, midRss + midRss / 8 + 16 * 1024)
+      << "VmRSS in KiB, after job " << jobs / 2 + 1 << ": " << midRss;
 
   // Each job's end, and the error codes of the failed ones in the order they were posted.
   const std::string log = LogText(In("Log/log.txt"));
