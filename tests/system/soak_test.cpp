@@ -7,9 +7,11 @@
 // passes.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -44,8 +46,11 @@ constexpr const char* kBoardSim =
 // The board's transfers per block of the samples (a pass of 4442112 bytes in chunks of 0x160000): the
 // board's length and sum faults hit single transfers, the host reads both back once per block.
 constexpr int kTransfersPerBlock = 4;
-constexpr const char* kSamples[] = {"samples/bottle_label.prn"};
-constexpr std::int64_t kJobBoundMs = 90'000;  // the longest a job may take, faults included
+// The bottle label takes the data faults (its blocks are what kTransfersPerBlock counts); the other
+// scenarios take either sample, the larger plate now and then.
+constexpr const char* kSamples[] = {"samples/bottle_label.prn", "samples/flat_plate.prn"};
+constexpr std::int64_t kJobBoundMs = 90'000;   // the longest a job may take, faults included
+constexpr std::int64_t kRunBoundMs = 270'000;  // the whole run, within ctest's 300 s
 
 // What a job meets and how it must end.
 enum class End { kDone, kFailed, kCancelled };
@@ -81,7 +86,7 @@ const std::vector<Scenario>& Scenarios() {
        {"PressKey 0x20", "PressKey 0x20"},
        End::kDone,
        0,
-       600,
+       1500,
        false,
        false,
        true},
@@ -234,6 +239,7 @@ class Soak : public ::testing::Test {
     const std::string output = In("output.txt").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test killed from outside
       std::vector<char*> argv;
       std::string path = program.string();
       argv.push_back(path.data());
@@ -318,7 +324,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 struct JobRun {
   const Scenario* scenario;
-  std::string sample;
+  std::size_t sample;  // in kSamples
   std::vector<PassDigest> passes;
   int state = -1;  // the task's state in the history; -1 when it did not go there
 };
@@ -348,12 +354,16 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
   while (static_cast<int>(plan.size()) < jobs) plan.push_back(drawn[random() % drawn.size()]);
   std::shuffle(plan.begin(), plan.end(), random);
   plan.resize(jobs);
+  // A clean job of the larger sample first: the program has then taken the memory of both samples' jobs.
+  const auto clean = std::find(plan.begin(), plan.end(), &Scenarios()[0]);
+  if (clean != plan.end()) std::iter_swap(plan.begin(), clean);
   std::cout << "soak seed " << seed << " (PC_SOAK_SEED repeats it), " << jobs << " jobs" << std::endl;
 
   PrepareFolder();
   child_ = Start(Bin() / "Lumvex", {"--headless"});
   ASSERT_GT(child_, 0);
   watchdog_ = std::make_unique<Watchdog>(child_);
+  const std::int64_t runEnd = static_cast<std::int64_t>(platform::clock::TickCount64()) + kRunBoundMs;
   watchdog_->Arm(kJobBoundMs);
   const fs::path passLog = In("config/boardsim.passes");
   // Every job's action thread logs its end as its last line, whatever ended the job.
@@ -364,12 +374,13 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
   std::vector<JobRun> runs;
   long baseThreads = -1, midRss = -1;
   for (int i = 0; i < jobs; ++i) {
-    JobRun run{plan[i], kSamples[random() % std::size(kSamples)], {}};
+    const std::size_t sample = plan[i]->onData || (i > 0 && random() % 4 != 0) ? 0 : 1;
+    JobRun run{plan[i], sample, {}};
     SCOPED_TRACE(::testing::Message() << "job " << i + 1 << " (" << run.scenario->name << ")");
-    watchdog_->Arm(kJobBoundMs);
+    watchdog_->Arm(std::min(kJobBoundMs, runEnd - static_cast<std::int64_t>(platform::clock::TickCount64())));
     const std::size_t historyBefore = History().size();
     const std::size_t endsBefore = jobEnds();
-    const fs::path job = In(run.sample);
+    const fs::path job = In(kSamples[run.sample]);
     if (run.scenario->onData) {
       const std::uint32_t block = random() % 5;
       for (const std::string& line : run.scenario->lines) {
@@ -391,10 +402,11 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
           << Output() << watchdog_->Stacks();
       for (std::size_t k = 0; k < run.scenario->lines.size(); ++k) {
         if (k > 0) {
-          // A paused job fires no pass and does not end until it is resumed.
-          std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs / 2));
+          // A paused job fires no pass and does not end until it is resumed; the pass under way when
+          // the key came ends first (a pass of the plate takes about half a second here).
+          std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs * 2 / 3));
           const std::size_t held = PassCount(passLog);
-          std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs / 2));
+          std::this_thread::sleep_for(std::chrono::milliseconds(run.scenario->pauseMs / 3));
           if (run.scenario->holds) {
             EXPECT_EQ(PassCount(passLog), held);
             EXPECT_EQ(jobEnds(), endsBefore);
@@ -414,12 +426,16 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
     Control("ClearFaults");  // what a failed job left armed
     const std::vector<__PRINT_TASK_INFO> history = History();
     if (history.size() > historyBefore) run.state = history.back().nTaskState;
+    // The job record of each sample's first done job, to print it alone at the end.
+    const fs::path record = In("config/soak-" + std::to_string(run.sample) + ".sp");
+    if (run.state == TASK_DONE && !fs::exists(record)) fs::copy_file(In("config/PFRPFI.sp"), record);
     run.passes = Digests(passLog);
     fs::remove(passLog);
     const long rss = ProcStatus(child_, "VmRSS");
     if (i == jobs / 2) midRss = rss;
-    std::cout << "job " << i + 1 << ": " << run.scenario->name << ": task state " << run.state << ", "
-              << run.passes.size() << " passes, VmRSS " << rss << " KiB" << std::endl;
+    std::cout << "job " << i + 1 << ": " << run.scenario->name << " (" << kSamples[run.sample]
+              << "): task state " << run.state << ", " << run.passes.size() << " passes, VmRSS " << rss
+              << " KiB" << std::endl;
     runs.push_back(std::move(run));
   }
   const long lastRss = ProcStatus(child_, "VmRSS");
@@ -468,17 +484,23 @@ TEST_F(Soak, JobsWithFaultsPausesAndCancelsEachEndAsTheirFaultDecidesAndNothingH
   // The passes of every job that printed to the end, against the same job printed alone (the board
   // of this process takes no control lines).
   folder_->Write("config/boardsim.ini", kBoardSim);
-  __TASK_PARAM_TO_PRINT stored;
-  ASSERT_EQ(cfgfile::ReadJobFile(In("config/PFRPFI.sp"), stored), 1);
-  ASSERT_TRUE(testsupport::PrintAlone(folder_->Path(), stored));
-  const std::vector<PassDigest> alone = Digests(passLog);
-  ASSERT_FALSE(alone.empty());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].state != TASK_DONE) continue;
-    SCOPED_TRACE(::testing::Message() << "job " << i + 1 << " (" << runs[i].scenario->name << ")");
-    ASSERT_EQ(runs[i].passes.size(), alone.size());
-    for (std::size_t k = 0; k < alone.size(); ++k)
-      EXPECT_TRUE(runs[i].passes[k] == alone[k]) << "pass " << k + 1;
+  for (std::size_t sample = 0; sample < std::size(kSamples); ++sample) {
+    const fs::path record = In("config/soak-" + std::to_string(sample) + ".sp");
+    if (!fs::exists(record)) continue;  // no job of it printed to the end
+    SCOPED_TRACE(kSamples[sample]);
+    __TASK_PARAM_TO_PRINT stored;
+    ASSERT_EQ(cfgfile::ReadJobFile(record, stored), 1);
+    fs::remove(passLog);
+    ASSERT_TRUE(testsupport::PrintAlone(folder_->Path(), stored));
+    const std::vector<PassDigest> alone = Digests(passLog);
+    ASSERT_FALSE(alone.empty());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (runs[i].state != TASK_DONE || runs[i].sample != sample) continue;
+      SCOPED_TRACE(::testing::Message() << "job " << i + 1 << " (" << runs[i].scenario->name << ")");
+      ASSERT_EQ(runs[i].passes.size(), alone.size());
+      for (std::size_t k = 0; k < alone.size(); ++k)
+        EXPECT_TRUE(runs[i].passes[k] == alone[k]) << "pass " << k + 1;
+    }
   }
 }
 
