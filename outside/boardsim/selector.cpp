@@ -145,6 +145,7 @@ const std::vector<Key>& Keys() {
        }},
       {"BoardSim", "KeepMemories", Bool(&Selection::keepMemories)},
       {"BoardSim", "PassLog", Bool(&Selection::passLog)},
+      {"BoardSim", "Control", Bool(&Selection::control)},
       {"Limits", "XMaxPulses", LimitMax(MotorId::kX)},
       {"Limits", "YMaxPulses", LimitMax(MotorId::kY)},
       {"Limits", "YEndless",
@@ -253,7 +254,9 @@ std::shared_ptr<UsbFront> MakeSelectedDevice(const Selection& selection) {
   }
   board->SetStuckReadPointer(selection.stuckReadPointer);
   board->SetOpticalMismatch(selection.opticalLengthMismatch, selection.opticalSumMismatch);
-  return std::make_shared<UsbFront>(std::move(board), selection.variant, selection.deviceName);
+  auto front = std::make_shared<UsbFront>(std::move(board), selection.variant, selection.deviceName);
+  if (selection.control) front->SetControlFile(platform::ProgramPath(kControlFile));
+  return front;
 }
 
 namespace {
@@ -324,7 +327,10 @@ std::vector<std::shared_ptr<UsbFront>> PresentedDevices() {
   {
     std::lock_guard lock(bus.mutex);
     RefreshLocked(bus);
-    if (bus.selected) all.push_back(bus.selected);
+    if (bus.selected) {
+      bus.selected->PollControl();  // a pulled cable's return comes this way while nothing is opened
+      all.push_back(bus.selected);
+    }
     all.insert(all.end(), bus.attached.begin(), bus.attached.end());
   }
   std::erase_if(all, [](const std::shared_ptr<UsbFront>& d) { return !d->Model().LinkUp(); });

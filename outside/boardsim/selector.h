@@ -17,6 +17,7 @@
 //   XTravelRaster=45360, XGearRate=3.47379, ZOnMainBoard=1, FirmwareVersion=1.0.0.0,
 //   KeepMemories=1            ; flash and EEPROM in config/boardsim.nvm
 //   PassLog=0                 ; 1: every pass the board ends appended to config/boardsim.passes
+//   Control=0                 ; 1: lines appended to config/boardsim.control act on the board
 //   [Limits]   XMaxPulses, YMaxPulses, YEndless (rotary axis: no Y limits), ZMaxPulses,
 //              InkStackMaxPulses (its upper end, where it stands at power-up)
 //   [Inputs]   PaperProbeX, TableLimit1Y, TableLimit2Y = from,to: pulses of the axis over which the
@@ -54,6 +55,7 @@ struct Selection {
   bool opticalSumMismatch = false;
   bool keepMemories = true;
   bool passLog = false;
+  bool control = false;
 };
 
 // Parses a selector file's text. Returns nothing (and the reason) when it cannot be used, and nothing

@@ -47,6 +47,7 @@ UsbStatus UsbFront::Control(std::uint8_t requestType, std::uint8_t request, std:
   const std::size_t asked = length;
   length = 0;
   std::uint8_t none[1] = {};
+  PollControl();
   if (data == nullptr) {
     if (asked > 0) return UsbStatus::kStall;
     data = none;  // a request without data stage
@@ -67,6 +68,7 @@ UsbStatus UsbFront::Control(std::uint8_t requestType, std::uint8_t request, std:
 UsbStatus UsbFront::Bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t& length) {
   const std::size_t asked = length;
   length = 0;
+  PollControl();
   if (data == nullptr && asked > 0) return UsbStatus::kStall;
   if (asked == 0) return board_->LinkUp() ? UsbStatus::kOk : UsbStatus::kDisconnected;
   if (!board_->LinkUp()) return UsbStatus::kDisconnected;
@@ -78,6 +80,7 @@ UsbStatus UsbFront::Bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t&
   if (endpoint != BulkOutAddress()) return UsbStatus::kStall;
   std::size_t taken = 0;
   const BulkResult r = board_->BulkOut(data, asked, taken);
+  if (control_) control_->CountBulkOut(*board_);
   length = taken;
   switch (r) {
     case BulkResult::kTaken:
@@ -89,6 +92,14 @@ UsbStatus UsbFront::Bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t&
       break;
   }
   return UsbStatus::kStall;
+}
+
+void UsbFront::SetControlFile(std::filesystem::path path) {
+  control_ = std::make_unique<ControlFile>(std::move(path));
+}
+
+void UsbFront::PollControl() {
+  if (control_) control_->Poll(*board_);
 }
 
 bool UsbFront::ReadRegisters(std::span<const std::uint16_t> regs, std::uint8_t* data, std::size_t length) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "outside/boardsim/board.h"
+#include "outside/boardsim/control_file.h"
 
 namespace boardsim {
 
@@ -46,6 +47,10 @@ class UsbFront {
   UsbStatus Control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                     std::uint8_t* data, std::size_t& length);
   UsbStatus Bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t& length);
+  // Lines appended to this file act on the board at the next request (control_file.h). Set once,
+  // before the device is used.
+  void SetControlFile(std::filesystem::path path);
+  void PollControl();
 
  private:
   bool Usb3Request(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index,
@@ -62,6 +67,7 @@ class UsbFront {
   std::string name_;
   std::mutex mutex_;                         // protects addressBlock_
   std::vector<std::uint16_t> addressBlock_;  // USB 2.0: registers named by the last 0xB1 request
+  std::unique_ptr<ControlFile> control_;
 };
 
 }  // namespace boardsim

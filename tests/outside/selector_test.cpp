@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "outside/boardsim/ini_lite.h"
 #include "outside/cyapi/usb_device.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
+using boardsim::Board;
 using boardsim::Fault;
 using boardsim::MotorId;
 using boardsim::UsbVariant;
@@ -115,6 +120,50 @@ TEST_F(Selector, ABrokenOrDisabledFileSelectsNothing) {
   folder_.Write("config/boardsim.ini", "[BoardSim]\nUsb=4.0\n");
   EXPECT_EQ(cyapi::UsbDevice().DeviceCount(), 0);
   EXPECT_NE(boardsim::SelectorError().find("boardsim.ini"), std::string::npos);
+}
+
+// Lines appended to the control file act once each on the running board, also while its cable is out;
+// a line still being written waits for its end, a wrong one is skipped.
+TEST_F(Selector, TheControlFileActsOnEachAppendedLineOnce) {
+  folder_.Write("config/boardsim.ini", "[BoardSim]\nControl=1\nMotorTimeScale=0\n");
+  auto dev = boardsim::SelectedDevice();
+  ASSERT_NE(dev, nullptr);
+  Board& board = dev->Model();
+  std::ofstream control(folder_ / "config/boardsim.control", std::ios::binary | std::ios::app);
+  auto look = [&] {
+    control.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // past the poll's rate limit
+    return boardsim::PresentedDevices().size();
+  };
+  control << "BulkFail 2\nWrongSum 0x3\nBogus 1\nPullCable\nWrongLen";
+  EXPECT_EQ(look(), 0u) << "the cable is out";
+  EXPECT_EQ(board.PendingFaults(Fault::kBulkFail), 2u);
+  EXPECT_EQ(board.PendingFaults(Fault::kWrongSum), 3u);
+  EXPECT_EQ(board.PendingFaults(Fault::kWrongLength), 0u);
+  control << "gth 4\nReturnCable\nPressKey 0x21\n";
+  EXPECT_EQ(look(), 1u);
+  EXPECT_EQ(look(), 1u);  // nothing acts twice
+  EXPECT_EQ(board.PendingFaults(Fault::kBulkFail), 2u);
+  EXPECT_EQ(board.PendingFaults(Fault::kWrongLength), 4u);
+  std::uint16_t words[5] = {};
+  ASSERT_TRUE(board.ReadPanel(0, words, 5));
+  EXPECT_EQ(words[3] >> 8, 0x21);
+
+  // A line put off until so many more bulk transfers have come.
+  control << "AfterBulk 2 NoColumns 1\nAfterBulk 0 ShortRun 1\n";
+  look();
+  EXPECT_EQ(board.PendingFaults(Fault::kShortRun), 1u);
+  std::uint8_t data[4] = {};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(board.PendingFaults(Fault::kNoColumns), 0u) << i;
+    std::size_t length = sizeof data;
+    dev->Bulk(dev->BulkOutAddress(), data, length);
+  }
+  EXPECT_EQ(board.PendingFaults(Fault::kNoColumns), 1u);
+  control << "ClearFaults\n";
+  look();
+  for (Fault f : {Fault::kBulkFail, Fault::kWrongSum, Fault::kWrongLength, Fault::kNoColumns})
+    EXPECT_EQ(board.PendingFaults(f), 0u);
 }
 
 TEST(IniLite, HeadersKeysCommentsAndFirstKeyWins) {
