@@ -139,13 +139,16 @@ class CPrintTaskListForm : public CLumvexFormView {
   int IntakeAttempts() const { return m_nIntakeAttempts.load(); }
 
  protected:
+  // Starts the task's job, noting the drive's error count first (see TickTask).
+  int PrintTaskImage(__PRINT_TASK_INFO* pTask);
   // The job start of the print-drive object; tests replace it to script the answer.
-  virtual int PrintTaskImage(__PRINT_TASK_INFO* pTask);
+  virtual int StartPrintJob(__PRINT_TASK_INFO* pTask);
 
   CCorvanePoc* m_pPoc = nullptr;
 
  private:
-  using ui::Window::Text;  // the language lookup below must not hide the window's own text
+  std::uint32_t m_nErrorsAtJobStart = 0;  // the drive's error history when the running job started
+  using ui::Window::Text;                 // the language lookup below must not hide the window's own text
   std::string Text(const char* szSection, const char* szKey, const char* szDefault);
   std::string PrintListCaption();
   std::string HistoryCaption();

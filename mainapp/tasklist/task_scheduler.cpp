@@ -50,6 +50,11 @@ bool IsSectionFileOf(const std::string& fileName, const std::string& jobName) {
 }  // namespace
 
 int CPrintTaskListForm::PrintTaskImage(__PRINT_TASK_INFO* pTask) {
+  if (m_pPoc != nullptr) m_nErrorsAtJobStart = m_pPoc->POCGetErrorHistorySize();
+  return StartPrintJob(pTask);
+}
+
+int CPrintTaskListForm::StartPrintJob(__PRINT_TASK_INFO* pTask) {
   return m_pPoc != nullptr ? m_pPoc->POCPrintImage(pTask) : 0;
 }
 
@@ -98,6 +103,12 @@ bool CPrintTaskListForm::TickTask(int& i) {
     RemoveTaskAt(i, bDeleteFile);
     --i;
   };
+  auto fail = [&] {
+    task->nTaskState = TASK_ERROR;
+    AddTaskToHistory(i);
+    task->fPrintProgress = 0;
+    SendWaitingTasksBack(task);
+  };
 
   switch (task->nTaskState) {
     case TASK_READY:
@@ -108,6 +119,12 @@ bool CPrintTaskListForm::TickTask(int& i) {
       task->fPrintProgress = JobProgress(c);
       switch (status) {
         case PRINTER_STATUS_READY:
+          // A job that failed and parked within one tick shows only its end: the code it posted tells
+          // it from a cancel.
+          if (m_pPoc->POCGetErrorHistorySize() != m_nErrorsAtJobStart) {
+            fail();
+            break;
+          }
           task->nTaskState = TASK_READY;
           if (ReceivedJob(*task)) {
             remove(c.bDeletePrnAfterTaskFinish);
@@ -127,10 +144,7 @@ bool CPrintTaskListForm::TickTask(int& i) {
           task->nTaskState = TASK_CANCELLED;
           break;
         case PRINTER_STATUS_ERROR_STOP:
-          task->nTaskState = TASK_ERROR;
-          AddTaskToHistory(i);
-          task->fPrintProgress = 0;
-          SendWaitingTasksBack(task);
+          fail();
           break;
         case PRINTER_STATUS_JOB_DONE:
           if (p.nXPrintNum > 0) p.nPrintDoneNum = p.nPrintNum;

@@ -105,15 +105,22 @@ TEST_F(SchedulerTest, RepeatCopiesAndAOneTaskCyclePrintStartTheJobAgain) {
 }
 
 TEST_F(SchedulerTest, AnErrorStopOrARefusedStartFailsTheTaskAndSendsTheWaitingBack) {
-  for (const bool refused : {false, true}) {
-    SCOPED_TRACE(refused ? "refused start" : "error stop");
+  enum class End { kErrorStop, kErrorStopBetweenTicks, kRefused };
+  for (const End end : {End::kErrorStop, End::kErrorStopBetweenTicks, End::kRefused}) {
+    SCOPED_TRACE(static_cast<int>(end));
     ClearLists();
-    view->answer = refused ? 0 : 1;
+    poc->POCSetLastError(10045);  // an earlier error: not this job's
+    view->answer = end == End::kRefused ? 0 : 1;
     Tasks({TASK_READY, TASK_READY});
     StartPrinting({0, 1});
-    if (!refused) {
+    if (end != End::kRefused) {
       EXPECT_EQ(States(), (std::vector<__TASK_STATE>{TASK_PRINTING, TASK_WAITING}));
-      Tick(PRINTER_STATUS_ERROR_STOP);
+      if (end == End::kErrorStop) {
+        Tick(PRINTER_STATUS_ERROR_STOP);
+      } else {  // the job failed and parked within one tick: the scheduler sees only ready
+        poc->POCSetLastError(10046);
+        Tick(PRINTER_STATUS_READY);
+      }
       EXPECT_EQ(view->HistoryTasks().size(), 1u);
     } else {
       EXPECT_TRUE(view->HistoryTasks().empty());
@@ -121,6 +128,15 @@ TEST_F(SchedulerTest, AnErrorStopOrARefusedStartFailsTheTaskAndSendsTheWaitingBa
     EXPECT_EQ(States(), (std::vector<__TASK_STATE>{TASK_ERROR, TASK_READY}));
     EXPECT_EQ(view->PrintTasks()[0]->fPrintProgress, 0.0f);
   }
+  // Ready again with no new error (a cancel over within one tick): the task is ready, not failed.
+  ClearLists();
+  view->answer = 1;
+  Tasks({TASK_READY});
+  StartPrinting({0});
+  ASSERT_EQ(State(0), TASK_PRINTING);
+  Tick(PRINTER_STATUS_READY);
+  EXPECT_EQ(State(0), TASK_READY);
+  EXPECT_TRUE(view->HistoryTasks().empty());
 }
 
 // The operator's pick of a row holds the scheduler's view refresh off for a while: a task it starts

@@ -111,7 +111,7 @@ class RecSetView : public CMainSetForm {
 // The view with the job start scripted: each call is recorded and answered with `answer`.
 class ScriptedTaskList : public CPrintTaskListForm {
  public:
-  int PrintTaskImage(__PRINT_TASK_INFO* task) override {
+  int StartPrintJob(__PRINT_TASK_INFO* task) override {
     started.push_back(task);
     return answer;
   }
