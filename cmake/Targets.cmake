@@ -65,10 +65,10 @@ function(pc_test name)
   # precompiled header costs as much as a test file, and most suites have only a few.
   if(T_QT)
     # Not QtTest: its headers read the suite's own build folder (QT_TESTCASE_BUILDDIR).
-    pc_test_pch_host(pc_qt_test_pch <gtest/gtest.h> <gmock/gmock.h> <QtWidgets> LIBS Qt6::Widgets)
+    pc_test_pch_host(pc_qt_test_pch <gtest/gtest.h> <gmock/gmock.h> <QtWidgets> ${PC_STD_PCH_HEADERS} LIBS Qt6::Widgets)
     target_precompile_headers(${name} REUSE_FROM pc_qt_test_pch)
   else()
-    pc_test_pch_host(pc_test_pch <gtest/gtest.h> <gmock/gmock.h>)
+    pc_test_pch_host(pc_test_pch <gtest/gtest.h> <gmock/gmock.h> ${PC_STD_PCH_HEADERS})
     target_precompile_headers(${name} REUSE_FROM pc_test_pch)
   endif()
   # A suite's files are compiled a few at a time as one: they share their headers and the framework's
@@ -100,4 +100,57 @@ function(pc_generator name)
   add_executable(${name} ${ARGN})
   pc_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gen)
+endfunction()
+
+# The standard headers most files of the tree include are nine tenths of what a file costs to compile
+# (C++20's <algorithm> alone is tens of thousands of lines): precompiled once per tree, once for the
+# libraries (-fPIC) and once for the programs (-fPIE), and reused by every target that has no
+# precompiled header of its own (under clang, not by those with their own visibility: it refuses the
+# header then).
+set(PC_STD_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <deque> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <new> <optional> <span>
+  <string> <string_view> <system_error> <thread> <utility> <vector>)
+function(pc_std_pch_for_all)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+    return()
+  endif()
+  add_library(pc_std_pch_lib OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
+  add_executable(pc_std_pch_exe EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
+  foreach(host pc_std_pch_lib pc_std_pch_exe)
+    pc_warnings(${host})
+    target_precompile_headers(${host} PRIVATE ${PC_STD_PCH_HEADERS})
+  endforeach()
+  set_target_properties(pc_std_pch_exe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gen)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      get_target_property(own ${t} PRECOMPILE_HEADERS)
+      get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(off ${t} DISABLE_PRECOMPILE_HEADERS)
+      get_target_property(options ${t} COMPILE_OPTIONS)
+      if(own OR reuse OR off OR t MATCHES "^pc_std_pch_"
+         OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "${options}" MATCHES "-fvisibility"))
+        continue()
+      endif()
+      if(type MATCHES "^(SHARED|MODULE|STATIC)_LIBRARY$")
+        target_precompile_headers(${t} REUSE_FROM pc_std_pch_lib)
+      elseif(type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${t} REUSE_FROM pc_std_pch_exe)
+      else()
+        continue()
+      endif()
+      # GCC 12 sees out-of-bounds and overlapping copies in std::string's own code inlined into
+      # "a" + b, but only when <string> comes precompiled; the AddressSanitizer tree checks real
+      # bounds at run time.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${t} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
