@@ -32,6 +32,16 @@ if(NOT TARGET pc_threads_suites)
   add_custom_target(pc_threads_suites)
 endif()
 
+# A suite's own files are the test framework's templates more than anything, and optimising them
+# doubles what they cost to compile; the code under test is in the libraries, optimised in build/. So
+# suites (and the program making their precompiled headers) compile unoptimised in every tree but the
+# ThreadSanitizer tree, which keeps its -O1 for speed.
+function(pc_suite_options target)
+  if(NOT PC_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # The program whose precompiled headers suites reuse, made by the first suite that asks: GCC takes a
 # precompiled header only in files compiled with the options it was made with, so the host is an
 # executable linked like a suite.
@@ -42,6 +52,7 @@ function(pc_test_pch_host host)
   endif()
   add_executable(${host} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/support/pch/host.cpp)
   pc_warnings(${host})
+  pc_suite_options(${host})
   set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gen)
   target_link_libraries(${host} PRIVATE test_support ${H_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${host} PRIVATE ${H_UNPARSED_ARGUMENTS})
@@ -59,6 +70,7 @@ function(pc_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   pc_warnings(${name})
+  pc_suite_options(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The test framework's headers (and Qt's) are precompiled once per tree, not once per suite: a
@@ -134,8 +146,9 @@ function(pc_std_pch_for_all)
       get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
       get_target_property(off ${t} DISABLE_PRECOMPILE_HEADERS)
       get_target_property(options ${t} COMPILE_OPTIONS)
+      get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
       if(own OR reuse OR off OR t MATCHES "^pc_std_pch_"
-         OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "${options}" MATCHES "-fvisibility"))
+         OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ("${options}" MATCHES "-fvisibility" OR visibility)))
         continue()
       endif()
       if(type MATCHES "^(SHARED|MODULE|STATIC)_LIBRARY$")
@@ -150,6 +163,11 @@ function(pc_std_pch_for_all)
       # bounds at run time.
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${t} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+      endif()
+      # clang takes a class's members used in other files for unused once a precompiled header is
+      # in; GCC, which builds every other tree, has no such warning.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${t} PRIVATE -Wno-unused-private-field)
       endif()
     endforeach()
   endwhile()
