@@ -114,8 +114,8 @@ function(pc_generator name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gen)
 endfunction()
 
-# The standard headers most files of the tree include are nine tenths of what a file costs to compile
-# (C++20's <algorithm> alone is tens of thousands of lines): precompiled once per tree, once for the
+# The standard headers most files of the tree include are most of what a file costs to compile (a
+# file of ours is over 100 000 lines once preprocessed): precompiled once per tree, once for the
 # libraries (-fPIC) and once for the programs (-fPIE), and reused by every target that has no
 # precompiled header of its own (under clang, not by those with their own visibility: it refuses the
 # header then).
