@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/prn_header.h"
@@ -107,5 +108,15 @@ class LinkedProgramFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The default machine set-up of the program folder binDir (configuration, languages, patterns) into
+// folder.
+inline void CopyMachineSetUp(const std::filesystem::path& binDir, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char* rel : {"Config.ini", "Language", "config", "system"})
+    fs::copy(binDir / rel, folder / rel, fs::copy_options::recursive, ec);
+  fs::create_symlink(binDir / "SpecialPRN", folder / "SpecialPRN", ec);
+}
 
 }  // namespace benchsupport

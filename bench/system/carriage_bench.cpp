@@ -49,11 +49,7 @@ class Printer {
  public:
   explicit Printer(int writeDataMode) {
     if (!folder_.Made()) return;
-    const fs::path bin(PC_BIN_DIR);
-    std::error_code ec;
-    for (const char* rel : {"Config.ini", "Language", "config", "system"})
-      fs::copy(bin / rel, folder_.Path() / rel, fs::copy_options::recursive, ec);
-    fs::create_symlink(bin / "SpecialPRN", folder_.Path() / "SpecialPRN", ec);
+    benchsupport::CopyMachineSetUp(PC_BIN_DIR, folder_.Path());
     boardsim::BoardConfig config = benchsupport::SimBoardConfig();
     config.motorTimeScale = 1;
     config.strictRing = true;  // a data path that overran unprinted passes fails the job

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
   const int flags = output.empty() ? O_WRONLY : O_WRONLY | O_CREAT | O_APPEND;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test killed from outside
     const int fd = ::open(out.c_str(), flags, 0644);
     if (fd >= 0) {
       ::dup2(fd, 1);

@@ -12,7 +12,8 @@
 namespace testsupport {
 
 // Starts the program with the arguments; its stdout and stderr are appended to output (thrown away
-// when output is empty). The child's id, or -1 when it could not be started.
+// when output is empty). The child dies with the thread that started it. Its id, or -1 when it could
+// not be started.
 pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& output = {});
 // Runs the program to its end: its exit code, or -1 when it did not exit normally.

@@ -5,9 +5,7 @@
 // process clock fails the run with the program's thread stacks), no job thread may outlive its job, the
 // memory must stay flat, and every job that printed to the end must have fired exactly the job side's
 // passes.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +27,10 @@
 #include "mainapp/tasklist/history_file.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
+#include "support/child_process.h"
 #include "support/lone_job.h"
 #include "support/temp_program_folder.h"
+#include "system_files.h"
 
 #ifndef PC_SOAK_JOBS
 #define PC_SOAK_JOBS 30
@@ -40,6 +40,8 @@ namespace {
 namespace soak {
 
 namespace fs = std::filesystem;
+using systemtest::LogText;
+using systemtest::SetKey;
 
 constexpr const char* kBoardSim =
     "[BoardSim]\nUsb=3.0\nMotorTimeScale=1\nClockScale=20\nPassLog=1\nKeepMemories=0\n";
@@ -94,32 +96,6 @@ const std::vector<Scenario>& Scenarios() {
       {"the cable pulled and returned", {"PullCable", "ReturnCable"}, End::kCancelled, 0, 1000},
   };
   return all;
-}
-
-std::string LogText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string s(std::istreambuf_iterator<char>(in), {});
-  for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
-  return s;
-}
-
-void SetIniKey(const fs::path& ini, const std::string& key, const std::string& value) {
-  std::ifstream in(ini, std::ios::binary);
-  std::string text(std::istreambuf_iterator<char>(in), {}), out;
-  in.close();
-  bool found = false;
-  for (std::size_t at = 0, end; at < text.size(); at = end) {
-    end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(at, end - at);
-    if (line.substr(0, line.find_first_of(" =\t")) == key) {
-      line = key + " = " + value + (line.ends_with("\r\n") ? "\r\n" : "\n");
-      found = true;
-    }
-    out += line;
-  }
-  ASSERT_TRUE(found) << key;
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << out;
 }
 
 // The number of passes in the board's pass log, without reading their bytes.
@@ -235,28 +211,11 @@ class Soak : public ::testing::Test {
     return all.size() > 20000 ? all.substr(all.size() - 20000) : all;
   }
 
-  pid_t Start(const fs::path& program, std::vector<std::string> args) {
-    const std::string output = In("output.txt").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test killed from outside
-      std::vector<char*> argv;
-      std::string path = program.string();
-      argv.push_back(path.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      ::dup2(out, 1), ::dup2(out, 2);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
+  pid_t Start(const fs::path& program, const std::vector<std::string>& args) {
+    return testsupport::SpawnProgram(program, args, In("output.txt"));
   }
-  int RunToEnd(const fs::path& program, std::vector<std::string> args) {
-    const pid_t pid = Start(program, std::move(args));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int RunToEnd(const fs::path& program, const std::vector<std::string>& args) {
+    return testsupport::RunProgram(program, args, In("output.txt"));
   }
 
   // Waits on the process clock until pred holds; false when the watchdog fired first.
@@ -278,9 +237,9 @@ class Soak : public ::testing::Test {
       folder_->CopyFromDefault(rel);
     folder_->Write("Record/RavelinResult.bin", "");
     for (const char* rel : {"config/PFRPFI.sp", "config/PFRPPI.sp"}) fs::remove(In(rel));
-    SetIniKey(In("Config.ini"), "nNetworkPrinting", "1");
-    SetIniKey(In("Config.ini"), "bAutoRIPPrintTask", "1");
-    SetIniKey(In("Config.ini"), "nPowerFailureRecoveryPrintingMode", "1");  // the job record kept
+    SetKey(In("Config.ini"), "nNetworkPrinting", "1");
+    SetKey(In("Config.ini"), "bAutoRIPPrintTask", "1");
+    SetKey(In("Config.ini"), "nPowerFailureRecoveryPrintingMode", "1");  // the job record kept
     folder_->Write("config/boardsim.ini", kBoardSim + std::string("Control=1\n"));
     folder_->Write("config/boardsim.control", "");
     fs::create_symlink(Bin() / "Sablet", In("Sablet"));

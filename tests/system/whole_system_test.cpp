@@ -25,6 +25,7 @@
 #include "support/child_process.h"
 #include "support/lone_job.h"
 #include "support/temp_program_folder.h"
+#include "system_files.h"
 #include "system_scratch.h"
 
 namespace {
@@ -35,40 +36,11 @@ constexpr const char* kSample = "samples/bottle_label.prn";
 constexpr const char* kBoardSim =
     "[BoardSim]\nUsb=3.0\nMotorTimeScale=0\nClockScale=20\nPassLog=1\nKeepMemories=0\n";
 
+using systemtest::LogText;
+using systemtest::SetKey;
 using testsupport::FiredPass;
 using testsupport::ReadPassLog;
 using testsupport::WallWait;
-
-// A log file's text: every byte after the first two of each record is stored inverted.
-std::string LogText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string s(std::istreambuf_iterator<char>(in), {});
-  for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
-  return s;
-}
-
-// Sets "key = value" in an ini file whose line for key is there.
-void SetKey(const fs::path& ini, const std::string& key, const std::string& value) {
-  std::ifstream in(ini, std::ios::binary);
-  std::string text(std::istreambuf_iterator<char>(in), {}), out;
-  in.close();
-  std::size_t at = 0;
-  bool found = false;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(at, end - at);
-    const std::string name = line.substr(0, line.find_first_of(" =\t"));
-    if (name == key) {
-      line = key + " = " + value + (line.ends_with("\r\n") ? "\r\n" : "\n");
-      found = true;
-    }
-    out += line;
-    at = end;
-  }
-  ASSERT_TRUE(found) << key;
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << out;
-}
 
 // Every file below the folders a run writes to (and the samples), with size and time, to tell whether
 // anything was written there.
