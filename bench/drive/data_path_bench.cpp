@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
-#include "bench/support/counting_thornby.h"
+#include "bench/support/connected_printer.h"
 #include "bench/support/pass_pipeline.h"
 #include "bench/support/sim_board.h"
 #include "common/prn_header.h"
@@ -140,14 +140,7 @@ class Printer {
         poc.POCReadMediaIni(folder, p.szMediaStorePath, p.szCurMediaType) != 1 ||
         poc.POCReadSignalConfigIni(folder) != 1 || poc.POCReadSignalParametersfile(folder) != 1)
       return false;
-    if (poc.InitDrumlin() != 1 || poc.InitGarnock() != 1) return false;
-    if (poc.m_pDrumlin->InitDevice(0, 0, p.stVersionManagerParam.wHeadType, p.nReadRegisterMode,
-                                   p.nCommunicationType) != 1 ||
-        poc.m_pDrumlin->ConnectPrinter(0, &poc.m_nWriteEnable, &p.dwPrinterStatus) != 1)
-      return false;
-    // Counts as the plug-in does; a test fake would keep a copy of every pass.
-    poc.m_pThornby = std::make_unique<benchsupport::CountingThornby>();
-    poc.POCSetInitPrinterStatus(1);
+    if (!benchsupport::ConnectPrinter(poc)) return false;
     // The carriage travel the initialisation thread reads from the board, in mm.
     p.dwMaxDistanceOfXMove = static_cast<std::uint32_t>(poc.POCXOptictoMM(board_->Config().xTravelRaster));
     p.nJumpWhitePrintMode = p.nFirstJumpWhiteMode = 0;

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "bench/support/bench_support.h"
-#include "bench/support/counting_thornby.h"
+#include "bench/support/connected_printer.h"
 #include "bench/support/pass_pipeline.h"
 #include "bench/support/sim_board.h"
 #include "common/prn_header.h"
@@ -122,13 +122,7 @@ class Printer {
     CCorvanePoc& poc = *poc_;
     if (!corvanecli::ReadConfigurationChain(poc, folder_.Path().string())) return false;
     __POC_PRINT_PARAM& p = poc.stPocPrintParam;
-    if (poc.InitDrumlin() != 1 || poc.InitGarnock() != 1) return false;
-    if (poc.m_pDrumlin->InitDevice(0, 0, p.stVersionManagerParam.wHeadType, p.nReadRegisterMode,
-                                   p.nCommunicationType) != 1 ||
-        poc.m_pDrumlin->ConnectPrinter(0, &poc.m_nWriteEnable, &p.dwPrinterStatus) != 1)
-      return false;
-    poc.m_pThornby = std::make_unique<benchsupport::CountingThornby>();
-    poc.POCSetInitPrinterStatus(1);
+    if (!benchsupport::ConnectPrinter(poc)) return false;
     poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
     // What the initialisation thread would have left: the carriage travel read from the board, no
     // reposition running.
