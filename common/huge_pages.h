@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,16 +117,21 @@ class Kept {
 
   // b becomes a buffer of bytes: one handed back before, its bytes as left (true in *kept), else a new
   // zeroed one. False when there is no memory (b is then as it was).
+  // While a hand-back is under way, waits for it before it makes a new buffer.
   bool Take(Buffer& b, std::size_t bytes, bool* kept) {
     *kept = false;
     {
-      std::lock_guard lock(mutex_);
-      for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
-        if ((*it)->size() != bytes) continue;
-        b.Swap(**it);
-        buffers_.erase(it);  // with what b held before
-        *kept = true;
-        return true;
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
+          if ((*it)->size() != bytes) continue;
+          b.Swap(**it);
+          buffers_.erase(it);  // with what b held before
+          *kept = true;
+          return true;
+        }
+        if (handingBack_ == 0) break;
+        handedBack_.wait(lock);
       }
     }
     return b.Resize(bytes);
@@ -134,13 +140,32 @@ class Kept {
     if (b.size() == 0) return;
     auto held = std::make_unique<Buffer>();
     held->Swap(b);
+    {
+      std::lock_guard lock(mutex_);
+      if (buffers_.size() >= kKept) buffers_.erase(buffers_.begin());
+      buffers_.push_back(std::move(held));
+    }
+    handedBack_.notify_all();
+  }
+  // A job that ends before its buffers are ready to give (they are still being cleared) announces
+  // them, so that the next job waits for them instead of mapping new ones; every Begin has its End,
+  // after the Gives.
+  void BeginHandBack() {
     std::lock_guard lock(mutex_);
-    if (buffers_.size() >= kKept) buffers_.erase(buffers_.begin());
-    buffers_.push_back(std::move(held));
+    ++handingBack_;
+  }
+  void EndHandBack() {
+    {
+      std::lock_guard lock(mutex_);
+      --handingBack_;
+    }
+    handedBack_.notify_all();
   }
 
  private:
-  std::mutex mutex_;  // guards both lists
+  std::mutex mutex_;  // guards both lists and the count of hand-backs
+  std::condition_variable handedBack_;
+  int handingBack_ = 0;
   std::vector<std::pair<std::size_t, std::unique_ptr<std::uint8_t[]>>> arrays_;
   std::vector<std::unique_ptr<Buffer>> buffers_;
 };

@@ -31,6 +31,18 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// The file at path holds exactly bytes.
+bool HoldsBytes(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size != bytes.size()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return false;
+  std::string held(bytes.size(), '\0');
+  in.read(held.data(), static_cast<std::streamsize>(held.size()));
+  return in.gcount() == static_cast<std::streamsize>(held.size()) && held == bytes;
+}
+
 }  // namespace
 
 void CIniFile::SetFileName(std::string path) { m_strPath = std::move(path); }
@@ -63,10 +75,15 @@ int CIniFile::Save() {
     text += m_arrLines[i];
     text += '\n';
   }
-  m_bLoaded =
-      atomicfile::WriteFile(platform::ToNativeSeparators(m_strPath), textcodec::EncodeText(text, m_encoding))
-          ? 1
-          : 0;
+  const std::string path = platform::ToNativeSeparators(m_strPath);
+  const std::string bytes = textcodec::EncodeText(text, m_encoding);
+  // A file saved unchanged is left as it is: every job start saves the set-up, and a rewrite with
+  // its flush to disk costs the start milliseconds.
+  if (HoldsBytes(path, bytes)) {
+    m_bLoaded = 1;
+    return m_bLoaded;
+  }
+  m_bLoaded = atomicfile::WriteFile(path, bytes) ? 1 : 0;
   return m_bLoaded;
 }
 

@@ -27,7 +27,8 @@ class CIniFile {
   // Reads the file into the line list; tracking 1 makes Save write only the lines written since this
   // load. Returns non-zero when the file was opened and read; on failure the lines stay as they were.
   int Load(int tracking);
-  // Rewrites the file from the line list. Returns non-zero when the new file is in place.
+  // Rewrites the file from the line list; a file that already holds those bytes is not touched.
+  // Returns non-zero when the file holds them.
   int Save();
 
   // A missing section or key, or a failed last open, gives the default.

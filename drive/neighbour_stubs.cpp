@@ -107,7 +107,7 @@ void CCorvanePoc::ActionBodyStub(const char* szName) {
          (m_bIsEndReadDataProcessThread.load() != 1 || m_bIsEndDataProcessThread.load() != 1 ||
           m_bIsEndWriteDataThread.load() != 1))
     platform::clock::Sleep(kActionStubStepMs);
-  m_PassParamPool.UnInit();
+  m_PassParamPool.Retire();
   m_bJobActive.store(0);
   if (!platform::SetProcessPriority(platform::ProcessPriority::kNormal))
     PocLog(LOG_LEVEL_ERROR, "normal priority refused (error %u)", platform::LastError());

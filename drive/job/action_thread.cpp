@@ -191,7 +191,7 @@ void CCorvanePoc::ActionExitVerdict(const ActionThread& t) {
 void CCorvanePoc::ActionReleaseRing() {
   while (m_bIsEndDataProcessThread.load() != 1 || m_bIsEndWriteDataThread.load() != 1)
     platform::clock::Sleep(action::kExitPollMs);
-  m_PassParamPool.UnInit();
+  m_PassParamPool.Retire();  // the next job takes its storage as it is
 }
 
 // Start of the thread: working state, ink stack, drying outputs, the rotary axis, the record.

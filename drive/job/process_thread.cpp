@@ -504,22 +504,8 @@ bool CCorvanePoc::ProcessLayerRunEnd(ProcessThread& t, bool& bDone) {
 }
 
 void CCorvanePoc::ProcessEnd(ProcessThread& t) {
-  // The buffers this job wrote go back cleared, as the next job's new ones would be, on the helpers
-  // while this thread ends.
   t.writer.Wait();
   t.dirHelper.Wait();
-  std::vector<hugepages::Buffer*> written[2] = {{&t.board, &t.dirOut[0]}, {&t.dirOut[1], &t.slotData}};
-  if (nColorBarSides != 0) written[1].push_back(&t.barOut);
-  if (bCloseNozzleByGroup == 1) written[0].push_back(&t.scratch);  // the white split's
-  const auto clear = [](const std::vector<hugepages::Buffer*>& buffers) {
-    return [buffers] {
-      for (hugepages::Buffer* b : buffers)
-        if (b->size() != 0) std::memset(b->data(), 0, b->size());
-      return 0;
-    };
-  };
-  t.writer.Submit(clear(written[0]));
-  t.dirHelper.Submit(clear(written[1]));
   // A thread that stopped with the job leaves the code that stopped it.
   if (t.code != 0)
     JobStopWithError(t.code);
@@ -531,16 +517,37 @@ void CCorvanePoc::ProcessEnd(ProcessThread& t) {
   t.record = t.deferred = nullptr;
   delete[] t.bitBuffer;
   t.bitBuffer = nullptr;
-  t.writer.Stop();
-  t.dirHelper.Stop();
   const auto passBytes = static_cast<std::size_t>(t.passBytes);
   m_KeptJobBuffers.Give(std::move(m_pbyHandOverPass), passBytes);
   m_KeptJobBuffers.Give(std::move(t.pass), passBytes);
   m_KeptJobBuffers.Give(std::move(t.kept), passBytes);
-  for (hugepages::Buffer* b : {&t.board, &t.scratch, &t.slotData, &t.barOut, &t.dirOut[0], &t.dirOut[1]})
-    m_KeptJobBuffers.Give(*b);
   FreeReadImageFile(job::ReceivedJob(stTaskParam.byJobType) ? 1 : 0);
   PocLog(LOG_LEVEL_PROGRESS, "%s", t.endLine);
+  // The buffers this job wrote go back cleared, as the next job's new ones would be. The job ends
+  // first: the clearing runs on the helpers while the next job starts, whose first take of a buffer
+  // waits for it.
+  const bool bar = nColorBarSides != 0, whiteSplit = bCloseNozzleByGroup == 1;  // the next job resets them
+  m_KeptJobBuffers.BeginHandBack();
+  struct HandBack {
+    hugepages::Kept& kept;
+    ~HandBack() { kept.EndHandBack(); }
+  } handBack{m_KeptJobBuffers};
   m_bIsEndDataProcessThread.store(1);
   NotifyHandOver();
+  std::vector<hugepages::Buffer*> written[2] = {{&t.board, &t.dirOut[0]}, {&t.dirOut[1], &t.slotData}};
+  if (bar) written[1].push_back(&t.barOut);
+  if (whiteSplit) written[0].push_back(&t.scratch);  // the white split's
+  const auto clear = [](const std::vector<hugepages::Buffer*>& buffers) {
+    return [buffers] {
+      for (hugepages::Buffer* b : buffers)
+        if (b->size() != 0) std::memset(b->data(), 0, b->size());
+      return 0;
+    };
+  };
+  t.writer.Submit(clear(written[0]));
+  t.dirHelper.Submit(clear(written[1]));
+  t.writer.Stop();
+  t.dirHelper.Stop();
+  for (hugepages::Buffer* b : {&t.board, &t.scratch, &t.slotData, &t.barOut, &t.dirOut[0], &t.dirOut[1]})
+    m_KeptJobBuffers.Give(*b);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +226,34 @@ TEST_F(IniFileTest, PlainAsciiFilesStayByteForByte) {
   CIniFile marked = Loaded("\xEF\xBB\xBF" + ascii);
   ASSERT_NE(marked.Save(), 0);
   EXPECT_EQ(Contents(), "\xEF\xBB\xBF" + ascii);
+}
+
+std::atomic<int> gRewrites{0};
+
+TEST_F(IniFileTest, ASaveOfTheBytesTheFileHoldsLeavesItAsItIs) {
+  atomicfile::SetBeforeRenameHookForTests([](const fs::path&, const fs::path&) {
+    ++gRewrites;
+    return true;
+  });
+  const std::string old = "[A]\nk=1\n";
+  CIniFile ini = Loaded(old);
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  gRewrites = 0;
+  ASSERT_NE(ini.Save(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(gRewrites.load(), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ini.GetInt("A", "k", -1), 1);
+  // Changed on disk since the load, or changed here: rewritten.
+  Put("[A]\nk=2\n");
+  ASSERT_NE(ini.Save(), 0);
+  EXPECT_EQ(Contents(), old);
+  ini.WriteInt("A", "k", 3);
+  ASSERT_NE(ini.Save(), 0);
+  EXPECT_EQ(Contents(), "[A]\nk = 3\n");
+  EXPECT_EQ(gRewrites.load(), 2);
 }
 
 TEST_F(IniFileTest, InterruptedSaveLeavesTheOldFileWhole) {
