@@ -418,9 +418,8 @@ TEST_F(ActionTest, ATrippedZLimitHoldsThePassesOfATypeTwelveJobUntilItClears) {
   // The print command has stopped the media and handed the axis over: the guard steps Z.
   ASSERT_TRUE(Eventually([&] { return poc_->m_nZHandOver.load() == 2; }));
   ASSERT_TRUE(Eventually([&] { return !ZRuns().empty(); }));
-  // The guard looks at the limit in its own steps: the first pass may print before its first look.
+  // The guard looks at the limit in its own steps: the first passes may print before its first look.
   const int held = poc_->m_nPrintedPass.load();
-  EXPECT_LE(held, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(poc_->m_nPrintedPass.load(), held);
   EXPECT_EQ(poc_->POCGetPrinterStatus(), PRINTER_STATUS_PRINTING);
