@@ -1,5 +1,6 @@
 // The pass rings and their blocks: the record's ring form byte for byte, the BEGIN record, where the
-// board places each data block, and when the writers and readers act or give up.
+// board places each data block, a pass laid out in the ring, and when the writers and readers act or
+// give up.
 #include <gtest/gtest.h>
 
 #include <atomic>
