@@ -120,6 +120,49 @@ int CBufferPoolManager::DataWrite(const void* data, std::uint32_t length) {
   return 1;
 }
 
+CBufferPoolManager::Reservation CBufferPoolManager::DataReserve(std::uint32_t length, std::uint8_t*& where) {
+  where = nullptr;
+  std::unique_lock lock(csPool);
+  if (bCancel) return Reservation::kCancelled;
+  if (!pbyPool || length == 0 || length > dwPoolSize || dwReserved != 0) {
+    Refuse(!pbyPool ? "DataReserve on a ring without storage" : "DataReserve", length);
+    return Reservation::kRefused;
+  }
+  ++nWritersInside;
+  Reservation result = Reservation::kCancelled;
+  while (!bCancel) {
+    // Only the writer moves the write position: a reservation that wraps would wrap after any wait.
+    if (static_cast<std::uint64_t>(dwWritePos) + length > dwPoolSize) {
+      result = Reservation::kWraps;
+      break;
+    }
+    if (!bWriteCopying && dwPoolSize - dwDataLen >= length) {
+      bWriteCopying = true;
+      dwReserved = length;
+      where = pbyPool.get() + dwWritePos;
+      result = Reservation::kHeld;
+      break;
+    }
+    WaitStep(lock);
+  }
+  --nWritersInside;
+  cvPool.notify_all();
+  return result;
+}
+
+void CBufferPoolManager::DataCommit(std::uint32_t length) {
+  dataproc::StreamFence();
+  std::lock_guard lock(csPool);
+  if (dwReserved == 0) return;
+  length = std::min(length, dwReserved);
+  dwReserved = 0;
+  bWriteCopying = false;
+  dwWritePos = Advance(dwWritePos, length, dwPoolSize);
+  dwDataLen += length;
+  ullWriteDataCount.fetch_add(length, std::memory_order_release);
+  cvPool.notify_all();
+}
+
 bool CBufferPoolManager::WaitToRead(std::unique_lock<std::mutex>& lock, std::uint32_t length) {
   while (!bCancel) {
     if (!bReadCopying && dwDataLen >= length) return true;
@@ -200,7 +243,7 @@ void CBufferPoolManager::Cancel() {
 void CBufferPoolManager::UnInit() {
   Cancel();
   std::unique_lock lock(csPool);
-  WaitNoCopy(lock);  // a peek still held
+  WaitNoCopy(lock);  // a peek or a reservation still held
   pbyPool.reset();
   pbyRetired.reset();
   dwPoolSize = dwRetiredSize = 0;

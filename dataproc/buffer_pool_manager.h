@@ -7,9 +7,9 @@
 // other side. A side that must wait sleeps on a condition the other side signals, and re-checks at
 // least every 50 ms of process-clock time, so a cancel is noticed within one step in any case.
 //
-// A call copies in at most two pieces (the wrap). Sizes of 0 or of 4 GiB and more, calls longer than
-// the ring and calls on a ring without storage are refused (0, logged); after Cancel, writes answer 1
-// and reads 0 at once.
+// A call copies in at most two pieces (the wrap); the writer may also write in place (DataReserve).
+// Sizes of 0 or of 4 GiB and more, calls longer than the ring and calls on a ring without storage are
+// refused (0, logged); after Cancel, writes answer 1 and reads 0 at once.
 #pragma once
 
 #include <algorithm>
@@ -65,6 +65,17 @@ class CBufferPoolManager {
   // Ends a DataPeek of length bytes: they count as read and their room goes back to the writer.
   void DataRelease(std::uint32_t length);
 
+  // The write side's twin of DataPeek: room for length bytes where they lie, for the caller to write
+  // and then make readable with DataCommit. Waits for room as DataWrite. Only room that does not wrap
+  // is given out: kWraps, at once, when the bytes would cross the ring's end. Until DataCommit, writes
+  // wait and a second reservation is refused. kCancelled and kRefused (logged) where DataWrite would
+  // answer 1 without storing and 0; a length of 0 is refused.
+  enum class Reservation { kHeld, kWraps, kCancelled, kRefused };
+  Reservation DataReserve(std::uint32_t length, std::uint8_t*& where);
+  // Ends a DataReserve: the first length bytes of it (at most the reserved length; 0 gives it up)
+  // follow the earlier writes as readable bytes. Fences streaming stores into them first.
+  void DataCommit(std::uint32_t length);
+
   // Ends every waiting and new read and write, and returns once no side is inside the ring.
   void Cancel();
   // Cancel, then free the storage.
@@ -114,10 +125,11 @@ class CBufferPoolManager {
   std::uint32_t dwWritePos = 0;
   std::uint32_t dwReadPos = 0;
   std::uint32_t dwDataLen = 0;
-  bool bWriteCopying = false;  // a writer copies into the storage outside the lock
-  bool bReadCopying = false;   // a reader copies out of the storage outside the lock, or holds a peek
-  bool bPeekHeld = false;      // the reader holds a DataPeek
-  int nWritersInside = 0;      // DataWrite calls under way (0: the write side is idle)
+  bool bWriteCopying = false;    // a writer copies into the storage outside the lock
+  bool bReadCopying = false;     // a reader copies out of the storage outside the lock, or holds a peek
+  bool bPeekHeld = false;        // the reader holds a DataPeek
+  std::uint32_t dwReserved = 0;  // bytes of the writer's DataReserve (bWriteCopying set while held)
+  int nWritersInside = 0;        // DataWrite and DataReserve calls under way (0: the write side is idle)
   int nReadersInside = 0;
   std::condition_variable cvPool;  // signalled on every change of the fields above and on cancel
 

@@ -553,6 +553,16 @@ class CCorvanePoc : public CDataProcessing {
   // pdwSum, when given, is the block's word sum (BlockWordSum), for the write thread to take.
   int POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes, std::uint32_t* pdwBoardAddress,
                             int nPassNumber = -1, const std::uint32_t* pdwSum = nullptr);
+  // POCWritePassDataBlock of a pass that ProcessingWriteBoardData lays out from pDirOut (regions of
+  // nColumns) straight into the ring, where header, layout and padding lie before the ring's end; its
+  // sum is queued as pdwSum's. 1 when written, 0 as POCWritePassDataBlock, -1 when the block is left
+  // to the copying path (it would wrap, a length of 0 or beyond the job's pass, a layout refused, a
+  // cancelled ring).
+  int POCLayOutPassDataBlock(const std::uint8_t* pDirOut, int nColumns, std::uint32_t dwBytes,
+                             int nPassNumber);
+  // The data writers' wait for room beside the data not yet printed; false when the job stops first.
+  bool WaitForPassDataRoom(std::uint64_t qwLength);
+  __PASS_DATA_HEADER PassDataHeader(int nPassNumber, std::uint64_t qwLength) const;
   // Where the board places the next pass-data block.
   std::uint32_t POCPassDataBoardAddress() const;
   // The readers: wait in 50 ms steps for a whole header, then for its body. kStopped on status 1, 4 or

@@ -52,6 +52,25 @@ int CCorvanePoc::POCWritePassParamBlock(const __PARAMS_PASS_INFO* pRecord, std::
   return 1;
 }
 
+bool CCorvanePoc::WaitForPassDataRoom(std::uint64_t qwLength) {
+  const std::uint64_t size = m_PassDataPool.GetPoolSize();
+  for (;;) {
+    if (JobStopped()) return false;
+    if (corvane::job::DataBlockFits(m_PassDataPool.GetWriteDataCount(), m_ullPrintedDataBytes.load(),
+                                    static_cast<std::uint32_t>(qwLength), size))
+      return true;
+    platform::clock::Sleep(corvane::job::kRingWaitStepMs);
+  }
+}
+
+__PASS_DATA_HEADER CCorvanePoc::PassDataHeader(int nPassNumber, std::uint64_t qwLength) const {
+  __PASS_DATA_HEADER header;
+  header.dwPassNumber = static_cast<std::uint32_t>(nPassNumber >= 0 ? nPassNumber : _POCGetPassCounts());
+  header.dwBoardAddress = POCPassDataBoardAddress();
+  header.dwLength = static_cast<std::uint32_t>(qwLength);
+  return header;
+}
+
 int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
                                        std::uint32_t* pdwBoardAddress, int nPassNumber,
                                        const std::uint32_t* pdwSum) {
@@ -64,17 +83,8 @@ int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
            static_cast<unsigned long long>(length), static_cast<unsigned long long>(size));
     return 0;
   }
-  for (;;) {
-    if (JobStopped()) return 0;
-    if (corvane::job::DataBlockFits(ring.GetWriteDataCount(), m_ullPrintedDataBytes.load(),
-                                    static_cast<std::uint32_t>(length), size))
-      break;
-    platform::clock::Sleep(corvane::job::kRingWaitStepMs);
-  }
-  __PASS_DATA_HEADER header;
-  header.dwPassNumber = static_cast<std::uint32_t>(nPassNumber >= 0 ? nPassNumber : _POCGetPassCounts());
-  header.dwBoardAddress = POCPassDataBoardAddress();
-  header.dwLength = static_cast<std::uint32_t>(length);
+  if (!WaitForPassDataRoom(length)) return 0;
+  const __PASS_DATA_HEADER header = PassDataHeader(nPassNumber, length);
   if (pdwBoardAddress != nullptr) *pdwBoardAddress = header.dwBoardAddress;
   if (pdwSum != nullptr) {
     // Before the block: the write thread may take it as soon as it is in the ring.
@@ -88,6 +98,37 @@ int CCorvanePoc::POCWritePassDataBlock(const void* pData, std::uint32_t dwBytes,
     if (ring.DataWrite(kZeros, n) == 0) return 0;
     left -= n;
   }
+  return 1;
+}
+
+int CCorvanePoc::POCLayOutPassDataBlock(const std::uint8_t* pDirOut, int nColumns, std::uint32_t dwBytes,
+                                        int nPassNumber) {
+  constexpr int kCopyingPath = -1;
+  CBufferPoolManager& ring = m_PassDataPool;
+  const std::uint64_t length = dataproc::AlignedBlockLength(dwBytes, stPocPrintParam.nUSBVersion);
+  // The layout writes the whole pass, which may run past the block's own length.
+  const auto pass = static_cast<std::uint64_t>(std::max(dwPassDataBytes, 0));
+  const std::uint64_t room = sizeof(__PASS_DATA_HEADER) + std::max(pass, length);
+  if (pDirOut == nullptr || dwBytes == 0 || dwBytes > pass || room > ring.GetPoolSize()) return kCopyingPath;
+  if (!WaitForPassDataRoom(length)) return 0;
+  std::uint8_t* at = nullptr;
+  if (ring.DataReserve(static_cast<std::uint32_t>(room), at) != CBufferPoolManager::Reservation::kHeld)
+    return kCopyingPath;
+  const __PASS_DATA_HEADER header = PassDataHeader(nPassNumber, length);
+  std::memcpy(at, &header, sizeof header);
+  std::uint8_t* block = at + sizeof header;
+  if (ProcessingWriteBoardData(pDirOut, block, nColumns, 0, nColumns) == 0) {
+    ring.DataCommit(0);
+    return kCopyingPath;
+  }
+  std::memset(block + dwBytes, 0, static_cast<std::size_t>(length - dwBytes));
+  const std::uint32_t sum = corvane::job::BlockWordSum(block, dwBytes);
+  {
+    // Before the commit: the write thread may take the block as soon as it is readable.
+    std::lock_guard lock(m_BlockBooksMutex);
+    m_qBlockSums.emplace_back(ring.GetWriteDataCount(), sum);
+  }
+  ring.DataCommit(static_cast<std::uint32_t>(sizeof header + length));
   return 1;
 }
 

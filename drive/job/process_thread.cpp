@@ -3,9 +3,9 @@
 // records (BEGIN, PRINT, the skip-blank runs, WHITEINK_YMOTOBACK, END) in the pass-record ring. The
 // pass is taken by swapping buffers with the hand-over (a pass of several blocks is kept once and
 // copied back for each later block). A helper thread of the process thread's own lays each uncropped
-// block out for the board and writes it to the ring while the next pass is processed; the next record
-// waits for it, since it holds the ring position after the block. Every wait tests the printer status
-// and the shutdown.
+// block out for the board, straight into the ring where the block lies before the ring's end, while
+// the next pass is processed; the next record waits for it, since it holds the ring position after
+// the block. Every wait tests the printer status and the shutdown.
 #include <pthread.h>
 
 #include <algorithm>
@@ -406,12 +406,15 @@ bool CCorvanePoc::ProcessRecordAndData(ProcessThread& t) {
     const int pass = _POCGetPassCounts();
     t.writer.Submit([this, dirOut, board, length, pass] {
       const auto t0 = std::chrono::steady_clock::now();
-      if (dirOut != nullptr)
-        ProcessingWriteBoardData(dirOut, board, static_cast<int>(m_nRegionColumns), 0,
-                                 static_cast<int>(m_nRegionColumns));
-      // The sum while the laid-out block is still in the caches.
-      const std::uint32_t sum = job::BlockWordSum(board, length);
-      if (POCWritePassDataBlock(board, length, nullptr, pass, &sum) == 0) return 1;
+      const auto columns = static_cast<int>(m_nRegionColumns);
+      int written = dirOut != nullptr ? POCLayOutPassDataBlock(dirOut, columns, length, pass) : -1;
+      if (written < 0) {
+        if (dirOut != nullptr) ProcessingWriteBoardData(dirOut, board, columns, 0, columns);
+        // The sum while the laid-out block is still in the caches.
+        const std::uint32_t sum = job::BlockWordSum(board, length);
+        written = POCWritePassDataBlock(board, length, nullptr, pass, &sum);
+      }
+      if (written == 0) return 1;
       PocLog(LOG_LEVEL_ERROR, "当前写到缓存区的PASS数:%ld,缓存区的起始地址:%lld,缓存区长度:%ld",
              static_cast<long>(pass), static_cast<long long>(m_PassDataPool.GetWriteDataCount()),
              static_cast<long>(length));

@@ -1,5 +1,6 @@
 // The pass ring: full, empty and crossing conditions, waits released by the other side or a cancel,
-// restart, the refusals, and two threads moving random blocks and more than 4 GiB through it.
+// in-place reads and writes, restart, the refusals, and two threads moving random blocks and more
+// than 4 GiB through it.
 #include "dataproc/buffer_pool_manager.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t first) {
   std::vector<std::uint8_t> v(n);
   std::iota(v.begin(), v.end(), first);
   return v;
+}
+
+// An empty ring of size bytes whose positions stand at pos.
+void EmptyAt(CBufferPoolManager& ring, std::uint32_t size, std::uint32_t pos) {
+  ASSERT_EQ(ring.Init(size), 1);
+  const std::vector<std::uint8_t> lead(pos);
+  ASSERT_EQ(ring.DataWrite(lead.data(), pos), 1);
+  CBufferPoolManager::InPlace view;
+  ASSERT_EQ(ring.DataPeek(pos, view), 1);
+  ring.DataRelease(pos);
 }
 
 // A call that must still be waiting after a while.
@@ -133,6 +144,79 @@ TEST(BufferPoolManager, APeekHoldsItsBytesInPlaceUntilReleased) {
   ring.DataRelease(10);
 }
 
+// A reservation waits for its room, lies where the next write would, and holds the write side until
+// its commit, which makes exactly the committed bytes readable after the earlier ones. One that would
+// cross the end answers so at once, even with no room either.
+TEST(BufferPoolManager, AReservationWaitsForRoomAndACommitPublishesItInOrder) {
+  using R = CBufferPoolManager::Reservation;
+  CBufferPoolManager ring;
+  EmptyAt(ring, 100, 70);
+  std::vector<std::uint8_t> scratch(10);
+  const auto held = Bytes(70, 1);  // 30 to the end, 40 from the start: the write position is 40
+  ASSERT_EQ(ring.DataWrite(held.data(), 70), 1);
+
+  std::uint8_t* at = nullptr;
+  EXPECT_EQ(ring.DataReserve(61, at), R::kWraps);
+  EXPECT_EQ(at, nullptr);
+  auto reserve = std::async(std::launch::async, [&] { return ring.DataReserve(40, at); });
+  EXPECT_TRUE(StillWaiting(reserve));  // 30 bytes free
+  ASSERT_EQ(ring.DataRead(scratch.data(), 10), 1);
+  ASSERT_EQ(reserve.get(), R::kHeld);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(ring.GetWriteDataCount(), 140u);  // nothing readable yet
+
+  std::uint8_t* again = nullptr;
+  EXPECT_EQ(ring.DataReserve(1, again), R::kRefused);
+  const std::uint8_t one = 0xCD;
+  auto writer = std::async(std::launch::async, [&] { return ring.DataWrite(&one, 1); });
+  EXPECT_TRUE(StillWaiting(writer));  // the write side is the reservation's
+  const auto mine = Bytes(40, 200);
+  std::memcpy(at, mine.data(), 40);
+  ring.DataCommit(25);
+  EXPECT_EQ(writer.get(), 1);
+  EXPECT_EQ(ring.GetWriteDataCount(), 166u);
+
+  CBufferPoolManager::InPlace view;
+  ASSERT_EQ(ring.DataPeek(86, view), 1);
+  std::vector<std::uint8_t> seen(86);
+  view.CopyTo(seen.data(), 86);
+  std::vector<std::uint8_t> want(held.begin() + 10, held.end());
+  want.insert(want.end(), mine.begin(), mine.begin() + 25);
+  want.push_back(one);
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(at, view.second + 40);  // the reservation lay in the ring's storage, at 40
+  ring.DataRelease(86);
+  EXPECT_EQ(ring.GetDataLen(), 0u);
+}
+
+// A cancel ends a reservation that waits and answers new ones at once; storage that a held
+// reservation is written into stays until its commit.
+TEST(BufferPoolManager, AReservationEndsOnCancelAndItsStorageOutlastsIt) {
+  using R = CBufferPoolManager::Reservation;
+  CBufferPoolManager ring;
+  EmptyAt(ring, 10, 6);
+  std::vector<std::uint8_t> scratch(8);
+  ASSERT_EQ(ring.DataWrite(scratch.data(), 8), 1);  // the write position is 4, 2 bytes free
+  std::uint8_t* at = scratch.data();
+  auto reserve = std::async(std::launch::async, [&] { return ring.DataReserve(3, at); });
+  EXPECT_TRUE(StillWaiting(reserve));
+  ring.Cancel();
+  ASSERT_EQ(reserve.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(reserve.get(), R::kCancelled);
+  EXPECT_EQ(at, nullptr);
+  EXPECT_EQ(ring.DataReserve(1, at), R::kCancelled);
+  EXPECT_EQ(ring.GetWriteDataCount(), 14u);
+
+  ring.Restart();
+  ASSERT_EQ(ring.DataReserve(10, at), R::kHeld);
+  auto uninit = std::async(std::launch::async, [&] { ring.UnInit(); });
+  EXPECT_TRUE(StillWaiting(uninit));
+  std::memset(at, 0x5A, 10);
+  ring.DataCommit(10);
+  ASSERT_EQ(uninit.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(ring.GetPoolSize(), 0u);
+}
+
 TEST(BufferPoolManager, ReadWaitsUntilAWriteSuppliesTheBytes) {
   CBufferPoolManager ring;
   ASSERT_EQ(ring.Init(100), 1);
@@ -224,9 +308,14 @@ TEST(BufferPoolManager, RefusesWhatItCannotDoAndLogsIt) {
   EXPECT_EQ(ring.DataWrite(nullptr, 4), 0);
   EXPECT_EQ(ring.GetWriteDataCount(), 0u);
   EXPECT_EQ(ring.DataWrite(buf, 0), 1);  // an empty block is fine
+  std::uint8_t* at = nullptr;
+  EXPECT_EQ(ring.DataReserve(17, at), CBufferPoolManager::Reservation::kRefused);
+  EXPECT_EQ(ring.DataReserve(0, at), CBufferPoolManager::Reservation::kRefused);
+  EXPECT_EQ(never.DataReserve(1, at), CBufferPoolManager::Reservation::kRefused);
+  EXPECT_EQ(at, nullptr);
 
   const auto lines = log.Lines();
-  EXPECT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines.size(), 11u);
   for (const auto& [level, text] : lines) {
     EXPECT_EQ(level, 0x40);
     EXPECT_NE(text.find("CBufferPoolManager"), std::string::npos) << text;

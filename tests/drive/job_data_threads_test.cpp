@@ -89,6 +89,20 @@ std::vector<std::vector<std::uint8_t>> PipelineBlocks(CCorvanePoc& poc, const st
   return out;
 }
 
+// Each printed block lies on the board where the pass-data ring's byte count put it (the headers' gaps
+// included) and holds the single-thread pipeline's bytes.
+void ExpectThePipelinesBlocksOnTheBoard(CCorvanePoc& poc, const std::vector<Record>& prints,
+                                        boardsim::Board& board) {
+  const std::vector<std::vector<std::uint8_t>> want = PipelineBlocks(poc, prints);
+  std::uint64_t address = 0;
+  for (std::size_t i = 0; i < prints.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "pass " << prints[i].info.nPassIndex);
+    EXPECT_EQ(static_cast<std::uint64_t>(prints[i].info.dwBoardAddress), address);
+    EXPECT_TRUE(board.RingBytes(address, want[i].size()) == want[i]);
+    address += 16 + want[i].size();
+  }
+}
+
 // The second job runs on the first one's kept buffers and ring pages, with a blank stretch where the
 // first had dots: nothing of the first may show in its bytes.
 TEST_F(DataThreadsTest, AJobThroughTheThreeThreadsLeavesThePipelinesBytesOnTheBoard) {
@@ -112,15 +126,7 @@ TEST_F(DataThreadsTest, AJobThroughTheThreeThreadsLeavesThePipelinesBytesOnTheBo
         EXPECT_NE(prints[i].info.wDirection, prints[i - 1].info.wDirection);
       }
     }
-    const std::vector<std::vector<std::uint8_t>> want = PipelineBlocks(poc, prints);
-    std::uint64_t address = 0;
-    for (std::size_t i = 0; i < prints.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "pass " << prints[i].info.nPassIndex);
-      // Each block lies where the pass-data ring's byte count put it, the headers' gaps included.
-      EXPECT_EQ(static_cast<std::uint64_t>(prints[i].info.dwBoardAddress), address);
-      EXPECT_TRUE(Board().RingBytes(address, want[i].size()) == want[i]);
-      address += 16 + want[i].size();
-    }
+    ExpectThePipelinesBlocksOnTheBoard(poc, prints, Board());
     EXPECT_EQ(poc.m_nPassesWritten.load(), static_cast<int>(prints.size()));
     EXPECT_EQ(BulkWrites() > 0, true);
     EXPECT_EQ(poc.nTotalPasses.load(), static_cast<int>(prints.size()));
@@ -595,6 +601,32 @@ TEST_F(ArrivingJobTest, ALayeredWhitePlanReturnsTheMediaBetweenRunsAndEndsAfterT
   EXPECT_EQ(poc.POCGetLastError(), 0u);
   EXPECT_EQ(poc.m_nPassesProduced.load(), 19);
   EXPECT_EQ(poc.m_nPassesWritten.load(), 19);
+}
+
+// A pass-data ring of two and a half blocks: blocks are laid out in place, cross its end (a header
+// too) and follow after it, and the board still gets the single-thread pipeline's bytes.
+TEST_F(ArrivingJobTest, BlocksAcrossTheEndOfASmallRingLeaveThePipelinesBytesOnTheBoard) {
+  __PRINT_TASK_INFO t = ArrivingTask();
+  t.stTaskParam.byJobType = 0;
+  reader_->stored.store(64 + 2400 * lineBytes_);
+  Config().nJumpWhitePrintMode = 0;
+  CCorvanePoc& poc = Poc();
+  std::uint64_t ringBytes = 0;
+  reader_->onOpen = [&poc, &ringBytes] {
+    const std::uint64_t block =
+        16 + dataproc::AlignedBlockLength(static_cast<std::uint64_t>(poc.dwPassDataBytes),
+                                          poc.stPocPrintParam.nUSBVersion);
+    ringBytes = 2 * block + block / 2 + 4;
+    ASSERT_EQ(poc.m_PassDataPool.Init(ringBytes), 1);
+  };
+  RunJob(t);
+  reader_->onOpen = nullptr;
+  EXPECT_EQ(poc.POCGetLastError(), 0u);
+  const std::vector<Record> prints = Prints();
+  ASSERT_EQ(prints.size(), 8u);
+  EXPECT_GT(poc.m_PassDataPool.GetWriteDataCount(), 3 * ringBytes);
+  ExpectThePipelinesBlocksOnTheBoard(poc, prints, Board());
+  EXPECT_EQ(poc.m_nPassesWritten.load(), 8);
 }
 
 }  // namespace

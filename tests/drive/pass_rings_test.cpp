@@ -1,5 +1,6 @@
 // The pass rings and their blocks: the record's ring form byte for byte, the BEGIN record, where the
-// board places each data block, and when the writers and readers act or give up.
+// board places each data block, a pass laid out in the ring, and when the writers and readers act or
+// give up.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "corvane_fixture.h"
 #include "dataproc/board_ring_address.h"
+#include "drive/job/job_thread_rules.h"
 #include "drive/job/pass_record_form.h"
 
 namespace {
@@ -188,6 +190,85 @@ TEST_F(PassRingsTest, ADataBlockIsRaisedToTheTransferUnitWithZeros) {
   // A block the ring can never hold is refused rather than waited for.
   std::vector<std::uint8_t> huge(1 << 20);
   EXPECT_EQ(poc.POCWritePassDataBlock(huge.data(), 1 << 20, nullptr), 0);
+}
+
+// A pass laid out straight into the ring leaves there what the copying path leaves (the layout's
+// bytes past the block's length cleared, zeros up to the transfer unit) and queues the same sum at
+// its header. A block that would cross the ring's end, one of 0 bytes, one beyond the pass and one on
+// a cancelled ring are left to the copying path, untouched; a stopped job gives up.
+TEST_F(PassRingsTest, APassLaidOutInTheRingIsTheCopiedOne) {
+  CCorvanePoc& poc = Poc();
+  CBufferPoolManager& ring = poc.m_PassDataPool;
+  poc.stPocPrintParam.nUSBVersion = 3;  // 512-byte units
+  const __VERSION_MANAGER_PARAM& v = poc.stPocPrintParam.stVersionManagerParam;
+  const std::int64_t k = (std::int64_t{v.wNozzlesPerRow} * v.wBitsPerDot + 7) / 8;
+  constexpr int kColumns = 403;  // 100 groups of four columns
+  const std::int64_t layout = 100 * 4 * k * kChannels;
+  poc.dwPassDataBytes = static_cast<std::int32_t>(layout + 777);  // zeros after the groups
+  const auto pass = static_cast<std::uint32_t>(poc.dwPassDataBytes);
+  std::vector<std::uint8_t> dirOut(static_cast<std::size_t>(kChannels * kColumns * k));
+  for (std::size_t i = 0; i < dirOut.size(); ++i)
+    dirOut[i] = static_cast<std::uint8_t>(i * 131 + i / 977 + 1);
+  std::vector<std::uint8_t> board(pass + 4);
+  ASSERT_EQ(poc.ProcessingWriteBoardData(dirOut.data(), board.data(), kColumns, 0, kColumns), 1);
+
+  const auto readBlock = [&](__PASS_DATA_HEADER& h, std::uint32_t& queued) {
+    std::vector<std::uint8_t> back(pass + 1024);
+    const std::uint64_t at = ring.GetReadDataCount();
+    std::uint32_t sum = 0;
+    EXPECT_EQ(
+        poc.POCReadPassDataBlock(&h, back.data(), static_cast<std::uint32_t>(back.size()), nullptr, &sum),
+        RingRead::kRead);
+    EXPECT_TRUE(poc.TakeBlockSum(at, queued));
+    EXPECT_EQ(queued, sum);
+    poc.m_ullPrintedDataBytes.store(ring.GetReadDataCount());
+    back.resize(h.dwLength);
+    return back;
+  };
+  for (const std::uint32_t length : {pass, static_cast<std::uint32_t>(layout - 1001)}) {
+    SCOPED_TRACE(length);
+    const std::uint32_t sum = corvane::job::BlockWordSum(board.data(), length);
+    ASSERT_EQ(poc.POCWritePassDataBlock(board.data(), length, nullptr, 5, &sum), 1);
+    ASSERT_EQ(poc.POCLayOutPassDataBlock(dirOut.data(), kColumns, length, 5), 1);
+    __PASS_DATA_HEADER copied, laidOut;
+    std::uint32_t copiedSum = 0, laidOutSum = 0;
+    const std::vector<std::uint8_t> want = readBlock(copied, copiedSum);
+    const std::vector<std::uint8_t> got = readBlock(laidOut, laidOutSum);
+    EXPECT_EQ(laidOut.dwPassNumber, 5u);
+    EXPECT_EQ(laidOut.dwLength, copied.dwLength);
+    EXPECT_EQ(laidOut.dwBoardAddress, copied.dwBoardAddress + 16 + copied.dwLength);
+    EXPECT_EQ(laidOutSum, copiedSum);
+    EXPECT_TRUE(got == want);
+  }
+
+  // One block from the end: the next would cross it.
+  const std::uint64_t room = 16 + dataproc::AlignedBlockLength(pass, 3);
+  ASSERT_EQ(ring.Init(2 * room - 1000), 1);
+  poc.m_ullPrintedDataBytes.store(0);
+  ASSERT_EQ(poc.POCLayOutPassDataBlock(dirOut.data(), kColumns, pass, 5), 1);
+  __PASS_DATA_HEADER h;
+  std::uint32_t queued = 0;
+  readBlock(h, queued);
+  struct Case {
+    const char* what;
+    const std::uint8_t* dirOut;
+    std::uint32_t length;
+  };
+  for (const Case c : {Case{"crossing the end", dirOut.data(), pass}, Case{"no layout", nullptr, pass},
+                       Case{"0 bytes", dirOut.data(), 0}, Case{"beyond the pass", dirOut.data(), pass + 1}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(poc.POCLayOutPassDataBlock(c.dirOut, kColumns, c.length, 5), -1);
+    EXPECT_EQ(ring.GetWriteDataCount(), room);
+    EXPECT_FALSE(poc.TakeBlockSum(room, queued));
+  }
+  ASSERT_EQ(ring.Init(4 * room), 1);
+  ring.Cancel();
+  EXPECT_EQ(poc.POCLayOutPassDataBlock(dirOut.data(), kColumns, pass, 5), -1);
+  ring.Restart();
+  poc.m_ullPrintedDataBytes.store(0);
+  poc.POCSetPrinterStatus(PRINTER_STATUS_CANCEL);
+  EXPECT_EQ(poc.POCLayOutPassDataBlock(dirOut.data(), kColumns, pass, 5), 0);
+  EXPECT_EQ(ring.GetWriteDataCount(), 0u);
 }
 
 TEST_F(PassRingsTest, WritersAndReadersSeeingAStoppedJobGiveUp) {
