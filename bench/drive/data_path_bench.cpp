@@ -30,11 +30,10 @@
 #include "bench/support/pass_pipeline.h"
 #include "bench/support/sim_board.h"
 #include "common/prn_header.h"
+#include "drive/cli/config_chain.h"
 #include "drive/corvane_poc.h"
 #include "drive/printer_codes.h"
 #include "outside/boardsim/board.h"
-#include "outside/boardsim/selector.h"
-#include "outside/cyapi/backend.h"
 #include "platform/clock.h"
 
 namespace {
@@ -65,30 +64,13 @@ fs::path PrintFile(std::uint32_t colours) {
 // machine set-up.
 class Printer {
  public:
-  Printer() {
-    if (!folder_.Made()) return;
-    benchsupport::CopyMachineSetUp(PC_BIN_DIR, folder_.Path());
-    boardsim::BoardConfig config = benchsupport::SimBoardConfig();
-    config.autoConsume = true;
-    config.motorTimeScale = 0;
-    config.xTravelRaster = 80 * 720;  // 2 m of carriage travel: room for 1.6 m and its margins
-    board_ = std::make_shared<boardsim::Board>(config);
-    benchsupport::WarmRing(*board_);
-    front_ = std::make_shared<boardsim::UsbFront>(board_, boardsim::UsbVariant::kUsb3, std::string());
-    boardsim::Attach(front_);
-    poc_ = std::make_unique<CCorvanePoc>();
-    ok_ = Open();
-  }
-  ~Printer() {
-    poc_.reset();
-    if (front_) boardsim::Detach(front_);
-  }
+  Printer() : rig_(PC_BIN_DIR, BenchBoard()) { ok_ = rig_.Made() && Open(); }
   bool Ok() const { return ok_; }
-  CCorvanePoc& Poc() { return *poc_; }
+  CCorvanePoc& Poc() { return rig_.Poc(); }
 
   // One job of the file, to its end; false when it did not start or ended with an error.
   bool RunJob(const fs::path& file) {
-    CCorvanePoc& poc = *poc_;
+    CCorvanePoc& poc = Poc();
     __PRINT_TASK_INFO t;
     _VUNT_Prn_Image_Info h{};
     std::ifstream in(file, std::ios::binary);
@@ -123,26 +105,25 @@ class Printer {
   double FirstPassSeconds() const { return static_cast<double>(firstPrinted_.load() - started_) * 1e-9; }
 
  private:
+  static boardsim::BoardConfig BenchBoard() {
+    boardsim::BoardConfig config = benchsupport::SimBoardConfig();
+    config.autoConsume = true;
+    config.motorTimeScale = 0;
+    config.xTravelRaster = 80 * 720;  // 2 m of carriage travel: room for 1.6 m and its margins
+    return config;
+  }
   static std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
   bool Open() {
-    CCorvanePoc& poc = *poc_;
-    const std::string folder = folder_.Path().string();
-    std::string language, name;
-    int show = 0;
+    CCorvanePoc& poc = Poc();
     __POC_PRINT_PARAM& p = poc.stPocPrintParam;
-    if (poc.POCReadMirrow(folder, language, name, show) != 1 ||
-        poc.POCGoReadVersionManagerParam(folder) != 1 || poc.POCReadConfigIni(folder, name) != 1 ||
-        poc.POCReadPrintOffset(folder) != 1 ||
-        poc.POCReadMediaIni(folder, p.szMediaStorePath, p.szCurMediaType) != 1 ||
-        poc.POCReadSignalConfigIni(folder) != 1 || poc.POCReadSignalParametersfile(folder) != 1)
-      return false;
+    if (!corvanecli::ReadConfigurationChain(poc, rig_.Folder())) return false;
     if (!benchsupport::ConnectPrinter(poc)) return false;
     // The carriage travel the initialisation thread reads from the board, in mm.
-    p.dwMaxDistanceOfXMove = static_cast<std::uint32_t>(poc.POCXOptictoMM(board_->Config().xTravelRaster));
+    p.dwMaxDistanceOfXMove = static_cast<std::uint32_t>(poc.POCXOptictoMM(rig_.Board().Config().xTravelRaster));
     p.nJumpWhitePrintMode = p.nFirstJumpWhiteMode = 0;
     p.nPowerFailureRecoveryPrintingMode = 0;
     p.bEdgeEclosionPrintEnable = 0;
@@ -151,7 +132,7 @@ class Printer {
 
   // The action thread's books: each printed pass waited for on the board, then counted.
   void Consume() {
-    CCorvanePoc& poc = *poc_;
+    CCorvanePoc& poc = Poc();
     std::vector<std::int32_t> shifts(poc.stPocPrintParam.stVersionManagerParam.dwChannelCount + 1);
     for (;;) {
       __PARAMS_PASS_INFO r;
@@ -186,11 +167,7 @@ class Printer {
     }
   }
 
-  benchsupport::LinkedProgramFolder folder_{PC_BIN_DIR};
-  cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
-  std::shared_ptr<boardsim::Board> board_;
-  std::shared_ptr<boardsim::UsbFront> front_;
-  std::unique_ptr<CCorvanePoc> poc_;
+  benchsupport::PrinterOnSimBoard rig_;
   bool ok_ = false;
   std::uint32_t serial_ = 100;
   // Written by the consumer, read after the job.

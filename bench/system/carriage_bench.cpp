@@ -47,30 +47,12 @@ fs::path SampleFile() { return fs::path(PC_BIN_DIR) / "samples" / "flat_plate.pr
 // own with the default machine set-up; the start-up's homing is left out (the carriage starts at home).
 class Printer {
  public:
-  explicit Printer(int writeDataMode) {
-    if (!folder_.Made()) return;
-    benchsupport::CopyMachineSetUp(PC_BIN_DIR, folder_.Path());
-    boardsim::BoardConfig config = benchsupport::SimBoardConfig();
-    config.motorTimeScale = 1;
-    config.strictRing = true;  // a data path that overran unprinted passes fails the job
-    board_ = std::make_shared<boardsim::Board>(config);
-    benchsupport::WarmRing(*board_);
-    front_ = std::make_shared<boardsim::UsbFront>(board_, boardsim::UsbVariant::kUsb3, std::string());
-    boardsim::Attach(front_);
-    poc_ = std::make_unique<CCorvanePoc>();
-    ok_ = Open(writeDataMode);
-  }
-  ~Printer() {
-    if (poc_) {
-      poc_->m_bIsExitSoft.store(1);
-      poc_->m_ThreadOwner.CloseAndJoin();
-    }
-    poc_.reset();
-    if (front_) boardsim::Detach(front_);
+  explicit Printer(int writeDataMode) : rig_(PC_BIN_DIR, BenchBoard()) {
+    ok_ = rig_.Made() && Open(writeDataMode);
   }
   bool Ok() const { return ok_; }
-  CCorvanePoc& Poc() { return *poc_; }
-  boardsim::Board& Board() { return *board_; }
+  CCorvanePoc& Poc() { return rig_.Poc(); }
+  boardsim::Board& Board() { return rig_.Board(); }
 
   struct Figures {
     double wallS = 0, firstPassS = 0;
@@ -83,7 +65,7 @@ class Printer {
   // One job of the file, the scheduler's part played here (6 → 7); false when it did not start, ran
   // past the limit or ended with an error.
   bool RunJob(const fs::path& file, Figures& f) {
-    CCorvanePoc& poc = *poc_;
+    CCorvanePoc& poc = Poc();
     __PRINT_TASK_INFO t;
     std::uint8_t header[prn::kLargestHeader] = {};
     std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
@@ -93,7 +75,7 @@ class Printer {
     t.stTaskParam.nPassMode = static_cast<int>(h.dwPassNum);
     t.stTaskParam.uiSerialNumber = ++serial_;
     std::snprintf(t.stTaskParam.szPrnFilePath, sizeof t.stTaskParam.szPrnFilePath, "%s", file.c_str());
-    board_->ClearMotion();
+    Board().ClearMotion();
     const auto t0 = std::chrono::steady_clock::now();
     if (poc.POCPrintImage(&t) != 1) return false;
     f.firstPassS = 0;
@@ -110,7 +92,7 @@ class Printer {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     f.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    f.motion = board_->Motion();
+    f.motion = Board().Motion();
     f.waits = poc.JobDataWaits();
     f.passes = poc.m_nPrintedPass.load();
     f.boardBytes = poc.m_ullPrintedDataBytes.load();
@@ -118,26 +100,28 @@ class Printer {
   }
 
  private:
+  static boardsim::BoardConfig BenchBoard() {
+    boardsim::BoardConfig config = benchsupport::SimBoardConfig();
+    config.motorTimeScale = 1;
+    config.strictRing = true;  // a data path that overran unprinted passes fails the job
+    return config;
+  }
   bool Open(int writeDataMode) {
-    CCorvanePoc& poc = *poc_;
-    if (!corvanecli::ReadConfigurationChain(poc, folder_.Path().string())) return false;
+    CCorvanePoc& poc = Poc();
+    if (!corvanecli::ReadConfigurationChain(poc, rig_.Folder())) return false;
     __POC_PRINT_PARAM& p = poc.stPocPrintParam;
     if (!benchsupport::ConnectPrinter(poc)) return false;
     poc.POCSetPrinterStatus(PRINTER_STATUS_READY);
     // What the initialisation thread would have left: the carriage travel read from the board, no
     // reposition running.
-    p.dwMaxDistanceOfXMove = static_cast<std::uint32_t>(poc.POCXOptictoMM(board_->Config().xTravelRaster));
+    p.dwMaxDistanceOfXMove = static_cast<std::uint32_t>(poc.POCXOptictoMM(Board().Config().xTravelRaster));
     poc.m_bIsXRepositionOut.store(1);
     poc.m_bYRepositionExit.store(1);
     p.nWriteDataMode = writeDataMode;
     return true;
   }
 
-  benchsupport::LinkedProgramFolder folder_{PC_BIN_DIR};
-  cyapi::ScopedBackend only_{cyapi::SimulatedBackend()};
-  std::shared_ptr<boardsim::Board> board_;
-  std::shared_ptr<boardsim::UsbFront> front_;
-  std::unique_ptr<CCorvanePoc> poc_;
+  benchsupport::PrinterOnSimBoard rig_;
   bool ok_ = false;
   std::uint32_t serial_ = 200;
 };
